@@ -1,0 +1,55 @@
+#pragma once
+
+// The database registry: opens boxes by name in one directory, keeps the
+// open ones and hands them out. It is also the engine's type registry.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "async/future.h"
+#include "box/box_base.h"
+#include "registry/type_registry_impl.h"
+
+namespace tesk {
+
+class BackendManagerInterface;
+class BoxBaseImpl;
+class FileSystem;
+
+class TeskImpl : public TypeRegistryImpl {
+ public:
+  // Supplies the user's documents directory; registered by the platform
+  // layer (the application) before initForDocuments is called.
+  using DocumentsDirectoryProvider = std::function<Future<std::string>()>;
+
+  TeskImpl();
+  ~TeskImpl() override;
+
+  // Sets the database directory for boxes opened from now on. The file
+  // system defaults to the platform's own.
+  void init(std::string path, std::shared_ptr<FileSystem> fileSystem = nullptr);
+  static void setDocumentsDirectoryProvider(DocumentsDirectoryProvider provider);
+  Future<void> initForDocuments();
+
+  Future<std::shared_ptr<BoxBase>> openBox(std::string name);
+  // The open box of that name; TeskError when it is not open.
+  std::shared_ptr<BoxBase> box(const std::string& name) const;
+  bool isBoxOpen(const std::string& name) const;
+  std::shared_ptr<BoxBase> getBoxWithoutCheckInternal(const std::string& name) const;
+  void unregisterBox(const std::string& name);
+
+  const std::optional<std::string>& homePath() const { return homePath_; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::optional<std::string> homePath_;
+};
+
+// The single registry of the process, made at first use.
+TeskImpl& Tesk();
+
+}  // namespace tesk
