@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the application and the tests
 # need. Safe to run again: packages already present are left alone.
+#
+#   --bench   also install the peer stores the comparison benchmark
+#             (bench/compare) measures against; nothing else links them.
 set -euo pipefail
 
 packages=(
@@ -14,6 +17,17 @@ packages=(
   qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest
   fonts-texgyre xvfb xauth
 )
+
+BENCH_PACKAGES=(
+  libleveldb-dev liblmdb-dev libsqlite3-dev librocksdb-dev
+)
+
+for arg in "$@"; do
+  case "$arg" in
+    --bench) packages+=("${BENCH_PACKAGES[@]}") ;;
+    *) echo "usage: $0 [--bench]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,621 @@
+// Compares the engine with peer stores and two limits on the same
+// workloads, in one run. Usage:
+//
+//   compare_bench [N...] [--runs R] [--engines a,b,...] [--dir PATH]
+//                 [--rss-n N] [--json-only]
+//
+// For each N (default 100000) and each engine, R runs (default 3), each in
+// fresh temporary directories that are removed afterwards; every figure is
+// the median of the runs. Prints a table per N, then one JSON line per
+// figure. --rss-n (default 1000000, 0 to skip) measures resident memory per
+// entry of the in-memory stores in fresh child processes.
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dataset.h"
+#include "engine.h"
+
+namespace compare {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------
+// Figures
+
+enum class Unit { Rate, Bytes };
+
+struct FigureKind {
+  const char* workload;
+  Unit unit;
+  bool withMs;     // a rate that is also reported as elapsed milliseconds
+  bool needsFile;  // meaningless for the in-memory limit
+  bool writesOnly;
+};
+
+const std::vector<FigureKind>& figureKinds() {
+  static const std::vector<FigureKind> kinds = {
+      {"put-single", Unit::Rate, false, false, true},
+      {"put-batch", Unit::Rate, false, false, true},
+      {"get-random", Unit::Rate, false, false, false},
+      {"reopen-scan", Unit::Rate, true, false, false},
+      {"overwrite-hot", Unit::Rate, false, false, false},
+      {"size-after-load", Unit::Bytes, false, true, false},
+      {"size-after-overwrite", Unit::Bytes, false, true, false},
+      {"compaction", Unit::Rate, true, true, false},
+      {"size-after-compaction", Unit::Bytes, false, true, false},
+  };
+  return kinds;
+}
+
+// One run's figures: seconds for a rate (with the number of operations),
+// bytes for a size.
+struct Sample {
+  double seconds = 0;
+  double operations = 0;
+  double bytes = 0;
+};
+using RunFigures = std::map<std::string, Sample>;
+
+struct Figure {
+  double opsPerSecond = 0;
+  double ms = 0;
+  double bytes = 0;
+};
+// engine -> workload -> median figure
+using Results = std::map<std::string, std::map<std::string, Figure>>;
+
+template <typename F>
+double timed(F&& body) {
+  auto start = Clock::now();
+  body();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// ---------------------------------------------------------------------------
+// Temporary directories
+
+class TempDir {
+ public:
+  explicit TempDir(const fs::path& base) {
+    std::string pattern = (base / "compare-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    }
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// ---------------------------------------------------------------------------
+// Checking what the engines read back
+
+class Checker {
+ public:
+  Checker(const Dataset& data, const std::vector<std::uint32_t>& expected)
+      : data_(data), expected_(expected), seen_(data.n, false) {}
+
+  void operator()(std::string_view key, std::string_view value) {
+    std::optional<std::size_t> index = keyIndex(key, data_.n);
+    if (!index) throw std::runtime_error("read an unknown key: " + std::string(key));
+    if (seen_[*index]) throw std::runtime_error("read a key twice: " + std::string(key));
+    seen_[*index] = true;
+    ++count_;
+    if (value != data_.value(expected_[*index])) {
+      throw std::runtime_error("wrong value for key " + std::string(key));
+    }
+  }
+
+  void requireAll(const char* where) const {
+    if (count_ != data_.n) {
+      throw std::runtime_error(std::string(where) + ": read " + std::to_string(count_) +
+                               " entries of " + std::to_string(data_.n));
+    }
+  }
+
+ private:
+  const Dataset& data_;
+  const std::vector<std::uint32_t>& expected_;
+  std::vector<bool> seen_;
+  std::size_t count_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Workloads
+
+void putBatches(Engine& engine, const Dataset& data) {
+  std::vector<Entry> batch;
+  batch.reserve(kBatchSize);
+  for (std::size_t start = 0; start < data.n; start += kBatchSize) {
+    batch.clear();
+    std::size_t end = std::min(data.n, start + kBatchSize);
+    for (std::size_t i = start; i < end; ++i) {
+      std::uint32_t k = data.putOrder[i];
+      batch.push_back({data.keys[k], data.value(k)});
+    }
+    engine.putBatch(batch);
+  }
+  engine.settle();
+}
+
+// put-single, get-random, reopen-scan, overwrite-hot and compaction on one
+// store; put-batch on a second one.
+RunFigures runOnce(const EngineInfo& info, const Dataset& data, const fs::path& base) {
+  RunFigures figures;
+  const double n = static_cast<double>(data.n);
+
+  {
+    TempDir dir(base);
+    std::unique_ptr<Engine> engine = info.make();
+    engine->open(dir.path());
+
+    double seconds = timed([&] {
+      for (std::uint32_t k : data.putOrder) engine->put(data.keys[k], data.value(k));
+      engine->settle();
+    });
+    figures["put-single"] = {seconds, n, 0};
+
+    if (info.workloads == Workloads::All) {
+      figures["size-after-load"] = {0, 0, static_cast<double>(engine->diskBytes())};
+
+      std::string value;
+      std::size_t wrong = 0;
+      seconds = timed([&] {
+        for (std::uint32_t k : data.getOrder) {
+          if (!engine->get(data.keys[k], value) || value != data.value(k)) ++wrong;
+        }
+      });
+      if (wrong != 0) throw std::runtime_error("get-random: " + std::to_string(wrong) + " wrong or missing values");
+      figures["get-random"] = {seconds, n, 0};
+
+      std::vector<std::uint32_t> expected(data.n);
+      for (std::size_t i = 0; i < data.n; ++i) expected[i] = static_cast<std::uint32_t>(i);
+
+      engine->close();
+      {
+        Checker check(data, expected);
+        seconds = timed([&] {
+          engine->open(dir.path());
+          engine->scan(data.keys, std::ref(check));
+        });
+        check.requireAll("reopen-scan");
+      }
+      figures["reopen-scan"] = {seconds, n, 0};
+
+      seconds = timed([&] {
+        for (std::size_t i = 0; i < data.n; ++i) {
+          engine->put(data.keys[data.overwriteKeys[i]], data.value(data.overwriteValues[i]));
+        }
+        engine->settle();
+      });
+      figures["overwrite-hot"] = {seconds, n, 0};
+      for (std::size_t i = 0; i < data.n; ++i) expected[data.overwriteKeys[i]] = data.overwriteValues[i];
+
+      figures["size-after-overwrite"] = {0, 0, static_cast<double>(engine->diskBytes())};
+      seconds = timed([&] { engine->compact(); });
+      figures["compaction"] = {seconds, n, 0};
+      figures["size-after-compaction"] = {0, 0, static_cast<double>(engine->diskBytes())};
+
+      // Not timed: what was written survives a reopen.
+      engine->close();
+      engine->open(dir.path());
+      Checker check(data, expected);
+      engine->scan(data.keys, std::ref(check));
+      check.requireAll("reopen after compaction");
+    }
+    engine->close();
+  }
+
+  {
+    TempDir dir(base);
+    std::unique_ptr<Engine> engine = info.make();
+    engine->open(dir.path());
+    double seconds = timed([&] { putBatches(*engine, data); });
+    figures["put-batch"] = {seconds, n, 0};
+    engine->close();
+  }
+  return figures;
+}
+
+std::map<std::string, Figure> medians(const std::vector<RunFigures>& runs) {
+  std::map<std::string, Figure> result;
+  for (const auto& [workload, first] : runs.front()) {
+    std::vector<double> seconds;
+    std::vector<double> bytes;
+    for (const RunFigures& run : runs) {
+      seconds.push_back(run.at(workload).seconds);
+      bytes.push_back(run.at(workload).bytes);
+    }
+    Figure figure;
+    double s = median(seconds);
+    if (first.operations > 0 && s > 0) {
+      figure.opsPerSecond = first.operations / s;
+      figure.ms = s * 1000;
+    }
+    figure.bytes = median(bytes);
+    result[workload] = figure;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Output
+
+std::string rate(double opsPerSecond) {
+  char text[32];
+  if (opsPerSecond >= 1e6) {
+    std::snprintf(text, sizeof text, "%.2fM/s", opsPerSecond / 1e6);
+  } else if (opsPerSecond >= 1e3) {
+    std::snprintf(text, sizeof text, "%.1fk/s", opsPerSecond / 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.0f/s", opsPerSecond);
+  }
+  return text;
+}
+
+std::string mebibytes(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024.0));
+  return text;
+}
+
+std::string milliseconds(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, ms >= 100 ? "%.0f ms" : "%.1f ms", ms);
+  return text;
+}
+
+std::string ratio(double value, double reference) {
+  if (value <= 0 || reference <= 0) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2fx", value / reference);
+  return text;
+}
+
+const Figure* find(const Results& results, const std::string& engine, const std::string& workload) {
+  auto e = results.find(engine);
+  if (e == results.end()) return nullptr;
+  auto w = e->second.find(workload);
+  return w == e->second.end() ? nullptr : &w->second;
+}
+
+void printTable(std::size_t n, const Dataset& data, const std::vector<EngineInfo>& engines,
+                const Results& results) {
+  constexpr int kLabel = 26;
+  constexpr int kColumn = 12;
+  std::printf("\nN = %zu   (keys %zu bytes, values %zu bytes; raw key+value data %s)\n", n,
+              data.keys.empty() ? 0 : data.keys[0].size(), kValueSize,
+              mebibytes(static_cast<double>(n * data.keyValueBytes())).c_str());
+  std::printf("Median of the runs. Rows \"/ tesk\": the engine's figure divided by tesk's.\n\n");
+  std::printf("%-*s", kLabel, "");
+  for (const EngineInfo& e : engines) std::printf("%*s", kColumn, e.name.c_str());
+  std::printf("\n");
+
+  auto row = [&](const std::string& label, auto cell) {
+    std::printf("%-*s", kLabel, label.c_str());
+    for (const EngineInfo& e : engines) std::printf("%*s", kColumn, cell(e).c_str());
+    std::printf("\n");
+  };
+
+  for (const FigureKind& kind : figureKinds()) {
+    auto value = [&](const EngineInfo& e, bool asMs) -> std::string {
+      const Figure* f = find(results, e.name, kind.workload);
+      if (f == nullptr) return "-";
+      if (kind.unit == Unit::Bytes) return mebibytes(f->bytes);
+      return asMs ? milliseconds(f->ms) : rate(f->opsPerSecond);
+    };
+    auto relative = [&](const EngineInfo& e, bool asMs) -> std::string {
+      const Figure* f = find(results, e.name, kind.workload);
+      const Figure* t = find(results, "tesk", kind.workload);
+      if (f == nullptr || t == nullptr) return "";
+      if (kind.unit == Unit::Bytes) return ratio(f->bytes, t->bytes);
+      return asMs ? ratio(f->ms, t->ms) : ratio(f->opsPerSecond, t->opsPerSecond);
+    };
+    if (kind.unit == Unit::Bytes) {
+      row(kind.workload, [&](const EngineInfo& e) { return value(e, false); });
+      row("  / tesk", [&](const EngineInfo& e) { return relative(e, false); });
+    } else {
+      row(std::string(kind.workload) + " ops/s", [&](const EngineInfo& e) { return value(e, false); });
+      row("  / tesk", [&](const EngineInfo& e) { return relative(e, false); });
+      if (kind.withMs) {
+        row(std::string(kind.workload) + " time", [&](const EngineInfo& e) { return value(e, true); });
+      }
+    }
+  }
+  std::fflush(stdout);
+}
+
+void printJson(std::size_t n, const std::vector<EngineInfo>& engines, const Results& results) {
+  for (const EngineInfo& e : engines) {
+    for (const FigureKind& kind : figureKinds()) {
+      const Figure* f = find(results, e.name, kind.workload);
+      if (f == nullptr) continue;
+      std::printf("{\"workload\": \"%s\", \"n\": %zu, \"engine\": \"%s\"", kind.workload, n, e.name.c_str());
+      if (kind.unit == Unit::Bytes) {
+        std::printf(", \"bytes\": %.0f", f->bytes);
+      } else {
+        std::printf(", \"ops_per_s\": %.0f", f->opsPerSecond);
+        if (kind.withMs) std::printf(", \"ms\": %.1f", f->ms);
+      }
+      std::printf("}\n");
+    }
+  }
+  std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
+// Resident memory
+
+std::uint64_t residentBytes() {
+  ::malloc_trim(0);
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  throw std::runtime_error("no VmRSS in /proc/self/status");
+}
+
+const EngineInfo& engineNamed(const std::string& name) {
+  static const std::vector<EngineInfo> engines = allEngines();
+  for (const EngineInfo& e : engines) {
+    if (e.name == name) return e;
+  }
+  throw std::runtime_error("unknown engine " + name);
+}
+
+// In a fresh process: "put" loads the data into an empty store in batches,
+// "open" opens the store left by "put". Prints the resident bytes before and
+// after.
+int rssChild(const std::string& mode, const std::string& engineName, const fs::path& dir, std::size_t n) {
+  std::unique_ptr<Engine> engine = engineNamed(engineName).make();
+  std::uint64_t before = 0;
+  std::uint64_t after = 0;
+  if (mode == "put") {
+    Dataset data(n);
+    engine->open(dir);
+    before = residentBytes();
+    putBatches(*engine, data);
+    after = residentBytes();
+  } else {
+    before = residentBytes();
+    engine->open(dir);
+    after = residentBytes();
+  }
+  engine->close();
+  std::printf("%" PRIu64 " %" PRIu64 "\n", before, after);
+  return 0;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> spawnRssChild(const std::string& mode,
+                                                                      const std::string& engine,
+                                                                      const fs::path& dir, std::size_t n) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  std::fflush(stdout);
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (pid == 0) {
+    ::dup2(pipeFds[1], STDOUT_FILENO);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    std::string count = std::to_string(n);
+    std::string dirText = dir.string();
+    const char* argv[] = {"compare_bench", "--rss-child", mode.c_str(), engine.c_str(),
+                          dirText.c_str(), count.c_str(), nullptr};
+    ::execv("/proc/self/exe", const_cast<char* const*>(argv));
+    std::_Exit(127);
+  }
+  ::close(pipeFds[1]);
+  std::string output;
+  char buffer[256];
+  ssize_t got;
+  while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(got));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::uint64_t before = 0;
+  std::uint64_t after = 0;
+  std::istringstream in(output);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !(in >> before >> after)) return std::nullopt;
+  return std::make_pair(before, after);
+}
+
+void measureResidentMemory(std::size_t n, const fs::path& base, const std::vector<EngineInfo>& engines,
+                           bool jsonOnly) {
+  struct Probe {
+    std::string engine;
+    std::string mode;
+  };
+  const std::vector<Probe> probes = {{"tesk", "put"}, {"tesk", "open"},          {"append-log", "put"},
+                                     {"append-log", "open"}, {"std-map", "put"}};
+  const std::size_t raw = Dataset(1).keyValueBytes();
+  std::vector<std::string> json;
+  if (!jsonOnly) {
+    std::printf("\nResident memory after loading N = %zu entries (key+value %zu bytes each), in fresh processes\n",
+                n, raw);
+    std::printf("%-12s %-6s %14s %14s %12s %10s\n", "engine", "after", "RSS before", "RSS after", "bytes/entry",
+                "/ raw");
+  }
+  std::optional<TempDir> dir;
+  std::string current;
+  for (const Probe& probe : probes) {
+    bool selected = std::any_of(engines.begin(), engines.end(), [&](const EngineInfo& e) { return e.name == probe.engine; });
+    if (!selected) continue;
+    if (probe.engine != current) {
+      dir.reset();
+      dir.emplace(base);
+      current = probe.engine;
+    }
+    std::fprintf(stderr, "[rss] %s %s, N=%zu\n", probe.engine.c_str(), probe.mode.c_str(), n);
+    auto result = spawnRssChild(probe.mode, probe.engine, dir->path(), n);
+    if (!result) {
+      std::fprintf(stderr, "[rss] %s %s failed\n", probe.engine.c_str(), probe.mode.c_str());
+      continue;
+    }
+    double delta = static_cast<double>(result->second) - static_cast<double>(result->first);
+    double perEntry = delta / static_cast<double>(n);
+    if (!jsonOnly) {
+      std::printf("%-12s %-6s %14" PRIu64 " %14" PRIu64 " %12.1f %9.2fx\n", probe.engine.c_str(),
+                  probe.mode.c_str(), result->first, result->second, perEntry, perEntry / static_cast<double>(raw));
+    }
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "{\"workload\": \"rss-after-%s\", \"n\": %zu, \"engine\": \"%s\", \"bytes\": %.0f, "
+                  "\"bytes_per_entry\": %.1f, \"key_value_bytes_per_entry\": %zu}",
+                  probe.mode.c_str(), n, probe.engine.c_str(), delta, perEntry, raw);
+    json.push_back(line);
+  }
+  for (const std::string& line : json) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
+
+struct Options {
+  std::vector<std::size_t> sizes;
+  int runs = 3;
+  std::vector<std::string> engines;
+  fs::path base = fs::temp_directory_path();
+  std::size_t rssN = 1000000;
+  bool jsonOnly = false;
+};
+
+std::vector<std::string> split(const std::string& text) {
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, ',')) {
+    if (!part.empty()) parts.push_back(part);
+  }
+  return parts;
+}
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--runs") {
+      options.runs = std::stoi(next());
+    } else if (arg == "--engines") {
+      options.engines = split(next());
+    } else if (arg == "--dir") {
+      options.base = next();
+    } else if (arg == "--rss-n") {
+      options.rssN = std::stoull(next());
+    } else if (arg == "--json-only") {
+      options.jsonOnly = true;
+    } else if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos) {
+      options.sizes.push_back(std::stoull(arg));
+    } else {
+      throw std::invalid_argument("unknown argument " + arg);
+    }
+  }
+  if (options.sizes.empty()) options.sizes.push_back(100000);
+  if (options.runs < 1) throw std::invalid_argument("--runs must be at least 1");
+  return options;
+}
+
+int run(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--rss-child") {
+    return rssChild(argv[2], argv[3], argv[4], std::stoull(argv[5]));
+  }
+  Options options = parse(argc, argv);
+
+  std::vector<EngineInfo> engines;
+  for (EngineInfo& e : allEngines()) {
+    if (options.engines.empty() ||
+        std::find(options.engines.begin(), options.engines.end(), e.name) != options.engines.end()) {
+      engines.push_back(std::move(e));
+    }
+  }
+  if (engines.empty()) throw std::invalid_argument("no engine selected");
+  fs::create_directories(options.base);
+
+  int failures = 0;
+  for (std::size_t n : options.sizes) {
+    std::fprintf(stderr, "[N=%zu] generating data\n", n);
+    Dataset data(n);
+    Results results;
+    for (const EngineInfo& info : engines) {
+      std::vector<RunFigures> runs;
+      try {
+        for (int r = 0; r < options.runs; ++r) {
+          auto start = Clock::now();
+          runs.push_back(runOnce(info, data, options.base));
+          std::fprintf(stderr, "[N=%zu] %s run %d/%d: %.1f s\n", n, info.name.c_str(), r + 1, options.runs,
+                       std::chrono::duration<double>(Clock::now() - start).count());
+        }
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "[N=%zu] %s FAILED: %s\n", n, info.name.c_str(), error.what());
+        ++failures;
+        continue;
+      }
+      std::map<std::string, Figure> figures = medians(runs);
+      if (!info.keepsFiles) {
+        for (const FigureKind& kind : figureKinds()) {
+          if (kind.needsFile) figures.erase(kind.workload);
+        }
+      }
+      results[info.name] = std::move(figures);
+    }
+    if (!options.jsonOnly) printTable(n, data, engines, results);
+    if (!options.jsonOnly) std::printf("\n");
+    printJson(n, engines, results);
+  }
+
+  if (options.rssN > 0) measureResidentMemory(options.rssN, options.base, engines, options.jsonOnly);
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace compare
+
+int main(int argc, char** argv) {
+  try {
+    return compare::run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "compare_bench: %s\n", error.what());
+    return 2;
+  }
+}

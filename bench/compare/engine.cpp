@@ -1,0 +1,29 @@
+#include "engine.h"
+
+namespace compare {
+
+std::uint64_t directoryBytes(const std::filesystem::path& dir) {
+  std::uint64_t total = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error)) {
+    if (entry.is_regular_file()) total += entry.file_size();
+  }
+  return total;
+}
+
+std::uint64_t Engine::diskBytes() const { return directoryBytes(dir_); }
+
+std::vector<EngineInfo> allEngines() {
+  return {
+      {"tesk", [] { return makeTeskEngine(false); }, Workloads::All, true},
+      {"tesk-await", [] { return makeTeskEngine(true); }, Workloads::WritesOnly, true},
+      {"leveldb", makeLevelDbEngine, Workloads::All, true},
+      {"rocksdb", makeRocksDbEngine, Workloads::All, true},
+      {"lmdb", makeLmdbEngine, Workloads::All, true},
+      {"sqlite", makeSqliteEngine, Workloads::All, true},
+      {"std-map", makeMemoryMapEngine, Workloads::All, false},
+      {"append-log", makeAppendLogEngine, Workloads::All, true},
+  };
+}
+
+}  // namespace compare
