@@ -1,0 +1,38 @@
+#pragma once
+
+// Runs one blocking file operation as a task on an event loop and settles a
+// Future with its result (or its exception) there. The caller never sees
+// the operation run inside its own call.
+
+#include <exception>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "async/event_loop.h"
+#include "async/future.h"
+
+namespace tesk::detail {
+
+template <typename F>
+auto runFileTask(EventLoop& loop, F work) -> Future<std::invoke_result_t<F&>> {
+  using T = std::invoke_result_t<F&>;
+  // The loop's tasks are copyable std::functions, so the completer is shared.
+  auto completer = std::make_shared<Completer<T>>();
+  Future<T> result = completer->future();
+  loop.post([completer, work = std::move(work)]() mutable {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        work();
+        completer->complete();
+      } else {
+        completer->complete(work());
+      }
+    } catch (...) {
+      completer->completeError(std::current_exception());
+    }
+  });
+  return result;
+}
+
+}  // namespace tesk::detail
