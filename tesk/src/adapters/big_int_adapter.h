@@ -1,0 +1,21 @@
+#pragma once
+
+#include "registry/type_adapter.h"
+
+namespace tesk {
+
+// Type 17: an integer of any size. Payload: the length of its decimal text
+// (1 byte), then the text, one byte per character.
+class BigIntAdapter : public TypeAdapter {
+ public:
+  static constexpr int kTypeId = 17;
+  // The length byte limits the text.
+  static constexpr std::size_t kMaxTextLength = 255;
+
+  int typeId() const override { return kTypeId; }
+  Value read(BinaryReader& reader) const override;
+  // Raises TeskError for a number whose text is longer than 255 characters.
+  void write(BinaryWriter& writer, const Value& value) const override;
+};
+
+}  // namespace tesk

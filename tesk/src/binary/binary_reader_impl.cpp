@@ -1,0 +1,277 @@
+#include "binary/binary_reader_impl.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "binary/byte_order.h"
+#include "binary/format_limits.h"
+#include "binary/tesk_list_codec.h"
+#include "binary/utf8.h"
+#include "crypto/crc32.h"
+
+namespace tesk {
+
+namespace {
+
+// Below this many entries a map is built by linear search for equal keys;
+// above it a hash index keeps a damaged or hostile count from making the
+// load quadratic.
+constexpr std::size_t kLinearMapLimit = 16;
+
+// Appends the UTF-8 form of a code point below U+0100.
+void appendLatin1(std::string& text, std::uint8_t c) {
+  if (c < 0x80) {
+    text.push_back(static_cast<char>(c));
+  } else {
+    text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+BinaryReaderImpl::BinaryReaderImpl(std::span<const std::uint8_t> data,
+                                   const TypeRegistry& registry)
+    : data_(data.data()), dataLength_(data.size()), registry_(registry), limit_(data.size()) {}
+
+void BinaryReaderImpl::_limitAvailableBytes(std::size_t byteCount) {
+  _require(byteCount);
+  limit_ = position_ + byteCount;
+}
+
+void BinaryReaderImpl::_requireElements(std::uint64_t count, std::size_t width) const {
+  // count is at most 2^32 - 1 and width at most 8: the product cannot wrap.
+  if (static_cast<std::uint64_t>(limit_ - position_) < count * width) {
+    throw std::out_of_range(kNotEnoughBytes);
+  }
+}
+
+std::uint8_t BinaryReaderImpl::readByte() {
+  _require(1);
+  return data_[position_++];
+}
+
+std::uint32_t BinaryReaderImpl::readUint32() {
+  _require(4);
+  const std::uint32_t value = byte_order::load32(data_ + position_);
+  position_ += 4;
+  return value;
+}
+
+double BinaryReaderImpl::readDouble() {
+  _require(8);
+  const double value = byte_order::loadDouble(data_ + position_);
+  position_ += 8;
+  return value;
+}
+
+std::int64_t BinaryReaderImpl::_toInt(double stored) const {
+  // -2^63 is an int64; 2^63 is not. NaN fails both tests.
+  if (!(stored >= -0x1p63 && stored < 0x1p63)) {
+    throw TeskError("Cannot read an integer: the stored number " + Value(stored).toString() +
+                    " lies outside the 64-bit integer range.");
+  }
+  return static_cast<std::int64_t>(stored);
+}
+
+std::int64_t BinaryReaderImpl::readInt() { return _toInt(readDouble()); }
+
+bool BinaryReaderImpl::readBool() { return readByte() != 0; }
+
+std::string BinaryReaderImpl::_readUtf8(std::size_t byteCount) {
+  _require(byteCount);
+  const std::uint8_t* bytes = data_ + position_;
+  utf8::requireValid(bytes, byteCount);
+  position_ += byteCount;
+  return std::string(reinterpret_cast<const char*>(bytes), byteCount);
+}
+
+std::string BinaryReaderImpl::readString() { return _readUtf8(readUint32()); }
+
+std::string BinaryReaderImpl::readString(std::size_t byteCount) { return _readUtf8(byteCount); }
+
+Bytes BinaryReaderImpl::readByteList() {
+  const std::uint32_t count = readUint32();
+  _require(count);
+  const std::uint8_t* bytes = data_ + position_;
+  position_ += count;
+  return Bytes{std::vector<std::uint8_t>(bytes, bytes + count)};
+}
+
+IntList BinaryReaderImpl::readIntList() {
+  const std::uint32_t count = readUint32();
+  _requireElements(count, 8);
+  IntList list;
+  list.items.resize(count);
+  for (auto& item : list.items) item = _toInt(readDouble());
+  return list;
+}
+
+DoubleList BinaryReaderImpl::readDoubleList() {
+  const std::uint32_t count = readUint32();
+  _requireElements(count, 8);
+  DoubleList list;
+  list.items.resize(count);
+  for (auto& item : list.items) item = readDouble();
+  return list;
+}
+
+BoolList BinaryReaderImpl::readBoolList() {
+  const std::uint32_t count = readUint32();
+  _requireElements(count, 1);
+  BoolList list;
+  list.items.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) list.items[i] = data_[position_ + i] != 0;
+  position_ += count;
+  return list;
+}
+
+StringList BinaryReaderImpl::readStringList() {
+  const std::uint32_t count = readUint32();
+  StringList list;
+  // Each string takes at least its 4-byte count: never reserve more than
+  // the bytes left can hold, whatever a damaged count promises.
+  list.items.reserve(std::min<std::size_t>(count, availableBytes() / 4));
+  for (std::uint32_t i = 0; i < count; ++i) list.items.push_back(readString());
+  return list;
+}
+
+List BinaryReaderImpl::readList() {
+  const std::uint32_t count = readUint32();
+  List list;
+  // Each value takes at least its type byte.
+  list.items.reserve(std::min<std::size_t>(count, availableBytes()));
+  for (std::uint32_t i = 0; i < count; ++i) list.items.push_back(read());
+  return list;
+}
+
+ValueMap BinaryReaderImpl::readMap() {
+  const std::uint32_t count = readUint32();
+  ValueMap map;
+  if (count <= kLinearMapLimit) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      Value key = read();
+      map.set(std::move(key), read());
+    }
+    return map;
+  }
+  // Each pair takes at least two type bytes.
+  const std::size_t expected = std::min<std::size_t>(count, availableBytes() / 2);
+  std::vector<ValueMap::Entry> entries;
+  entries.reserve(expected);
+  std::unordered_map<Value, std::size_t, ValueHash> index;
+  index.reserve(expected);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Value key = read();
+    Value value = read();
+    // A key seen before keeps its first place and takes the later value.
+    auto [it, inserted] = index.try_emplace(key, entries.size());
+    if (inserted) {
+      entries.emplace_back(std::move(key), std::move(value));
+    } else {
+      entries[it->second].second = std::move(value);
+    }
+  }
+  map.reserve(entries.size());
+  for (auto& [key, value] : entries) map.appendUnique(std::move(key), std::move(value));
+  return map;
+}
+
+TeskListPtr BinaryReaderImpl::readTeskList() {
+  const std::uint32_t count = readUint32();
+  const std::size_t nameLength = readByte();
+  _require(nameLength);
+  // One byte per character, U+0000 to U+00FF.
+  std::string boxName;
+  boxName.reserve(nameLength * 2);
+  for (std::size_t i = 0; i < nameLength; ++i) appendLatin1(boxName, data_[position_ + i]);
+  position_ += nameLength;
+  std::vector<Key> keys;
+  // Each key takes at least two bytes.
+  keys.reserve(std::min<std::size_t>(count, availableBytes() / 2));
+  for (std::uint32_t i = 0; i < count; ++i) keys.push_back(readKey());
+  return makeTeskList(std::move(boxName), std::move(keys));
+}
+
+Key BinaryReaderImpl::readKey() {
+  const std::uint8_t kind = readByte();
+  if (kind == 0) return Key(std::int64_t{readUint32()});
+  if (kind == 1) {
+    const std::size_t length = readByte();
+    return Key(_readUtf8(length));
+  }
+  throw TeskError("Unsupported key type. Frame might be corrupted.");
+}
+
+Value BinaryReaderImpl::read() {
+  const std::uint8_t typeId = readByte();
+  switch (typeId) {
+    case 0: return Value();
+    case 1: return Value(readInt());
+    case 2: return Value(readDouble());
+    case 3: return Value(readBool());
+    case 4: return Value(readString());
+    case 5: return Value(readByteList());
+    case 6: return Value(readIntList());
+    case 7: return Value(readDoubleList());
+    case 8: return Value(readBoolList());
+    case 9: return Value(readStringList());
+    case 10: {
+      // Containers and adapters recurse; a damaged file must not be able to
+      // exhaust the stack.
+      NestingGuard nested(depth_, "read");
+      return Value(readList());
+    }
+    case 11: {
+      NestingGuard nested(depth_, "read");
+      return Value(readMap());
+    }
+    case 12: {
+      NestingGuard nested(depth_, "read");
+      return Value(readTeskList());
+    }
+    default: break;
+  }
+  const ResolvedAdapter* resolved = registry_.findAdapterForTypeId(typeId);
+  if (resolved == nullptr) {
+    throw TeskError("Cannot read, unknown typeId: " + std::to_string(typeId) +
+                    ". Did you forget to register an adapter?");
+  }
+  NestingGuard nested(depth_, "read");
+  return resolved->adapter()->read(*this);
+}
+
+FramePtr BinaryReaderImpl::readFrame(std::int64_t frameStart) {
+  // Checks that answer "no frame here": a cut-off or damaged tail.
+  const std::size_t start = position_;
+  if (limit_ - position_ < 4) return nullptr;
+  const std::uint32_t length = byte_order::load32(data_ + position_);
+  position_ += 4;
+  if (length < 8) return nullptr;
+  if (limit_ - position_ < length - 4) return nullptr;
+  const std::uint32_t stored = byte_order::load32(data_ + start + length - 4);
+  if (stored != Crc32::compute(data_, start, length - 4)) return nullptr;
+
+  // The checksum matches: from here on a defect is an error. The limit keeps
+  // key and value off the checksum and the next frame.
+  _limitAvailableBytes(length - 8);
+  auto frame = std::make_shared<Frame>();
+  frame->key = readKey();
+  if (position_ == limit_) {
+    frame->deleted = true;
+  } else {
+    frame->value = read();
+  }
+  frame->length = length;
+  frame->offset = frameStart;
+  // Bytes the value left unread are skipped.
+  position_ = limit_;
+  _resetLimit();
+  position_ += 4;
+  return frame;
+}
+
+}  // namespace tesk

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "binary/binary_reader.h"
+#include "binary/frame.h"
+#include "registry/type_registry.h"
+#include "tesk_error.h"
+
+namespace tesk {
+
+// Reads values and frames in place from a byte array that it neither copies
+// nor changes; the array must outlive the reader. Only byte arrays and the
+// text of strings are copied out.
+class BinaryReaderImpl final : public BinaryReader {
+ public:
+  BinaryReaderImpl(std::span<const std::uint8_t> data, const TypeRegistry& registry);
+
+  std::size_t position() const noexcept { return position_; }
+  std::size_t limit() const noexcept { return limit_; }
+  std::size_t availableBytes() const override { return limit_ - position_; }
+
+  std::uint8_t readByte() override;
+  std::uint32_t readUint32() override;
+  // Raises TeskError when the stored double is not finite or has no 64-bit
+  // integer part (from -2^63 to just below 2^63).
+  std::int64_t readInt() override;
+  double readDouble() override;
+  bool readBool() override;
+  std::string readString() override;
+  std::string readString(std::size_t byteCount) override;
+  Bytes readByteList() override;
+  IntList readIntList() override;
+  DoubleList readDoubleList() override;
+  BoolList readBoolList() override;
+  StringList readStringList() override;
+  List readList() override;
+  ValueMap readMap() override;
+  TeskListPtr readTeskList() override;
+  Key readKey() override;
+  Value read() override;
+
+  // The frame that starts at the reader's position, or null when the bytes
+  // there hold no whole frame with a matching checksum. `frameStart` becomes
+  // the frame's offset. Defects inside a frame whose checksum matches raise
+  // errors.
+  FramePtr readFrame(std::int64_t frameStart);
+
+  // Lets the next reads see only `byteCount` more bytes.
+  void _limitAvailableBytes(std::size_t byteCount);
+  // Lets reads run to the end of the data again.
+  void _resetLimit() noexcept { limit_ = dataLength_; }
+
+ private:
+  void _require(std::size_t byteCount) const {
+    if (limit_ - position_ < byteCount) throw std::out_of_range(kNotEnoughBytes);
+  }
+  // Checks that `count` elements of `width` bytes each lie before the limit.
+  void _requireElements(std::uint64_t count, std::size_t width) const;
+  std::string _readUtf8(std::size_t byteCount);
+  std::int64_t _toInt(double stored) const;
+
+  const std::uint8_t* data_;
+  std::size_t dataLength_;
+  const TypeRegistry& registry_;
+  std::size_t limit_;
+  std::size_t position_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace tesk

@@ -1,0 +1,42 @@
+#pragma once
+
+// Strict UTF-8 checking for text that crosses the file boundary. Well-formed
+// means the shortest form of a code point from U+0000 to U+10FFFF that is no
+// surrogate; anything else is rejected, never repaired or replaced.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace tesk::utf8 {
+
+// The offset of the first byte of the first malformed sequence, or
+// `length` when all of it is well formed.
+std::size_t firstInvalid(const std::uint8_t* bytes, std::size_t length) noexcept;
+
+inline bool isAscii(const std::uint8_t* bytes, std::size_t length) noexcept {
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < length; ++i) {
+    if (bytes[i] & 0x80) return false;
+  }
+  return true;
+}
+
+inline bool isValid(const std::uint8_t* bytes, std::size_t length) noexcept {
+  return isAscii(bytes, length) || firstInvalid(bytes, length) == length;
+}
+
+inline bool isValid(std::string_view text) noexcept {
+  return isValid(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// Raises FormatError naming the offset of the first malformed sequence.
+void requireValid(const std::uint8_t* bytes, std::size_t length);
+
+}  // namespace tesk::utf8

@@ -1,0 +1,203 @@
+#include "crypto/crc32.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define TESK_CRC32_CLMUL 1
+#include <emmintrin.h>
+#include <wmmintrin.h>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#else
+#include <cpuid.h>
+#endif
+#endif
+
+namespace tesk {
+
+namespace {
+
+constexpr std::uint32_t kPolynomial = 0xEDB88320u;
+
+// Slicing-by-16: tables[0] is the classic byte-at-a-time table; tables[k][n]
+// is the register contribution of byte n followed by k zero bytes. Sixteen
+// independent lookups per 16 input bytes let the processor overlap them
+// instead of waiting on the register after every byte.
+constexpr int kSlices = 16;
+using Tables = std::array<std::array<std::uint32_t, 256>, kSlices>;
+
+constexpr Tables makeTables() {
+  Tables tables{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t r = n;
+    for (int bit = 0; bit < 8; ++bit) r = (r & 1u) ? (r >> 1) ^ kPolynomial : r >> 1;
+    tables[0][n] = r;
+  }
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    for (int k = 1; k < kSlices; ++k) {
+      const std::uint32_t previous = tables[k - 1][n];
+      tables[k][n] = tables[0][previous & 0xFFu] ^ (previous >> 8);
+    }
+  }
+  return tables;
+}
+
+constexpr Tables kTables = makeTables();
+
+static_assert(kTables[0][0] == 0x00000000u && kTables[0][1] == 0x77073096u &&
+              kTables[0][2] == 0xEE0E612Cu && kTables[0][3] == 0x990951BAu);
+
+inline std::uint64_t loadLittle64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) {
+    v = ((v & 0x00000000000000FFull) << 56) | ((v & 0x000000000000FF00ull) << 40) |
+        ((v & 0x0000000000FF0000ull) << 24) | ((v & 0x00000000FF000000ull) << 8) |
+        ((v & 0x000000FF00000000ull) >> 8) | ((v & 0x0000FF0000000000ull) >> 24) |
+        ((v & 0x00FF000000000000ull) >> 40) | ((v & 0xFF00000000000000ull) >> 56);
+  }
+  return v;
+}
+
+inline std::uint32_t step16(std::uint32_t crc, const std::uint8_t* p) {
+  const auto& t = kTables;
+  const std::uint64_t a = loadLittle64(p) ^ crc;
+  const std::uint64_t b = loadLittle64(p + 8);
+  return t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^
+         t[12][(a >> 24) & 0xFF] ^ t[11][(a >> 32) & 0xFF] ^ t[10][(a >> 40) & 0xFF] ^
+         t[9][(a >> 48) & 0xFF] ^ t[8][a >> 56] ^ t[7][b & 0xFF] ^ t[6][(b >> 8) & 0xFF] ^
+         t[5][(b >> 16) & 0xFF] ^ t[4][(b >> 24) & 0xFF] ^ t[3][(b >> 32) & 0xFF] ^
+         t[2][(b >> 40) & 0xFF] ^ t[1][(b >> 48) & 0xFF] ^ t[0][b >> 56];
+}
+
+std::uint32_t updateWithTables(std::uint32_t crc, const std::uint8_t* p, std::size_t length) {
+  const auto& t = kTables;
+  for (; length >= 16; p += 16, length -= 16) crc = step16(crc, p);
+  while (length-- > 0) crc = t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
+#ifdef TESK_CRC32_CLMUL
+
+// Folding with carry-less multiplication. The register only ever holds the
+// input polynomial modulo P, so a 16-byte block may be replaced by its
+// product with x^(8d) mod P, placed d bytes further on, without changing
+// the result. Four 16-byte accumulators are folded 64 bytes ahead while the
+// input lasts, then into one another, and the last 16 bytes that remain are
+// finished by the table code above.
+
+// The register representation is reflected: bit 31 holds x^0, bit 0 x^31.
+constexpr std::uint32_t multiplyModP(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (int i = 0; i < 32; ++i) {
+    if (a & (0x80000000u >> i)) product ^= b;
+    b = (b & 1u) ? (b >> 1) ^ kPolynomial : b >> 1;  // b *= x
+  }
+  return product;
+}
+
+constexpr std::uint32_t xPowerModP(unsigned exponent) {
+  std::uint32_t result = 0x80000000u;  // 1
+  std::uint32_t square = 0x40000000u;  // x
+  for (; exponent != 0; exponent >>= 1) {
+    if (exponent & 1u) result = multiplyModP(result, square);
+    square = multiplyModP(square, square);
+  }
+  return result;
+}
+
+// The multiplier that moves a lane of a 16-byte block `distance` bytes
+// ahead: the first (low) lane by x^(8d+32), the second by x^(8d-32), as
+// 33-bit reflected constants (the extra low bit absorbs the one-bit offset
+// of a reflected carry-less product).
+constexpr std::uint64_t foldConstant(unsigned exponent) {
+  return static_cast<std::uint64_t>(xPowerModP(exponent)) << 1;
+}
+
+constexpr std::uint64_t kFold64Low = foldConstant(8 * 64 + 32);
+constexpr std::uint64_t kFold64High = foldConstant(8 * 64 - 32);
+constexpr std::uint64_t kFold16Low = foldConstant(8 * 16 + 32);
+constexpr std::uint64_t kFold16High = foldConstant(8 * 16 - 32);
+
+static_assert(kFold64Low == 0x154442BD4ull && kFold64High == 0x1C6E41596ull &&
+              kFold16Low == 0x1751997D0ull && kFold16High == 0x0CCAA009Eull);
+
+bool cpuHasClmul() {
+#if defined(_MSC_VER) && !defined(__clang__)
+  int info[4];
+  __cpuid(info, 1);
+  return (info[2] & (1 << 1)) != 0;
+#else
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  return (c & bit_PCLMUL) != 0;
+#endif
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+#define TESK_TARGET_CLMUL __attribute__((target("sse2,pclmul")))
+#else
+#define TESK_TARGET_CLMUL
+#endif
+
+TESK_TARGET_CLMUL inline __m128i fold(__m128i x, __m128i constants) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(x, constants, 0x00),
+                       _mm_clmulepi64_si128(x, constants, 0x11));
+}
+
+inline __m128i load128(const std::uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Requires length >= 64.
+TESK_TARGET_CLMUL std::uint32_t updateWithClmul(std::uint32_t crc, const std::uint8_t* p,
+                                                std::size_t length) {
+  const __m128i by64 = _mm_set_epi64x(static_cast<long long>(kFold64High),
+                                      static_cast<long long>(kFold64Low));
+  const __m128i by16 = _mm_set_epi64x(static_cast<long long>(kFold16High),
+                                      static_cast<long long>(kFold16Low));
+
+  // A starting register is the same as that value XORed into the first four
+  // input bytes with a zero register.
+  __m128i x0 = _mm_xor_si128(load128(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x1 = load128(p + 16);
+  __m128i x2 = load128(p + 32);
+  __m128i x3 = load128(p + 48);
+  p += 64;
+  length -= 64;
+  for (; length >= 64; p += 64, length -= 64) {
+    x0 = _mm_xor_si128(fold(x0, by64), load128(p));
+    x1 = _mm_xor_si128(fold(x1, by64), load128(p + 16));
+    x2 = _mm_xor_si128(fold(x2, by64), load128(p + 32));
+    x3 = _mm_xor_si128(fold(x3, by64), load128(p + 48));
+  }
+  __m128i x = _mm_xor_si128(fold(x0, by16), x1);
+  x = _mm_xor_si128(fold(x, by16), x2);
+  x = _mm_xor_si128(fold(x, by16), x3);
+  for (; length >= 16; p += 16, length -= 16) x = _mm_xor_si128(fold(x, by16), load128(p));
+
+  alignas(16) std::uint8_t last[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(last), x);
+  return updateWithTables(step16(0, last), p, length);
+}
+
+const bool kHasClmul = cpuHasClmul();
+
+#endif  // TESK_CRC32_CLMUL
+
+}  // namespace
+
+std::uint32_t Crc32::update(std::uint32_t crc, const std::uint8_t* bytes, std::size_t length) {
+#ifdef TESK_CRC32_CLMUL
+  if (length >= 64 && kHasClmul) return updateWithClmul(crc, bytes, length);
+#endif
+  return updateWithTables(crc, bytes, length);
+}
+
+std::uint32_t Crc32::compute(const std::uint8_t* bytes, std::size_t offset, std::size_t length) {
+  return finish(update(kInit, bytes + offset, length));
+}
+
+}  // namespace tesk
