@@ -1,0 +1,482 @@
+#pragma once
+
+// An ordered map kept as a skip list whose links also carry widths: how
+// many entries each link spans. Every box holds its whole content in one of
+// these, from key to frame.
+//
+// Layout: one allocation per node, holding the key, the value and then the
+// node's links inline, exactly as many as the node has levels. The list head
+// has all maxHeight levels and no key or value.
+//
+// The level cap of 12 makes the top level a plain linked list of about
+// length / 4096 nodes, which would turn every search on a large box into a
+// linear walk. The list therefore also keeps its top-level nodes in a sorted
+// array and finds the starting point on the top level by binary search. That
+// reaches exactly the node a walk along the top level would reach, so the
+// structure and its widths are the same; only the cost of getting there
+// changes.
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <new>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tesk {
+
+template <typename K, typename V>
+class IndexableSkipList {
+ public:
+  // Number of levels of the head; levels are numbered 0 to maxHeight - 1.
+  static constexpr int maxHeight = 12;
+
+  // Negative, zero or positive when the first key sorts before, equal to or
+  // after the second; only the sign counts.
+  using Comparator = int (*)(const K&, const K&);
+
+  class Node;
+
+  struct Link {
+    Node* next = nullptr;
+    // Position of the node this link belongs to minus the position of its
+    // predecessor on the same level (head has position 0, entries 1..n).
+    std::int64_t width = 0;
+  };
+
+  class Node {
+   public:
+    const K& key() const noexcept { return key_; }
+    const V& value() const noexcept { return value_; }
+    V& value() noexcept { return value_; }
+    int levels() const noexcept { return levels_; }
+    const Node* next(int level) const noexcept { return links()[level].next; }
+    std::int64_t width(int level) const noexcept { return links()[level].width; }
+
+   private:
+    friend class IndexableSkipList;
+
+    template <typename KeyArg, typename ValueArg>
+    Node(KeyArg&& key, ValueArg&& value, int levels)
+        : key_(std::forward<KeyArg>(key)),
+          value_(std::forward<ValueArg>(value)),
+          levels_(static_cast<std::uint8_t>(levels)) {}
+
+    Link* links() noexcept;
+    const Link* links() const noexcept;
+
+    K key_;
+    V value_;
+    std::uint8_t levels_;
+  };
+
+  // Iterates the values in ascending key order. Holds only the list's head,
+  // so an iterable taken earlier and walked later shows the content at the
+  // time of the walk. The list must not change during a walk.
+  class ValueIterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = V;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const V*;
+    using reference = const V&;
+
+    ValueIterator() = default;
+    explicit ValueIterator(const Node* node) : node_(node) {}
+
+    reference operator*() const { return node_->value(); }
+    pointer operator->() const { return &node_->value(); }
+    ValueIterator& operator++() {
+      node_ = node_->next(0);
+      return *this;
+    }
+    ValueIterator operator++(int) {
+      ValueIterator old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const ValueIterator&, const ValueIterator&) = default;
+
+   private:
+    const Node* node_ = nullptr;
+  };
+
+  class ValueIterable {
+   public:
+    explicit ValueIterable(const Link* head) : head_(head) {}
+    ValueIterator begin() const { return ValueIterator(head_[0].next); }
+    ValueIterator end() const { return ValueIterator(); }
+
+   private:
+    const Link* head_;
+  };
+
+  // A list with a generator seeded from the system's entropy source.
+  explicit IndexableSkipList(Comparator comparator)
+      : IndexableSkipList(comparator, (std::uint64_t{std::random_device{}()} << 32) ^
+                                          std::random_device{}()) {}
+
+  // A list whose level draws follow a fixed seed; for tests that need to
+  // reproduce a structure.
+  IndexableSkipList(Comparator comparator, std::uint64_t seed)
+      : comparator_(comparator), randomState_(seed) {}
+
+  ~IndexableSkipList() { clear(); }
+
+  IndexableSkipList(const IndexableSkipList&) = delete;
+  IndexableSkipList& operator=(const IndexableSkipList&) = delete;
+  // Iterables point into the list, so it stays where it was made.
+  IndexableSkipList(IndexableSkipList&&) = delete;
+  IndexableSkipList& operator=(IndexableSkipList&&) = delete;
+
+  // Stores `value` under `key`. Returns the value previously stored under a
+  // key that compares equal (which is then replaced in place), or nothing
+  // when a new entry was added.
+  std::optional<V> insert(const K& key, V value) { return _insert(key, std::move(value)); }
+  std::optional<V> insert(K&& key, V value) { return _insert(std::move(key), std::move(value)); }
+
+  // Removes the entry whose key compares equal and returns its value, or
+  // nothing (and changes nothing) when there is none. ("delete" is a
+  // keyword.)
+  std::optional<V> remove(const K& key);
+
+  // The value stored under a key that compares equal, or null. The pointer
+  // is valid until the entry is removed.
+  const V* get(const K& key) const {
+    const Node* node = _getNode(key);
+    return node != nullptr ? &node->value_ : nullptr;
+  }
+
+  // The node whose key compares equal, or null.
+  const Node* _getNode(const K& key) const;
+
+  ValueIterable values() const { return ValueIterable(head_); }
+
+  std::int64_t length() const noexcept { return length_; }
+  int height() const noexcept { return height_; }
+
+  // Removes every entry. The height stays as it is.
+  void clear() noexcept;
+
+  // Checks every structural invariant: order on each level, which nodes
+  // each level links, widths, height, length and the top-level index.
+  // Returns a description of the first violation, or an empty string.
+  // Walks the whole list: meant for tests.
+  std::string checkInvariants() const;
+
+ private:
+  static constexpr std::size_t kLinksOffset =
+      (sizeof(Node) + alignof(Link) - 1) / alignof(Link) * alignof(Link);
+  static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+  template <typename KeyArg>
+  std::optional<V> _insert(KeyArg&& key, V value);
+
+  template <typename KeyArg>
+  static Node* _newNode(KeyArg&& key, V&& value, int levels);
+  static void _freeNode(Node* node) noexcept {
+    node->~Node();
+    ::operator delete(static_cast<void*>(node));
+  }
+
+  // The starting point of a search on the top level: the links of the last
+  // top-level node whose key is less than `key`, or of the head.
+  const Link* _topStart(const K& key) const;
+  std::size_t _topLowerBound(const K& key) const;
+
+  // The next random level: level k < maxHeight - 1 with probability
+  // 1 / 2^(k + 1), the top level with 1 / 2^(maxHeight - 1). This is one
+  // draw of uniform bits per new node, read as a sequence of coin flips
+  // stopped at the first 1 or after the last level.
+  int _randomTop() noexcept {
+    // splitmix64
+    std::uint64_t z = (randomState_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    z ^= z >> 31;
+    return std::countr_zero(z | (std::uint64_t{1} << (maxHeight - 1)));
+  }
+
+  Comparator comparator_;
+  std::uint64_t randomState_;
+  int height_ = 1;
+  std::int64_t length_ = 0;
+  Link head_[maxHeight] = {};
+  // The nodes that reach the top level, in key order.
+  std::vector<Node*> top_;
+};
+
+template <typename K, typename V>
+auto IndexableSkipList<K, V>::Node::links() noexcept -> Link* {
+  return std::launder(reinterpret_cast<Link*>(reinterpret_cast<std::byte*>(this) + kLinksOffset));
+}
+
+template <typename K, typename V>
+auto IndexableSkipList<K, V>::Node::links() const noexcept -> const Link* {
+  return std::launder(
+      reinterpret_cast<const Link*>(reinterpret_cast<const std::byte*>(this) + kLinksOffset));
+}
+
+template <typename K, typename V>
+template <typename KeyArg>
+auto IndexableSkipList<K, V>::_newNode(KeyArg&& key, V&& value, int levels) -> Node* {
+  void* memory = ::operator new(kLinksOffset + static_cast<std::size_t>(levels) * sizeof(Link));
+  Node* node;
+  try {
+    node = ::new (memory) Node(std::forward<KeyArg>(key), std::move(value), levels);
+  } catch (...) {
+    ::operator delete(memory);
+    throw;
+  }
+  std::byte* linkMemory = static_cast<std::byte*>(memory) + kLinksOffset;
+  for (int level = 0; level < levels; ++level) ::new (linkMemory + level * sizeof(Link)) Link{};
+  return node;
+}
+
+template <typename K, typename V>
+std::size_t IndexableSkipList<K, V>::_topLowerBound(const K& key) const {
+  // Number of top-level nodes whose key is less than `key`.
+  std::size_t low = 0;
+  std::size_t count = top_.size();
+  while (count > 0) {
+    const std::size_t half = count / 2;
+    if (comparator_(key, top_[low + half]->key_) > 0) {
+      low += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return low;
+}
+
+template <typename K, typename V>
+auto IndexableSkipList<K, V>::_topStart(const K& key) const -> const Link* {
+  const std::size_t below = _topLowerBound(key);
+  return below == 0 ? head_ : top_[below - 1]->links();
+}
+
+template <typename K, typename V>
+auto IndexableSkipList<K, V>::_getNode(const K& key) const -> const Node* {
+  const Link* current = head_;
+  int level = height_ - 1;
+  if (level == maxHeight - 1) {
+    current = _topStart(key);
+    --level;
+  }
+  // A node found not less than `key` on one level is often the next node on
+  // the level below too; it is not compared twice.
+  const Node* bound = nullptr;
+  for (; level >= 0; --level) {
+    for (;;) {
+      const Node* next = current[level].next;
+      if (next == nullptr || next == bound || comparator_(key, next->key_) <= 0) {
+        bound = next;
+        break;
+      }
+      current = next->links();
+    }
+  }
+  if (bound != nullptr && comparator_(key, bound->key_) == 0) return bound;
+  return nullptr;
+}
+
+template <typename K, typename V>
+template <typename KeyArg>
+std::optional<V> IndexableSkipList<K, V>::_insert(KeyArg&& key, V value) {
+  // One descent records, on every level, the last node before the key
+  // (`update`) and how many entries the walk on that level stepped over
+  // (`skipped`); the widths of the new node follow from the latter.
+  Link* update[maxHeight];
+  std::int64_t skipped[maxHeight];
+  Link* current = head_;
+  int level = height_ - 1;
+  if (level == maxHeight - 1) {
+    current = const_cast<Link*>(_topStart(key));
+    update[level] = current;
+    skipped[level] = 0;  // not needed: no width is computed from the top level
+    --level;
+  }
+  Node* bound = nullptr;
+  for (; level >= 0; --level) {
+    std::int64_t steps = 0;
+    for (;;) {
+      Node* next = current[level].next;
+      if (next == nullptr || next == bound || comparator_(key, next->key_) <= 0) {
+        bound = next;
+        break;
+      }
+      current = next->links();
+      steps += current[level].width;
+    }
+    update[level] = current;
+    skipped[level] = steps;
+  }
+
+  // Present: replace in place. No draw, no structural change.
+  if (bound != nullptr && comparator_(key, bound->key_) == 0) {
+    std::optional<V> previous(std::move(bound->value_));
+    bound->value_ = std::move(value);
+    return previous;
+  }
+
+  int top = _randomTop();
+  if (top >= height_) {
+    // The height grows by at most one per insertion; the new level is empty,
+    // so the head precedes the new node there.
+    top = height_;
+    ++height_;
+    update[top] = head_;
+    skipped[top] = 0;
+  }
+
+  Node* node = _newNode(std::forward<KeyArg>(key), std::move(value), top + 1);
+  Link* links = node->links();
+  // Entries strictly between update[level] and the new node.
+  std::int64_t between = 0;
+  for (level = 0; level < height_; ++level) {
+    Link& before = update[level][level];
+    if (level <= top) {
+      const std::int64_t width = between + 1;
+      links[level].next = before.next;
+      links[level].width = width;
+      before.next = node;
+      if (Node* after = links[level].next) after->links()[level].width -= width - 1;
+    } else if (Node* after = before.next) {
+      after->links()[level].width += 1;
+    }
+    between += skipped[level];
+  }
+
+  if (top == maxHeight - 1) {
+    top_.insert(top_.begin() + static_cast<std::ptrdiff_t>(_topLowerBound(node->key_)), node);
+  }
+  ++length_;
+  return std::nullopt;
+}
+
+template <typename K, typename V>
+std::optional<V> IndexableSkipList<K, V>::remove(const K& key) {
+  Link* update[maxHeight];
+  Link* current = head_;
+  int level = height_ - 1;
+  if (level == maxHeight - 1) {
+    current = const_cast<Link*>(_topStart(key));
+    update[level] = current;
+    --level;
+  }
+  Node* bound = nullptr;
+  for (; level >= 0; --level) {
+    for (;;) {
+      Node* next = current[level].next;
+      if (next == nullptr || next == bound || comparator_(key, next->key_) <= 0) {
+        bound = next;
+        break;
+      }
+      current = next->links();
+    }
+    update[level] = current;
+  }
+  if (bound == nullptr || comparator_(key, bound->key_) != 0) return std::nullopt;
+
+  Node* node = bound;
+  const Link* links = node->links();
+  const int levels = node->levels_;
+  for (level = 0; level < height_; ++level) {
+    Link& before = update[level][level];
+    if (level >= levels) {
+      if (Node* after = before.next) after->links()[level].width -= 1;
+    } else {
+      before.next = links[level].next;
+      if (Node* after = before.next) after->links()[level].width += links[level].width - 1;
+    }
+  }
+
+  if (levels == maxHeight) {
+    auto at = top_.begin() + static_cast<std::ptrdiff_t>(_topLowerBound(node->key_));
+    top_.erase(at);
+  }
+  // The height falls by at most one per deletion, and only when the removed
+  // node was on the highest level in use.
+  if (levels == height_ && height_ > 1 && head_[height_ - 1].next == nullptr) --height_;
+  --length_;
+
+  std::optional<V> result(std::move(node->value_));
+  _freeNode(node);
+  return result;
+}
+
+template <typename K, typename V>
+void IndexableSkipList<K, V>::clear() noexcept {
+  Node* node = head_[0].next;
+  while (node != nullptr) {
+    Node* next = node->links()[0].next;
+    _freeNode(node);
+    node = next;
+  }
+  for (Link& link : head_) link = Link{};
+  top_.clear();
+  length_ = 0;
+}
+
+template <typename K, typename V>
+std::string IndexableSkipList<K, V>::checkInvariants() const {
+  if (height_ < 1 || height_ > maxHeight) return "height out of range: " + std::to_string(height_);
+  for (const Link& link : head_) {
+    if (link.width != 0) return "head has a non-zero width";
+  }
+  // Level 0: order, positions, levels.
+  std::vector<const Node*> nodes;
+  for (const Node* node = head_[0].next; node != nullptr; node = node->links()[0].next) {
+    if (node->levels_ < 1 || node->levels_ > maxHeight) return "node with a bad number of levels";
+    if (node->levels_ > height_) return "node taller than the height";
+    if (!nodes.empty() && comparator_(nodes.back()->key_, node->key_) >= 0) {
+      return "level 0 not strictly ascending at position " + std::to_string(nodes.size() + 1);
+    }
+    nodes.push_back(node);
+  }
+  if (static_cast<std::int64_t>(nodes.size()) != length_) {
+    return "length " + std::to_string(length_) + " but " + std::to_string(nodes.size()) +
+           " nodes";
+  }
+  for (int level = 0; level < maxHeight; ++level) {
+    // The nodes expected on this level, with their positions.
+    std::int64_t previousPosition = 0;
+    const Node* expected = nullptr;
+    std::size_t index = 0;
+    auto nextExpected = [&]() -> const Node* {
+      while (index < nodes.size() && nodes[index]->levels_ <= level) ++index;
+      return index < nodes.size() ? nodes[index] : nullptr;
+    };
+    const Node* actual = head_[level].next;
+    if (level >= height_ && actual != nullptr) return "link above the height";
+    for (;;) {
+      expected = nextExpected();
+      if (actual != expected) return "level " + std::to_string(level) + " links the wrong nodes";
+      if (actual == nullptr) break;
+      const std::int64_t position = static_cast<std::int64_t>(index) + 1;
+      if (actual->links()[level].width != position - previousPosition) {
+        return "wrong width on level " + std::to_string(level) + " at position " +
+               std::to_string(position);
+      }
+      previousPosition = position;
+      ++index;
+      actual = actual->links()[level].next;
+    }
+  }
+  std::vector<const Node*> topNodes;
+  for (const Node* node : nodes) {
+    if (node->levels_ == maxHeight) topNodes.push_back(node);
+  }
+  if (topNodes.size() != top_.size() || !std::equal(topNodes.begin(), topNodes.end(), top_.begin())) {
+    return "top-level index out of step with the top level";
+  }
+  return {};
+}
+
+}  // namespace tesk
