@@ -1,29 +1,31 @@
 #include "binary/tesk_list_codec.h"
 
+#include <utility>
+
 #include "tesk_error.h"
 
 namespace tesk {
 
 namespace {
 
-TeskListFactory gFactory = nullptr;
-TeskListContentAccessor gAccessor = nullptr;
+TeskListCodec gCodec;
 
 }  // namespace
 
-void installTeskListCodec(TeskListFactory factory, TeskListContentAccessor accessor) {
-  gFactory = factory;
-  gAccessor = accessor;
-}
+TeskListCodec installTeskListCodec(TeskListCodec codec) { return std::exchange(gCodec, codec); }
 
 TeskListPtr makeTeskList(std::string boxName, std::vector<Key> keys) {
-  if (gFactory == nullptr) throw TeskError("Cannot read an object list: object lists are not supported.");
-  return gFactory(std::move(boxName), std::move(keys));
+  if (gCodec.factory == nullptr) {
+    throw TeskError("Cannot read an object list: object lists are not supported.");
+  }
+  return gCodec.factory(std::move(boxName), std::move(keys));
 }
 
 TeskListContent teskListContent(const TeskListImpl& list) {
-  if (gAccessor == nullptr) throw TeskError("Cannot write an object list: object lists are not supported.");
-  return gAccessor(list);
+  if (gCodec.accessor == nullptr) {
+    throw TeskError("Cannot write an object list: object lists are not supported.");
+  }
+  return gCodec.accessor(list);
 }
 
 }  // namespace tesk

@@ -22,8 +22,14 @@ struct TeskListContent {
 using TeskListFactory = TeskListPtr (*)(std::string boxName, std::vector<Key> keys);
 using TeskListContentAccessor = TeskListContent (*)(const TeskListImpl& list);
 
-// Installs the object-list support; null arguments remove it.
-void installTeskListCodec(TeskListFactory factory, TeskListContentAccessor accessor);
+struct TeskListCodec {
+  TeskListFactory factory = nullptr;
+  TeskListContentAccessor accessor = nullptr;
+};
+
+// Installs the object-list support (done once at start-up) and returns what
+// was installed before. A codec of nulls removes it.
+TeskListCodec installTeskListCodec(TeskListCodec codec);
 
 // Raise TeskError when no object-list support is installed.
 TeskListPtr makeTeskList(std::string boxName, std::vector<Key> keys);

@@ -72,7 +72,7 @@ inline std::uint32_t step16(std::uint32_t crc, const std::uint8_t* p) {
          t[2][(b >> 40) & 0xFF] ^ t[1][(b >> 48) & 0xFF] ^ t[0][b >> 56];
 }
 
-std::uint32_t updateWithTables(std::uint32_t crc, const std::uint8_t* p, std::size_t length) {
+std::uint32_t tableUpdate(std::uint32_t crc, const std::uint8_t* p, std::size_t length) {
   const auto& t = kTables;
   for (; length >= 16; p += 16, length -= 16) crc = step16(crc, p);
   while (length-- > 0) crc = t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
@@ -180,7 +180,7 @@ TESK_TARGET_CLMUL std::uint32_t updateWithClmul(std::uint32_t crc, const std::ui
 
   alignas(16) std::uint8_t last[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(last), x);
-  return updateWithTables(step16(0, last), p, length);
+  return tableUpdate(step16(0, last), p, length);
 }
 
 const bool kHasClmul = cpuHasClmul();
@@ -193,7 +193,12 @@ std::uint32_t Crc32::update(std::uint32_t crc, const std::uint8_t* bytes, std::s
 #ifdef TESK_CRC32_CLMUL
   if (length >= 64 && kHasClmul) return updateWithClmul(crc, bytes, length);
 #endif
-  return updateWithTables(crc, bytes, length);
+  return tableUpdate(crc, bytes, length);
+}
+
+std::uint32_t Crc32::updateWithTables(std::uint32_t crc, const std::uint8_t* bytes,
+                                      std::size_t length) {
+  return tableUpdate(crc, bytes, length);
 }
 
 std::uint32_t Crc32::compute(const std::uint8_t* bytes, std::size_t offset, std::size_t length) {

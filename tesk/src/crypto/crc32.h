@@ -22,6 +22,11 @@ class Crc32 {
   static constexpr std::uint32_t kInit = 0xFFFFFFFFu;
   static std::uint32_t update(std::uint32_t state, const std::uint8_t* bytes, std::size_t length);
   static constexpr std::uint32_t finish(std::uint32_t state) { return state ^ 0xFFFFFFFFu; }
+
+  // update() by the portable table code alone, even where the processor
+  // offers a faster path; the two must agree.
+  static std::uint32_t updateWithTables(std::uint32_t state, const std::uint8_t* bytes,
+                                        std::size_t length);
 };
 
 }  // namespace tesk
