@@ -1,0 +1,300 @@
+// Frames: their byte layout, writing them, and parsing a box file held in
+// memory with a cut-off or damaged tail.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "binary/format_limits.h"
+#include "binary/frame_helper.h"
+#include "binary_test_util.h"
+#include "crypto/crc32.h"
+#include "tesk_error.h"
+
+namespace tesk {
+namespace {
+
+using testing::ByteVector;
+using testing::CollectingReceiver;
+using testing::concat;
+using testing::encodeFrames;
+using testing::hexBytes;
+using testing::hexText;
+
+constexpr const char* kQueueFrame =
+    "18 00 00 00 01 05 51 55 45 55 45 01 00 00 00 00 00 00 00 00 A8 0E 47 8F";
+constexpr const char* kDeletedFrame = "0D 00 00 00 00 07 00 00 00 40 CB 91 8A";
+
+// A frame around `content` (key and value bytes) with a correct length and
+// checksum, whatever the content holds.
+ByteVector rawFrame(const ByteVector& content) {
+  const auto length = static_cast<std::uint32_t>(content.size() + 8);
+  ByteVector frame = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+                      static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
+  frame.insert(frame.end(), content.begin(), content.end());
+  const std::uint32_t crc = Crc32::compute(frame);
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+  return frame;
+}
+
+std::int64_t parse(const ByteVector& bytes, CollectingReceiver& receiver) {
+  return FrameHelper::framesFromBytes(bytes, receiver, testing::defaultRegistry());
+}
+
+// Three frames of different kinds and their offsets.
+struct SampleFile {
+  ByteVector bytes;
+  std::vector<std::size_t> starts;
+
+  SampleFile() {
+    const std::vector<FramePtr> frames = {Frame::make("first", Value::list({1, "two", 3.5})),
+                                          Frame::make(42, "a value of some length"),
+                                          Frame::deletion("first")};
+    for (const auto& frame : frames) {
+      starts.push_back(bytes.size());
+      const ByteVector one = encodeFrames({frame});
+      bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+  }
+};
+
+template <typename F>
+std::string errorMessage(F&& action) {
+  try {
+    action();
+  } catch (const TeskError& e) {
+    return "TeskError: " + e.message();
+  } catch (const std::out_of_range& e) {
+    return std::string("out_of_range: ") + e.what();
+  } catch (const FormatError&) {
+    return "FormatError";
+  }
+  return "no error";
+}
+
+TEST(FrameWriting, WorkedExampleBytes) {
+  BinaryWriterImpl writer(testing::defaultRegistry());
+  const FramePtr queue = Frame::make("QUEUE", 0);
+  const FramePtr deleted = Frame::deletion(7);
+  EXPECT_EQ(writer.writeFrame(*queue), 24);
+  EXPECT_EQ(writer.writeFrame(*deleted), 13);
+  EXPECT_EQ(hexText(writer.toBytes()), std::string(kQueueFrame) + " " + kDeletedFrame);
+  // Writing does not change the frame.
+  EXPECT_EQ(queue->length, Frame::kUnset);
+  EXPECT_EQ(queue->offset, -1);
+}
+
+TEST(FrameWriting, ADeletedFrameWritesOnlyItsKey) {
+  auto deleted = Frame::deletion(7);
+  deleted->value = Value("left over");
+  EXPECT_EQ(hexText(encodeFrames({deleted})), kDeletedFrame);
+}
+
+TEST(FrameWriting, KeysOutsideTheLimitsAreRefused) {
+  struct Case {
+    const char* name;
+    Key key;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"negative", Key(-1), "Integer keys must lie between 0 and 4294967295, got -1."},
+      {"too large", Key(std::int64_t{4294967296}),
+       "Integer keys must lie between 0 and 4294967295, got 4294967296."},
+      {"256 bytes", Key(std::string(256, 'k')),
+       "String keys can have at most 255 bytes of UTF-8, got 256."},
+      // 255 characters, but 256 bytes.
+      {"254 ASCII characters and an e-acute", Key(std::string(254, 'k') + "\xC3\xA9"),
+       "String keys can have at most 255 bytes of UTF-8, got 256."},
+      {"not UTF-8", Key(std::string("k\xFF")), "String keys must be well-formed UTF-8."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(errorMessage([&] { requireEncodableKey(c.key); }), "TeskError: " + c.message) << c.name;
+    BinaryWriterImpl writer(testing::defaultRegistry());
+    EXPECT_THROW(writer.writeFrame(*Frame::make(c.key, 1)), TeskError) << c.name;
+    // Refused before anything is written.
+    EXPECT_EQ(writer.toBytes().size(), 0u) << c.name;
+  }
+}
+
+TEST(FrameParsing, WorkedExampleFrames) {
+  CollectingReceiver receiver;
+  EXPECT_EQ(parse(concat({hexBytes(kQueueFrame), hexBytes(kDeletedFrame)}), receiver), -1);
+  ASSERT_EQ(receiver.frames.size(), 2u);
+  const Frame& queue = *receiver.frames[0];
+  EXPECT_EQ(queue.key, Key("QUEUE"));
+  EXPECT_EQ(queue.value, Value(0));
+  EXPECT_FALSE(queue.deleted);
+  EXPECT_FALSE(queue.lazy);
+  EXPECT_EQ(queue.length, 24);
+  EXPECT_EQ(queue.offset, 0);
+  const Frame& deleted = *receiver.frames[1];
+  EXPECT_EQ(deleted.key, Key(7));
+  EXPECT_TRUE(deleted.deleted);
+  EXPECT_TRUE(deleted.value.isNull());
+  EXPECT_EQ(deleted.length, 13);
+  EXPECT_EQ(deleted.offset, 24);
+  // Loading never raises change events.
+  EXPECT_EQ(receiver.notifyFlags, (std::vector<bool>{false, false}));
+}
+
+TEST(FrameParsing, EmptyFileHasNoFrames) {
+  CollectingReceiver receiver;
+  EXPECT_EQ(parse({}, receiver), -1);
+  EXPECT_TRUE(receiver.frames.empty());
+}
+
+TEST(FrameParsing, KeysAtTheLimitsSurvive) {
+  const std::vector<Key> keys = {Key(0), Key(std::int64_t{4294967295}), Key(""),
+                                 Key(std::string(255, 'k')), Key("ключ"),
+                                 Key(std::string(63, 'x') + "\xF0\x9F\x98\x80")};
+  std::vector<FramePtr> frames;
+  for (const auto& key : keys) frames.push_back(Frame::make(key, Value(true)));
+  frames.push_back(Frame::deletion(""));
+  const ByteVector bytes = encodeFrames(frames);
+  CollectingReceiver receiver;
+  ASSERT_EQ(parse(bytes, receiver), -1);
+  ASSERT_EQ(receiver.frames.size(), keys.size() + 1);
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(receiver.frames[i]->key, keys[i]) << i;
+  // The smallest possible frame: deleted, empty string key.
+  EXPECT_EQ(receiver.frames.back()->length, 10);
+  // A non-ASCII key is stored as its UTF-8 bytes.
+  const ByteVector nonAscii = encodeFrames({Frame::make("ключ", Value())});
+  ASSERT_EQ(nonAscii.size(), 19u);
+  EXPECT_EQ(hexText(std::span(nonAscii).first(15)), "13 00 00 00 01 08 D0 BA D0 BB D1 8E D1 87 00");
+}
+
+TEST(FrameParsing, FramesKnowTheirLengthAndOffset) {
+  SampleFile file;
+  CollectingReceiver receiver;
+  ASSERT_EQ(parse(file.bytes, receiver), -1);
+  ASSERT_EQ(receiver.frames.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t end = i + 1 < 3 ? file.starts[i + 1] : file.bytes.size();
+    EXPECT_EQ(receiver.frames[i]->offset, static_cast<std::int64_t>(file.starts[i]));
+    EXPECT_EQ(receiver.frames[i]->length, static_cast<std::int64_t>(end - file.starts[i]));
+  }
+  EXPECT_EQ(receiver.frames[0]->value, Value::list({1, "two", 3.5}));
+  EXPECT_TRUE(receiver.frames[2]->deleted);
+}
+
+TEST(FrameParsing, ACutAnywhereStopsAtTheCutFrame) {
+  SampleFile file;
+  for (std::size_t cut = 0; cut <= file.bytes.size(); ++cut) {
+    const ByteVector head(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    std::size_t whole = 0;
+    while (whole < 3 && (whole + 1 < 3 ? file.starts[whole + 1] : file.bytes.size()) <= cut) ++whole;
+    const bool atBoundary = whole == 3 || file.starts[whole] == cut;
+    CollectingReceiver receiver;
+    EXPECT_EQ(parse(head, receiver), atBoundary ? -1 : static_cast<std::int64_t>(file.starts[whole]))
+        << cut;
+    EXPECT_EQ(receiver.frames.size(), whole) << cut;
+  }
+}
+
+TEST(FrameParsing, AFlippedBitStopsAtThatFrame) {
+  SampleFile file;
+  const std::size_t start = file.starts[1];
+  const std::size_t end = file.starts[2];
+  for (std::size_t bit = 0; bit < (end - start) * 8; ++bit) {
+    ByteVector damaged = file.bytes;
+    damaged[start + bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+    CollectingReceiver receiver;
+    EXPECT_EQ(parse(damaged, receiver), static_cast<std::int64_t>(start)) << bit;
+    // The intact frame after it is not read.
+    EXPECT_EQ(receiver.frames.size(), 1u) << bit;
+  }
+}
+
+TEST(FrameParsing, LengthFieldsBelow8StopThere) {
+  const ByteVector good = hexBytes(kDeletedFrame);
+  for (std::uint8_t length = 0; length < 8; ++length) {
+    CollectingReceiver receiver;
+    const ByteVector bytes = concat({good, {length, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, good});
+    EXPECT_EQ(parse(bytes, receiver), 13) << int{length};
+    EXPECT_EQ(receiver.frames.size(), 1u);
+  }
+}
+
+TEST(FrameParsing, DefectsBehindAMatchingChecksumAreErrors) {
+  struct Case {
+    const char* name;
+    ByteVector content;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no room for a key (length 8)", {}, "out_of_range: Not enough bytes available."},
+      {"key type byte 2", hexBytes("02 00 00 00 00"),
+       "TeskError: Unsupported key type. Frame might be corrupted."},
+      {"cut integer key", hexBytes("00 01 02"), "out_of_range: Not enough bytes available."},
+      {"string key longer than the frame", hexBytes("01 05 61 62"),
+       "out_of_range: Not enough bytes available."},
+      {"malformed UTF-8 key", hexBytes("01 02 C3 28"), "FormatError"},
+      {"malformed UTF-8 value", hexBytes("00 01 00 00 00 04 01 00 00 00 FF"), "FormatError"},
+      {"unknown type id", hexBytes("00 01 00 00 00 0D"),
+       "TeskError: Cannot read, unknown typeId: 13. Did you forget to register an adapter?"},
+      // The count reaches past the frame into the checksum and the next
+      // frame: the frame's limit stops it.
+      {"value longer than the frame", hexBytes("00 01 00 00 00 04 08 00 00 00 61 62"),
+       "out_of_range: Not enough bytes available."},
+  };
+  for (const auto& c : cases) {
+    CollectingReceiver receiver;
+    const ByteVector bytes = concat({hexBytes(kDeletedFrame), rawFrame(c.content), hexBytes(kDeletedFrame)});
+    EXPECT_EQ(errorMessage([&] { parse(bytes, receiver); }), c.error) << c.name;
+    // Frames before the defect stay delivered.
+    EXPECT_EQ(receiver.frames.size(), 1u) << c.name;
+  }
+}
+
+TEST(FrameParsing, BytesAfterTheValueAreSkipped) {
+  CollectingReceiver receiver;
+  const ByteVector padded = rawFrame(hexBytes("00 01 00 00 00 03 01 AA BB CC"));
+  ASSERT_EQ(parse(concat({padded, hexBytes(kDeletedFrame)}), receiver), -1);
+  ASSERT_EQ(receiver.frames.size(), 2u);
+  EXPECT_EQ(receiver.frames[0]->value, Value(true));
+  EXPECT_EQ(receiver.frames[0]->length, static_cast<std::int64_t>(padded.size()));
+  EXPECT_EQ(receiver.frames[1]->key, Key(7));
+  EXPECT_EQ(receiver.frames[1]->offset, static_cast<std::int64_t>(padded.size()));
+}
+
+TEST(FrameParsing, KeyOnlyIsDeletedAndNullTypeByteIsANullValue) {
+  CollectingReceiver receiver;
+  ASSERT_EQ(parse(concat({rawFrame(hexBytes("01 01 6B")), rawFrame(hexBytes("01 01 6B 00"))}),
+                  receiver),
+            -1);
+  ASSERT_EQ(receiver.frames.size(), 2u);
+  EXPECT_TRUE(receiver.frames[0]->deleted);
+  EXPECT_FALSE(receiver.frames[1]->deleted);
+  EXPECT_TRUE(receiver.frames[1]->value.isNull());
+}
+
+TEST(FrameParsing, ReadFrameTakesTheOffsetItIsGiven) {
+  const ByteVector bytes = hexBytes(kDeletedFrame);
+  BinaryReaderImpl reader(bytes, testing::defaultRegistry());
+  const FramePtr frame = reader.readFrame(1000);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->offset, 1000);
+  EXPECT_EQ(reader.position(), bytes.size());
+  EXPECT_EQ(reader.limit(), bytes.size());
+}
+
+TEST(Frames, ToLazy) {
+  const FramePtr deleted = Frame::deletion(7);
+  EXPECT_EQ(Frame::toLazy(deleted), deleted);
+
+  CollectingReceiver receiver;
+  ASSERT_EQ(parse(hexBytes(kQueueFrame), receiver), -1);
+  const FramePtr lazy = Frame::toLazy(receiver.frames[0]);
+  EXPECT_NE(lazy, receiver.frames[0]);
+  EXPECT_TRUE(lazy->lazy);
+  EXPECT_EQ(lazy->key, Key("QUEUE"));
+  EXPECT_TRUE(lazy->value.isNull());
+  EXPECT_EQ(lazy->length, 24);
+  EXPECT_EQ(lazy->offset, 0);
+}
+
+}  // namespace
+}  // namespace tesk
