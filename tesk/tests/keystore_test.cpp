@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "async/event_loop.h"
+#include "binary/frame.h"
+#include "box/change_notifier.h"
+#include "box/key_comparator.h"
+#include "box/keystore.h"
+
+namespace tesk {
+namespace {
+
+struct KeyLess {
+  bool operator()(const Key& a, const Key& b) const { return defaultKeyComparator(a, b) < 0; }
+};
+
+// A batch entry: a value to write, or nullopt for a deletion.
+struct Op {
+  Key key;
+  std::optional<std::string> value;
+};
+
+std::vector<FramePtr> framesOf(const std::vector<Op>& ops) {
+  std::vector<FramePtr> frames;
+  for (const Op& op : ops) {
+    frames.push_back(op.value ? Frame::make(op.key, Value(*op.value)) : Frame::deletion(op.key));
+  }
+  return frames;
+}
+
+using Contents = std::map<Key, std::string, KeyLess>;
+constexpr const char* kAbsent = "(absent)";
+
+class KeystoreTest : public ::testing::Test {
+ protected:
+  RunLoop loop;
+  ChangeNotifier notifier;
+  Keystore keystore{notifier, defaultKeyComparator};
+  std::vector<BoxEvent> received;
+  ChangeNotifier::Subscription subscription =
+      notifier.subscribe([this](const BoxEvent& e) { received.push_back(e); });
+
+  std::vector<BoxEvent> takeEvents() {
+    loop.runUntilIdle();
+    return std::exchange(received, {});
+  }
+
+  void load(const std::vector<Op>& ops) {
+    for (const FramePtr& frame : framesOf(ops)) keystore.insert(frame, false);
+  }
+
+  // The store's content by value, walked in key order.
+  Contents contents() const {
+    Contents result;
+    std::vector<Key> order;
+    for (const FramePtr& frame : keystore.frames()) {
+      result.emplace(frame->key, frame->value.as<std::string>());
+      order.push_back(frame->key);
+    }
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), KeyLess()));
+    EXPECT_EQ(keystore.length(), static_cast<std::int64_t>(result.size()));
+    return result;
+  }
+
+  // A record of a key deleted while absent shows as kAbsent.
+  static Contents recordOf(const KeyTransaction& transaction) {
+    Contents result;
+    for (const auto& [key, frame] : transaction.previousFrames) {
+      result.emplace(key, frame != nullptr ? frame->value.as<std::string>() : kAbsent);
+    }
+    return result;
+  }
+};
+
+TEST_F(KeystoreTest, LoadingCountsDeadFramesAndTheHighestKeyWithoutEvents) {
+  load({{1, "first"}, {2, "two"}, {1, "second"}, {2, std::nullopt}});
+  EXPECT_EQ(contents(), (Contents{{1, "second"}}));
+  EXPECT_EQ(keystore.deletedEntries(), 2);
+  EXPECT_EQ(keystore.autoIncrementKey(), 2);
+  EXPECT_TRUE(takeEvents().empty());
+}
+
+TEST_F(KeystoreTest, InsertReturnsTheDisplacedFrameAndKeepsTheSameRecord) {
+  FramePtr first = Frame::make("k", Value("a"));
+  EXPECT_EQ(keystore.insert(first), nullptr);
+  EXPECT_EQ(keystore.get("k"), first) << "the key store never copies a frame";
+  FramePtr second = Frame::make("k", Value("a"));
+  EXPECT_EQ(keystore.insert(second), first);
+  EXPECT_EQ(keystore.get("k"), second);
+  EXPECT_EQ(keystore.deletedEntries(), 1);
+  EXPECT_EQ(keystore.insert(Frame::deletion("k")), second);
+  EXPECT_EQ(keystore.get("k"), nullptr);
+  EXPECT_EQ(keystore.deletedEntries(), 2);
+  // A write of an equal value still raises an event; so does the removal.
+  EXPECT_EQ(takeEvents(), (std::vector<BoxEvent>{{"k", Value("a")}, {"k", Value("a")},
+                                                 {"k", Value()}}));
+}
+
+TEST_F(KeystoreTest, DeletingAnAbsentKeyChangesNothing) {
+  load({{1, "one"}});
+  EXPECT_EQ(keystore.insert(Frame::deletion(2)), nullptr);
+  EXPECT_FALSE(keystore.beginTransaction(framesOf({{3, std::nullopt}, {"x", std::nullopt}})));
+  EXPECT_TRUE(keystore.transactions().empty());
+  EXPECT_TRUE(takeEvents().empty());
+  EXPECT_EQ(keystore.deletedEntries(), 0);
+  EXPECT_EQ(keystore.autoIncrementKey(), 1);
+  EXPECT_EQ(contents(), (Contents{{1, "one"}}));
+}
+
+TEST_F(KeystoreTest, AutoIncrementFollowsTheHighestIntegerKey) {
+  EXPECT_EQ(keystore.autoIncrementKey(), -1);
+  load({{0, "a"}, {1, "a"}, {2, "a"}, {3, "a"}, {4, "a"}});
+  EXPECT_EQ(keystore.autoIncrement(), 5);
+  EXPECT_EQ(keystore.autoIncrement(), 6);
+  ASSERT_TRUE(keystore.beginTransaction(framesOf({{10, "ten"}})));
+  EXPECT_EQ(keystore.autoIncrement(), 11);
+  ASSERT_TRUE(keystore.beginTransaction(framesOf({{3, "three"}, {"12", "text"}})));
+  EXPECT_EQ(keystore.autoIncrement(), 12);
+  // Neither deletions nor cancellations lower it.
+  keystore.cancelTransaction();
+  keystore.cancelTransaction();
+  EXPECT_EQ(keystore.autoIncrement(), 13);
+}
+
+TEST_F(KeystoreTest, CancellingAnOverwriteKeepsItsDeadFrameCount) {
+  load({{"k", "old"}});
+  ASSERT_TRUE(keystore.beginTransaction(framesOf({{"k", "new"}})));
+  EXPECT_EQ(keystore.deletedEntries(), 1);
+  keystore.cancelTransaction();
+  EXPECT_EQ(keystore.deletedEntries(), 1);
+  EXPECT_EQ(contents(), (Contents{{"k", "old"}}));
+  keystore.resetDeletedEntries();
+  EXPECT_EQ(keystore.deletedEntries(), 0);
+}
+
+TEST_F(KeystoreTest, CommitOrCancelWithNothingPendingFailsAndChangesNothing) {
+  load({{1, "one"}});
+  EXPECT_THROW(keystore.commitTransaction(), std::logic_error);
+  EXPECT_THROW(keystore.cancelTransaction(), std::logic_error);
+  ASSERT_TRUE(keystore.beginTransaction(framesOf({{1, "two"}})));
+  keystore.commitTransaction();
+  EXPECT_THROW(keystore.cancelTransaction(), std::logic_error);
+  EXPECT_EQ(contents(), (Contents{{1, "two"}}));
+  EXPECT_EQ(keystore.deletedEntries(), 1);
+}
+
+// Cancelling the oldest transaction T while a later transaction L is
+// pending, then cancelling L.
+struct CancelCase {
+  const char* name;
+  std::vector<Op> initial;
+  std::vector<Op> t;
+  std::vector<Op> l;  // empty: no later transaction
+  Contents afterCancelT;
+  Contents recordOfL;  // L's previous frames after T was cancelled
+  std::vector<BoxEvent> eventsOfCancelT;
+  Contents afterCancelL;
+};
+
+TEST_F(KeystoreTest, CancellingTheOldestLeavesLaterTransactionsAsIfItNeverHappened) {
+  const std::optional<std::string> del;
+  const std::vector<CancelCase> cases = {
+      {"T wrote a new key", {}, {{"k", "t"}}, {}, {}, {}, {{"k", Value()}}, {}},
+      {"T overwrote a key", {{"k", "f"}}, {{"k", "t"}}, {}, {{"k", "f"}}, {},
+       {{"k", Value("f")}}, {{"k", "f"}}},
+      {"T removed a key", {{"k", "f"}}, {{"k", del}}, {}, {{"k", "f"}}, {},
+       {{"k", Value("f")}}, {{"k", "f"}}},
+      {"T and L overwrote a key", {{"k", "f"}}, {{"k", "t"}}, {{"k", "l"}}, {{"k", "l"}},
+       {{"k", "f"}}, {}, {{"k", "f"}}},
+      {"T wrote a new key, L overwrote it", {}, {{"k", "t"}}, {{"k", "l"}}, {{"k", "l"}}, {}, {},
+       {}},
+      {"T removed a key, L wrote it anew", {{"k", "f"}}, {{"k", del}}, {{"k", "l"}},
+       {{"k", "l"}}, {{"k", "f"}}, {}, {{"k", "f"}}},
+      {"T wrote a new key, L removed it", {}, {{"k", "t"}}, {{"k", del}}, {}, {{"k", kAbsent}}, {},
+       {}},
+      {"T overwrote a key, L removed it", {{"k", "f"}}, {{"k", "t"}}, {{"k", del}}, {},
+       {{"k", "f"}}, {}, {{"k", "f"}}},
+      // L's deletion frame reaches the file after T failed, so the key must
+      // stay deleted although it was absent when L began.
+      {"T removed a key, L removed it again", {{"k", "f"}}, {{"k", del}},
+       {{"k", del}, {"j", "l"}}, {{"j", "l"}}, {{"k", "f"}}, {}, {{"k", "f"}}},
+      {"L touched another key", {{"k", "f"}}, {{"k", "t"}, {1, "t"}}, {{"j", "l"}},
+       {{"k", "f"}, {"j", "l"}}, {}, {{"k", Value("f")}, {1, Value()}}, {{"k", "f"}}},
+  };
+  for (const CancelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunLoop caseLoop;
+    ChangeNotifier caseNotifier;
+    Keystore store(caseNotifier, defaultKeyComparator);
+    std::vector<BoxEvent> events;
+    auto listening = caseNotifier.subscribe([&](const BoxEvent& e) { events.push_back(e); });
+    for (const FramePtr& frame : framesOf(c.initial)) store.insert(frame, false);
+    ASSERT_TRUE(store.beginTransaction(framesOf(c.t)));
+    if (!c.l.empty()) {
+      ASSERT_TRUE(store.beginTransaction(framesOf(c.l)));
+    }
+    caseLoop.runUntilIdle();
+    events.clear();
+
+    auto walk = [&store] {
+      Contents result;
+      for (const FramePtr& frame : store.frames()) {
+        result.emplace(frame->key, frame->value.as<std::string>());
+      }
+      return result;
+    };
+    store.cancelTransaction();
+    caseLoop.runUntilIdle();
+    EXPECT_EQ(walk(), c.afterCancelT);
+    auto byKey = [](std::vector<BoxEvent> list) {
+      std::sort(list.begin(), list.end(), [](const BoxEvent& a, const BoxEvent& b) {
+        return defaultKeyComparator(a.key, b.key) < 0;
+      });
+      return list;
+    };
+    EXPECT_EQ(byKey(events), byKey(c.eventsOfCancelT));
+    if (!c.l.empty()) {
+      ASSERT_EQ(store.transactions().size(), 1u);
+      EXPECT_EQ(recordOf(store.transactions().front()), c.recordOfL);
+      store.cancelTransaction();
+      EXPECT_EQ(walk(), c.afterCancelL);
+    }
+    EXPECT_TRUE(store.transactions().empty());
+  }
+}
+
+TEST_F(KeystoreTest, CancellingAfterACommitRestoresTheCommittedFrames) {
+  ASSERT_TRUE(keystore.beginTransaction(framesOf({{"k", "t"}})));
+  FramePtr written = keystore.get("k");
+  ASSERT_TRUE(keystore.beginTransaction(framesOf({{"k", "l"}, {"j", "l"}})));
+  keystore.commitTransaction();
+  takeEvents();
+  keystore.cancelTransaction();
+  EXPECT_EQ(keystore.get("k"), written);
+  EXPECT_EQ(keystore.get("j"), nullptr);
+  auto events = takeEvents();
+  std::sort(events.begin(), events.end(), [](const BoxEvent& a, const BoxEvent& b) {
+    return defaultKeyComparator(a.key, b.key) < 0;
+  });
+  EXPECT_EQ(events, (std::vector<BoxEvent>{{"j", Value()}, {"k", Value("t")}}));
+}
+
+TEST_F(KeystoreTest, ABatchThatRepeatsAKeyIsStillUndoneToTheStateBeforeIt) {
+  load({{"k", "f"}});
+  ASSERT_TRUE(keystore.beginTransaction(framesOf({{"k", "a"}, {"k", "b"}, {"n", "x"}, {"n", std::nullopt}})));
+  EXPECT_EQ(recordOf(keystore.transactions().front()), (Contents{{"k", "f"}}));
+  EXPECT_EQ(contents(), (Contents{{"k", "b"}}));
+  takeEvents();
+  keystore.cancelTransaction();
+  EXPECT_EQ(contents(), (Contents{{"k", "f"}}));
+  EXPECT_EQ(takeEvents(), (std::vector<BoxEvent>{{"k", Value("f")}}));
+}
+
+TEST_F(KeystoreTest, CloseClosesTheNotifier) {
+  Future<void> closed = keystore.close();
+  loop.run(closed);
+  EXPECT_TRUE(notifier.isClosed());
+}
+
+// Random interleavings of begin, commit and cancel against a model that
+// keeps the state before the oldest pending batch and the pending batches.
+TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
+  using State = std::map<Key, FramePtr, KeyLess>;
+  auto apply = [](State state, const std::vector<FramePtr>& batch) {
+    for (const FramePtr& frame : batch) {
+      if (frame->deleted) {
+        state.erase(frame->key);
+      } else {
+        state[frame->key] = frame;
+      }
+    }
+    return state;
+  };
+  const std::vector<Key> keyPool = {0, 1, 2, 3, 4, 5, "a", "b", "c"};
+
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    RunLoop caseLoop;
+    ChangeNotifier caseNotifier;
+    Keystore store(caseNotifier, defaultKeyComparator);
+    std::vector<BoxEvent> events;
+    auto listening = caseNotifier.subscribe([&](const BoxEvent& e) { events.push_back(e); });
+    std::mt19937 random(seed);
+    int nextValue = 0;
+
+    State base;
+    std::deque<std::vector<FramePtr>> pending;
+    std::int64_t deadFrames = 0;
+    std::int64_t highestKey = -1;
+
+    auto currentState = [&] {
+      State state = base;
+      for (const auto& batch : pending) state = apply(state, batch);
+      return state;
+    };
+    auto storeState = [&] {
+      State state;
+      for (const FramePtr& frame : store.frames()) state.emplace(frame->key, frame);
+      return state;
+    };
+    auto eventOf = [](const Key& key, const State& state) {
+      auto found = state.find(key);
+      return BoxEvent{key, found == state.end() ? Value() : found->second->value};
+    };
+
+    for (int step = 0; step < 3000; ++step) {
+      const unsigned choice = random() % 100;
+      const State before = storeState();
+      std::vector<BoxEvent> expectedEvents;
+      bool eventsInOrder = true;
+
+      if (pending.empty() || (choice < 45 && pending.size() < 5)) {
+        std::vector<Key> keys = keyPool;
+        std::shuffle(keys.begin(), keys.end(), random);
+        keys.resize(1 + random() % 4);
+        std::vector<FramePtr> batch;
+        for (const Key& key : keys) {
+          batch.push_back(random() % 100 < 65 ? Frame::make(key, Value(nextValue++))
+                                              : Frame::deletion(key));
+        }
+        bool changes = false;
+        State state = before;
+        for (const FramePtr& frame : batch) {
+          const bool present = state.contains(frame->key);
+          if (present) ++deadFrames;
+          if (!frame->deleted || present) {
+            changes = true;
+            expectedEvents.push_back(
+                BoxEvent{frame->key, frame->deleted ? Value() : frame->value});
+          }
+          if (!frame->deleted && frame->key.isInt()) {
+            highestKey = std::max(highestKey, frame->key.asInt());
+          }
+          state = apply(state, {frame});
+        }
+        ASSERT_EQ(store.beginTransaction(batch), changes);
+        if (changes) pending.push_back(batch);
+      } else if (choice < 75) {
+        store.commitTransaction();
+        base = apply(base, pending.front());
+        pending.pop_front();
+      } else {
+        store.cancelTransaction();
+        pending.pop_front();
+        // Events exactly for the keys whose entry changed, in any order.
+        eventsInOrder = false;
+        const State after = currentState();
+        for (const Key& key : keyPool) {
+          auto was = before.find(key);
+          auto is = after.find(key);
+          const FramePtr wasFrame = was == before.end() ? nullptr : was->second;
+          const FramePtr isFrame = is == after.end() ? nullptr : is->second;
+          if (wasFrame != isFrame) expectedEvents.push_back(eventOf(key, after));
+        }
+      }
+
+      // The store holds what the state before all pending batches with
+      // those batches applied would hold, frame for frame.
+      const State expected = currentState();
+      ASSERT_EQ(storeState(), expected) << "step " << step;
+      ASSERT_EQ(store.length(), static_cast<std::int64_t>(expected.size()));
+      ASSERT_EQ(store.deletedEntries(), deadFrames);
+      ASSERT_EQ(store.autoIncrementKey(), highestKey);
+
+      // Every pending transaction records what it would have recorded had
+      // it been applied to the state before it.
+      ASSERT_EQ(store.transactions().size(), pending.size());
+      State stateBefore = base;
+      for (std::size_t i = 0; i < pending.size(); ++i) {
+        const KeyTransaction& transaction = store.transactions()[i];
+        std::vector<Key> added;
+        std::map<Key, FramePtr, KeyLess> previous;
+        for (const FramePtr& frame : pending[i]) {
+          if (!frame->deleted) added.push_back(frame->key);
+          auto found = stateBefore.find(frame->key);
+          if (found != stateBefore.end()) {
+            previous.emplace(frame->key, found->second);
+          } else if (frame->deleted) {
+            previous.emplace(frame->key, nullptr);  // deleted while absent
+          }
+        }
+        ASSERT_EQ(transaction.addedKeys, added) << "step " << step << ", transaction " << i;
+        std::map<Key, FramePtr, KeyLess> recorded(transaction.previousFrames.begin(),
+                                                  transaction.previousFrames.end());
+        ASSERT_EQ(recorded, previous) << "step " << step << ", transaction " << i;
+        stateBefore = apply(stateBefore, pending[i]);
+      }
+
+      caseLoop.runUntilIdle();
+      if (!eventsInOrder) {
+        auto byKey = [](const BoxEvent& a, const BoxEvent& b) {
+          return defaultKeyComparator(a.key, b.key) < 0;
+        };
+        std::sort(events.begin(), events.end(), byKey);
+        std::sort(expectedEvents.begin(), expectedEvents.end(), byKey);
+      }
+      ASSERT_EQ(events, expectedEvents) << "step " << step;
+      events.clear();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tesk
