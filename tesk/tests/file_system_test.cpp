@@ -367,15 +367,30 @@ TEST_F(FileSystemTest, LockIsRefusedToAnotherProcessUntilTheHolderCloses) {
   EXPECT_EQ(lockProbeInOtherProcess(path), 0);
 }
 
-TEST_F(FileSystemTest, IsSameFileDetectsALockFileDeletedAndRecreated) {
+TEST_F(FileSystemTest, IsSameFileDetectsALockFileReplacedOrDeletedAndRecreated) {
   const std::string path = dir.file("box.lock");
+  const std::string other = dir.file("other.lock");
   auto file = open(path, OpenMode::ReadWriteTruncate);
   EXPECT_TRUE(run(fs->isSameFile(*file, path)));
+  run(fs->createFile(other));
+  EXPECT_FALSE(run(fs->isSameFile(*file, other)));
 
-  run(fs->createFile(dir.file("other.lock")));
-  EXPECT_FALSE(run(fs->isSameFile(*file, dir.file("other.lock"))));
+#ifndef _WIN32
+  // Another file moved onto the name (Windows refuses to replace an open
+  // file).
+  run(fs->rename(other, path));
+  EXPECT_FALSE(run(fs->isSameFile(*file, path)));
+#endif
+  run(file->close());
 
+  // The file deleted, then a new one created under the name.
+  file = open(path, OpenMode::ReadWriteTruncate);
+  EXPECT_TRUE(run(fs->isSameFile(*file, path)));
   run(fs->deleteFile(path));
+  if (testing::nameOutlivesDelete(path)) {
+    run(file->close());
+    GTEST_SKIP() << "here a deleted file keeps its name while it is open";
+  }
   EXPECT_FALSE(run(fs->isSameFile(*file, path)));
   run(fs->createFile(path));
   EXPECT_FALSE(run(fs->isSameFile(*file, path)));

@@ -80,6 +80,15 @@ inline std::vector<std::uint8_t> readBytes(const std::string& path) {
                                    std::istreambuf_iterator<char>());
 }
 
+// Whether `path` still shows up after the file there was deleted while a
+// handle on it is open. POSIX systems and current Windows remove the name at
+// once; older Windows file systems, and emulations of Windows, keep it until
+// the last handle closes.
+inline bool nameOutlivesDelete(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(nativePath(path), error) || error;
+}
+
 // `size` bytes that differ from their neighbours and from any shifted copy
 // of themselves, so a misplaced byte shows.
 inline std::vector<std::uint8_t> patternBytes(std::size_t size, std::uint32_t seed = 1) {

@@ -383,8 +383,16 @@ class Win32FileSystem final : public FileSystem {
           std::invalid_argument("isSameFile: the handle does not belong to this file system")));
     }
     return detail::runFileTask(loop_, [h = win32File->sharedHandle(), path] {
+      HANDLE handle = h->openHandle();
+      // A file deleted while handles are open on it may keep its name until
+      // the last one closes ("delete pending"): its name is on its way out.
+      FILE_STANDARD_INFO standard;
+      if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+        throwLastError("stat", h->path);
+      }
+      if (standard.DeletePending) return false;
       BY_HANDLE_FILE_INFORMATION open;
-      if (!::GetFileInformationByHandle(h->openHandle(), &open)) throwLastError("stat", h->path);
+      if (!::GetFileInformationByHandle(handle, &open)) throwLastError("stat", h->path);
       std::wstring wide = widen(path);
       // No access rights needed to read the identity; directories open only
       // with backup semantics.
