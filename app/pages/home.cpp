@@ -1,0 +1,411 @@
+#include "pages/home.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "box/box_base.h"
+#include "tesk_impl.h"
+
+namespace todo {
+
+namespace {
+
+QString toQString(const std::string& text) { return QString::fromStdString(text); }
+
+// Moves element `from` so that it ends up at `to`, both positions counted
+// once the element has been taken out.
+template <typename T>
+void moveElement(std::vector<T>& elements, std::size_t from, std::size_t to) {
+  T moved = std::move(elements[from]);
+  elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(from));
+  elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// List models
+
+ItemListModel::ItemListModel(MyHomePageState& state) : state_(state) {}
+
+int ItemListModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  const std::vector<TodoItem>* items = state_._items();
+  return items ? static_cast<int>(items->size()) : 0;
+}
+
+QVariant ItemListModel::data(const QModelIndex& index, int role) const {
+  const std::vector<TodoItem>* items = state_._items();
+  if (items == nullptr || !index.isValid() || index.row() < 0 ||
+      static_cast<std::size_t>(index.row()) >= items->size()) {
+    return {};
+  }
+  const TodoItem& item = (*items)[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case ItemTextRole:
+      return toQString(item.text);
+    case IsDoneRole:
+      return item.done;
+    case IsTopRole:
+      return index.row() == state_.store_.top;
+    default:
+      return {};
+  }
+}
+
+QHash<int, QByteArray> ItemListModel::roleNames() const {
+  return {{ItemTextRole, "itemText"}, {IsDoneRole, "isDone"}, {IsTopRole, "isTop"}};
+}
+
+QueueListModel::QueueListModel(MyHomePageState& state) : state_(state) {}
+
+int QueueListModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return static_cast<int>(state_.store_.queues.size());
+}
+
+QVariant QueueListModel::data(const QModelIndex& index, int role) const {
+  const auto& queues = state_.store_.queues;
+  if (!index.isValid() || index.row() < 0 ||
+      static_cast<std::size_t>(index.row()) >= queues.size()) {
+    return {};
+  }
+  switch (role) {
+    case QueueNameRole:
+      return toQString(queues[static_cast<std::size_t>(index.row())].name);
+    case IsCurrentRole:
+      return index.row() == state_.selectedQueue_;
+    default:
+      return {};
+  }
+}
+
+QHash<int, QByteArray> QueueListModel::roleNames() const {
+  return {{QueueNameRole, "queueName"}, {IsCurrentRole, "isCurrent"}};
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+MyHomePageState::MyHomePageState(QObject* parent)
+    : MyHomePageState(tesk::Tesk().box(kBoxName), parent) {}
+
+MyHomePageState::MyHomePageState(std::shared_ptr<tesk::BoxBase> box, QObject* parent)
+    : QObject(parent), box_(box), store_(std::move(box)), items_(*this), queues_(*this) {
+  _setUp();
+}
+
+MyHomePageState::~MyHomePageState() = default;
+
+void MyHomePageState::_setUp() {
+  selectedQueue_ = 0;
+  store_.setWriteFailureHandler([this](const std::string& reason) { _writeFailed(reason); });
+  if (box_->get(kQueuesKey).isNull()) {
+    store_.createInitialData();
+  } else {
+    store_.load();
+    selectedQueue_ = store_.currentQueue;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+void MyHomePageState::setInputText(const QString& text) {
+  if (text == inputText_) return;
+  inputText_ = text;
+  emit inputTextChanged();
+}
+
+std::vector<TodoItem>* MyHomePageState::_items() {
+  return const_cast<std::vector<TodoItem>*>(std::as_const(*this)._items());
+}
+
+const std::vector<TodoItem>* MyHomePageState::_items() const {
+  if (!_isQueue(selectedQueue_)) return nullptr;
+  return &store_.queues[static_cast<std::size_t>(selectedQueue_)].items;
+}
+
+bool MyHomePageState::_isItem(std::int64_t i) const {
+  const std::vector<TodoItem>* items = _items();
+  return items != nullptr && i >= 0 && i < static_cast<std::int64_t>(items->size());
+}
+
+bool MyHomePageState::_isQueue(std::int64_t i) const {
+  return i >= 0 && i < static_cast<std::int64_t>(store_.queues.size());
+}
+
+void MyHomePageState::_openDialog(Dialog dialog, const QString& hint,
+                                  std::function<void()> action) {
+  dialog_ = dialog;
+  dialogHint_ = hint;
+  dialogAction_ = std::move(action);
+  emit dialogChanged();
+}
+
+void MyHomePageState::closeDialog() {
+  if (dialog_ == NoDialog) return;
+  dialog_ = NoDialog;
+  dialogHint_.clear();
+  dialogAction_ = nullptr;
+  emit dialogChanged();
+}
+
+void MyHomePageState::dialogSave() {
+  if (dialog_ != DialogBoxDialog && dialog_ != EditBoxDialog) return;
+  // The action closes the dialog itself; keep it alive while it runs.
+  std::function<void()> action = std::move(dialogAction_);
+  if (action) action();
+  closeDialog();
+}
+
+void MyHomePageState::dialogDelete() {
+  if (dialog_ != ConfirmationBoxDialog) return;
+  std::function<void()> action = std::move(dialogAction_);
+  if (action) action();
+  closeDialog();
+}
+
+void MyHomePageState::clearNotice() {
+  if (notice_.isEmpty()) return;
+  notice_.clear();
+  emit noticeChanged();
+}
+
+void MyHomePageState::_writeFailed(const std::string& reason) {
+  notice_ = QStringLiteral("Could not save the last change: %1").arg(toQString(reason));
+  emit noticeChanged();
+}
+
+QString MyHomePageState::itemText(qint64 i) const {
+  if (!_isItem(i)) return {};
+  return toQString((*_items())[static_cast<std::size_t>(i)].text);
+}
+
+QString MyHomePageState::queueName(qint64 i) const {
+  if (!_isQueue(i)) return {};
+  return toQString(store_.queues[static_cast<std::size_t>(i)].name);
+}
+
+// Makes `position` current: the screen's selection and the store's, which
+// writes "QUEUE". Switching to another queue replaces the item rows.
+void MyHomePageState::_makeCurrent(std::int64_t position) {
+  const std::int64_t previousTop = store_.top;
+  selectedQueue_ = position;
+  store_.updateQueue(position);
+  emit selectedQueueChanged();
+  _refreshCurrentMarks();
+  if (store_.top != previousTop) emit topChanged();
+}
+
+void MyHomePageState::_refreshCurrentMarks() {
+  const int rows = queues_.rowCount();
+  if (rows > 0) {
+    emit queues_.dataChanged(queues_.index(0), queues_.index(rows - 1),
+                             {QueueListModel::IsCurrentRole});
+  }
+}
+
+void MyHomePageState::_afterItemsWritten(std::int64_t previousTop) {
+  // A row keeps the marking it was drawn with until told otherwise, also
+  // when it moved: every row is told.
+  const int rows = items_.rowCount();
+  if (rows > 0) {
+    emit items_.dataChanged(items_.index(0), items_.index(rows - 1), {ItemListModel::IsTopRole});
+  }
+  if (store_.top != previousTop) emit topChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Queue operations
+
+void MyHomePageState::newQueue() {
+  _openDialog(DialogBoxDialog, QStringLiteral("Queue"), [this] { saveQueue(); });
+}
+
+void MyHomePageState::saveQueue() {
+  const int row = static_cast<int>(store_.queues.size());
+  queues_.beginInsertRows(QModelIndex(), row, row);
+  store_.queues.push_back(TodoQueue{inputText_.toStdString(), {}});
+  queues_.endInsertRows();
+  setInputText(QString());
+  closeDialog();
+  store_.update();
+  items_.beginResetModel();
+  _makeCurrent(static_cast<std::int64_t>(store_.queues.size()) - 1);
+  items_.endResetModel();
+}
+
+void MyHomePageState::changeQueue(qint64 i) {
+  if (!_isQueue(i)) return;
+  const bool other = i != selectedQueue_;
+  if (other) items_.beginResetModel();
+  _makeCurrent(i);
+  if (other) items_.endResetModel();
+}
+
+void MyHomePageState::editQueue(qint64 i, const QString& name) {
+  if (!_isQueue(i)) return;
+  setInputText(name);
+  _openDialog(EditBoxDialog, QStringLiteral("Queue"), [this, i] { editQueueSave(i); });
+}
+
+void MyHomePageState::editQueueSave(qint64 i) {
+  if (!_isQueue(i)) return;
+  store_.queues[static_cast<std::size_t>(i)].name = inputText_.toStdString();
+  const QModelIndex changed = queues_.index(static_cast<int>(i));
+  emit queues_.dataChanged(changed, changed, {QueueListModel::QueueNameRole});
+  setInputText(QString());
+  closeDialog();
+  store_.update();
+}
+
+void MyHomePageState::deleteQueueConfirm(qint64 i) {
+  if (!_isQueue(i)) return;
+  _openDialog(ConfirmationBoxDialog, QString(), [this, i] { deleteQueue(i); });
+}
+
+void MyHomePageState::deleteQueue(qint64 i) {
+  if (!_isQueue(i)) return;
+  const std::int64_t selected = selectedQueue_;
+  const bool shownQueueGoes = selected == i;
+  if (shownQueueGoes) items_.beginResetModel();
+  queues_.beginRemoveRows(QModelIndex(), static_cast<int>(i), static_cast<int>(i));
+  store_.queues.erase(store_.queues.begin() + static_cast<std::ptrdiff_t>(i));
+  // Until the selection is adjusted below, it may point past the list or at
+  // another queue; nothing reads it in between.
+  if (selected > i) selectedQueue_ = selected - 1;
+  queues_.endRemoveRows();
+
+  if (selected > i) {
+    // The same queue stays current, one position further up.
+    _makeCurrent(selected - 1);
+  } else if (shownQueueGoes) {
+    // The queue before it; when it was the first, the one that took its
+    // place; none when no queue is left.
+    std::int64_t next = i > 0 ? i - 1 : 0;
+    if (store_.queues.empty()) next = -1;
+    selectedQueue_ = next;
+    _makeCurrent(next);
+  }
+  if (shownQueueGoes) items_.endResetModel();
+  const std::int64_t previousTop = store_.top;
+  store_.update();
+  if (store_.top != previousTop) emit topChanged();
+}
+
+void MyHomePageState::updateQueueOrder(qint64 from, qint64 to) {
+  const auto count = static_cast<std::int64_t>(store_.queues.size());
+  if (from < 0 || from >= count) return;
+  to = std::clamp<std::int64_t>(to, 0, count);
+  const bool moves = to != from && to != from + 1;
+  const bool otherQueueShown = from != selectedQueue_;
+  const std::int64_t reported = to;
+  if (from < to) --to;
+
+  if (otherQueueShown) items_.beginResetModel();
+  // "QUEUE" is written before the list, as the moved queue's new position.
+  if (moves) {
+    queues_.beginMoveRows(QModelIndex(), static_cast<int>(from), static_cast<int>(from),
+                          QModelIndex(), static_cast<int>(reported));
+  }
+  selectedQueue_ = to;
+  store_.currentQueue = to;
+  moveElement(store_.queues, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+  if (moves) queues_.endMoveRows();
+  _makeCurrent(to);
+  if (otherQueueShown) items_.endResetModel();
+  const std::int64_t previousTop = store_.top;
+  store_.update();
+  if (store_.top != previousTop) emit topChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Item operations
+
+void MyHomePageState::enqueue() {
+  _openDialog(DialogBoxDialog, QStringLiteral("Todo"), [this] { save(); });
+}
+
+void MyHomePageState::save() {
+  std::vector<TodoItem>* items = _items();
+  if (items == nullptr) {
+    closeDialog();
+    return;
+  }
+  const std::int64_t previousTop = store_.top;
+  const int row = static_cast<int>(items->size());
+  items_.beginInsertRows(QModelIndex(), row, row);
+  items->push_back(TodoItem{inputText_.toStdString(), false});
+  items_.endInsertRows();
+  setInputText(QString());
+  closeDialog();
+  store_.update();
+  _afterItemsWritten(previousTop);
+}
+
+void MyHomePageState::edit(qint64 i, const QString& text) {
+  if (!_isItem(i)) return;
+  setInputText(text);
+  _openDialog(EditBoxDialog, QStringLiteral("Sorvi"), [this, i] { editSave(i); });
+}
+
+void MyHomePageState::editSave(qint64 i) {
+  if (!_isItem(i)) {
+    closeDialog();
+    return;
+  }
+  const std::int64_t previousTop = store_.top;
+  (*_items())[static_cast<std::size_t>(i)].text = inputText_.toStdString();
+  const QModelIndex changed = items_.index(static_cast<int>(i));
+  emit items_.dataChanged(changed, changed, {ItemListModel::ItemTextRole});
+  setInputText(QString());
+  closeDialog();
+  store_.update();
+  _afterItemsWritten(previousTop);
+}
+
+void MyHomePageState::deleteItem(qint64 i) {
+  if (!_isItem(i)) return;
+  const std::int64_t previousTop = store_.top;
+  std::vector<TodoItem>& items = *_items();
+  items_.beginRemoveRows(QModelIndex(), static_cast<int>(i), static_cast<int>(i));
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+  items_.endRemoveRows();
+  store_.update();
+  _afterItemsWritten(previousTop);
+}
+
+void MyHomePageState::checkBoxChanged(qint64 i) {
+  if (!_isItem(i)) return;
+  const std::int64_t previousTop = store_.top;
+  TodoItem& item = (*_items())[static_cast<std::size_t>(i)];
+  item.done = !item.done;
+  const QModelIndex changed = items_.index(static_cast<int>(i));
+  emit items_.dataChanged(changed, changed, {ItemListModel::IsDoneRole});
+  store_.update();
+  _afterItemsWritten(previousTop);
+}
+
+void MyHomePageState::updateItemOrder(qint64 from, qint64 to) {
+  std::vector<TodoItem>* items = _items();
+  if (items == nullptr) return;
+  const auto count = static_cast<std::int64_t>(items->size());
+  if (from < 0 || from >= count) return;
+  // A drop below the blank row reports one past it: the item goes to the
+  // end, like a drop just above the blank row.
+  to = std::clamp<std::int64_t>(to, 0, count);
+  const bool moves = to != from && to != from + 1;
+  const std::int64_t previousTop = store_.top;
+  if (moves) {
+    items_.beginMoveRows(QModelIndex(), static_cast<int>(from), static_cast<int>(from),
+                         QModelIndex(), static_cast<int>(to));
+  }
+  if (from < to) --to;
+  moveElement(*items, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+  if (moves) items_.endMoveRows();
+  store_.update();
+  _afterItemsWritten(previousTop);
+}
+
+}  // namespace todo

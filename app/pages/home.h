@@ -1,0 +1,165 @@
+#pragma once
+
+// The home screen's state: owns the queue store, carries out every queue and
+// item operation and exposes the data to the screen through two list models.
+// The screen only draws the state and forwards gestures to it.
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "data/data_base.h"
+
+namespace tesk {
+class BoxBase;
+}
+
+namespace todo {
+
+class MyHomePageState;
+
+// The items of the current queue, one row per item (the blank row after
+// them belongs to the view).
+class ItemListModel : public QAbstractListModel {
+  Q_OBJECT
+  QML_ANONYMOUS
+
+ public:
+  enum Role { ItemTextRole = Qt::UserRole + 1, IsDoneRole, IsTopRole };
+
+  explicit ItemListModel(MyHomePageState& state);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+ private:
+  friend class MyHomePageState;
+  MyHomePageState& state_;
+};
+
+// The queues, one row per queue.
+class QueueListModel : public QAbstractListModel {
+  Q_OBJECT
+  QML_ANONYMOUS
+
+ public:
+  enum Role { QueueNameRole = Qt::UserRole + 1, IsCurrentRole };
+
+  explicit QueueListModel(MyHomePageState& state);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+ private:
+  friend class MyHomePageState;
+  MyHomePageState& state_;
+};
+
+class MyHomePageState : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(qint64 selectedQueue READ selectedQueue NOTIFY selectedQueueChanged)
+  Q_PROPERTY(qint64 top READ top NOTIFY topChanged)
+  Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
+  Q_PROPERTY(Dialog dialog READ dialog NOTIFY dialogChanged)
+  Q_PROPERTY(QString dialogHint READ dialogHint NOTIFY dialogChanged)
+  Q_PROPERTY(QAbstractListModel* items READ items CONSTANT)
+  Q_PROPERTY(QAbstractListModel* queues READ queues CONSTANT)
+  Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+
+ public:
+  // The dialog open over the screen.
+  enum Dialog { NoDialog, DialogBoxDialog, EditBoxDialog, ConfirmationBoxDialog };
+  Q_ENUM(Dialog)
+
+  // Takes the open box "phoneBox" of the registry.
+  explicit MyHomePageState(QObject* parent = nullptr);
+  MyHomePageState(std::shared_ptr<tesk::BoxBase> box, QObject* parent = nullptr);
+  ~MyHomePageState() override;
+
+  qint64 selectedQueue() const { return selectedQueue_; }
+  qint64 top() const { return store_.top; }
+  QString inputText() const { return inputText_; }
+  void setInputText(const QString& text);
+  Dialog dialog() const { return dialog_; }
+  QString dialogHint() const { return dialogHint_; }
+  QAbstractListModel* items() { return &items_; }
+  QAbstractListModel* queues() { return &queues_; }
+  // The reason of the last write that failed; empty when none.
+  QString notice() const { return notice_; }
+  const QueueDataBase& store() const { return store_; }
+
+  // Queue operations.
+  Q_INVOKABLE void newQueue();
+  Q_INVOKABLE void saveQueue();
+  Q_INVOKABLE void changeQueue(qint64 i);
+  Q_INVOKABLE void editQueue(qint64 i, const QString& name);
+  Q_INVOKABLE void editQueueSave(qint64 i);
+  Q_INVOKABLE void deleteQueueConfirm(qint64 i);
+  Q_INVOKABLE void deleteQueue(qint64 i);
+  Q_INVOKABLE void updateQueueOrder(qint64 from, qint64 to);
+
+  // Item operations. Deleting an item is deleteItem, `delete` being taken.
+  Q_INVOKABLE void enqueue();
+  Q_INVOKABLE void save();
+  Q_INVOKABLE void edit(qint64 i, const QString& text);
+  Q_INVOKABLE void editSave(qint64 i);
+  Q_INVOKABLE void deleteItem(qint64 i);
+  Q_INVOKABLE void checkBoxChanged(qint64 i);
+  Q_INVOKABLE void updateItemOrder(qint64 from, qint64 to);
+
+  // The actions of the open dialog: its save action, the confirmation's
+  // delete action, and closing it without an action (cancel, a tap outside).
+  Q_INVOKABLE void dialogSave();
+  Q_INVOKABLE void dialogDelete();
+  Q_INVOKABLE void closeDialog();
+  Q_INVOKABLE void clearNotice();
+
+  // Text and done flag of item i of the current queue, name of queue i.
+  Q_INVOKABLE QString itemText(qint64 i) const;
+  Q_INVOKABLE QString queueName(qint64 i) const;
+
+ signals:
+  void selectedQueueChanged();
+  void topChanged();
+  void inputTextChanged();
+  void dialogChanged();
+  void noticeChanged();
+
+ private:
+  friend class ItemListModel;
+  friend class QueueListModel;
+
+  void _setUp();
+  void _makeCurrent(std::int64_t position);
+  void _openDialog(Dialog dialog, const QString& hint, std::function<void()> action);
+  // Runs an operation on the current queue's items and tells the item list
+  // which rows may show the next-to-do marking now.
+  void _afterItemsWritten(std::int64_t previousTop);
+  void _refreshCurrentMarks();
+  std::vector<TodoItem>* _items();
+  const std::vector<TodoItem>* _items() const;
+  bool _isItem(std::int64_t i) const;
+  bool _isQueue(std::int64_t i) const;
+  void _writeFailed(const std::string& reason);
+
+  std::shared_ptr<tesk::BoxBase> box_;
+  QueueDataBase store_;
+  std::int64_t selectedQueue_ = 0;
+  QString inputText_;
+  Dialog dialog_ = NoDialog;
+  QString dialogHint_;
+  std::function<void()> dialogAction_;
+  QString notice_;
+  ItemListModel items_;
+  QueueListModel queues_;
+};
+
+}  // namespace todo

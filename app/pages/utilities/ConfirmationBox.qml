@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// Asks before a queue is deleted: "Delete" emits remove(), "Cancel"
+// emits cancel(). A press outside it or Escape closes it without either.
+Popup {
+    id: dialog
+    objectName: "confirmationBox"
+
+    signal remove()
+    signal cancel()
+
+    readonly property alias deleteButton: deleteButton
+    readonly property alias cancelButton: cancelButton
+
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(320, (parent ? parent.width : 320) - 32)
+    height: 180
+    padding: 20
+    z: 10
+
+    background: Rectangle {
+        color: "white"
+        radius: 8
+        border.color: "#BDBDBD"
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item { Layout.fillHeight: true }
+
+        Text {
+            objectName: "question"
+            Layout.fillWidth: true
+            text: "Are you sure you want to delete this queue?"
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            font.family: "BookAntiqua"
+            font.pixelSize: 18
+            color: "black"
+        }
+
+        Item { Layout.fillHeight: true }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
+
+            Item { Layout.fillWidth: true }
+            Button {
+                id: deleteButton
+                objectName: "deleteButton"
+                text: "Delete"
+                font.family: "BookAntiqua"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 16
+                onClicked: dialog.remove()
+                contentItem: Text {
+                    text: deleteButton.text
+                    font: deleteButton.font
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    objectName: "deleteBackground"
+                    implicitWidth: 96
+                    implicitHeight: 40
+                    radius: 4
+                    color: deleteButton.down ? "#8C0000" : "#B30000"
+                }
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                id: cancelButton
+                objectName: "cancelButton"
+                text: "Cancel"
+                font.family: "BookAntiqua"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 16
+                onClicked: dialog.cancel()
+                contentItem: Text {
+                    text: cancelButton.text
+                    font: cancelButton.font
+                    color: "#212121"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitWidth: 96
+                    implicitHeight: 40
+                    radius: 4
+                    color: cancelButton.down ? "#E0E0E0" : "#F5F5F5"
+                    border.color: "#BDBDBD"
+                }
+            }
+            Item { Layout.fillWidth: true }
+        }
+
+        Item { Layout.fillHeight: true }
+    }
+}

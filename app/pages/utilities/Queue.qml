@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import Todo
+
+// One row of the queue list in the drawer: the queue's name, centred, on a
+// dark grey band that is lighter for the current queue. Sliding the row
+// uncovers the edit and delete actions.
+SwipeActionRow {
+    id: root
+
+    property string queueName
+    property bool isCurrent
+
+    readonly property color bandColor: isCurrent ? "#424242" : "#212121"
+
+    implicitHeight: 56
+
+    background: Rectangle {
+        objectName: "band"
+        color: root.bandColor
+    }
+
+    contentItem: Text {
+        objectName: "queueNameText"
+        text: root.queueName
+        color: "white"
+        font.family: "BookAntiqua"
+        font.pixelSize: 20
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+}

@@ -1,0 +1,156 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Todo
+
+// One row of the item list: the item's text and a round check box in a
+// rounded box whose colour tells its state (purple done, green next to-do,
+// light blue otherwise). The next to-do is framed by a "Next Todo" label
+// between two lines above it and a line below it.
+Column {
+    id: root
+
+    property string itemText
+    property bool isDone
+    property bool isTop
+
+    signal check()
+    signal edit()
+    signal remove()
+    // A long press on the row; the list starts dragging it.
+    signal pressAndHold()
+    signal released()
+
+    readonly property color doneColor: "#9C27B0"
+    readonly property color topColor: "#4CAF50"
+    readonly property color waitingColor: "#42A5F5"
+    readonly property color boxColor: isDone ? doneColor : (isTop ? topColor : waitingColor)
+    readonly property alias swipeRow: swipeRow
+    readonly property alias checkBox: checkBox
+    readonly property alias textItem: label
+    readonly property alias dragHandler: dragHandler
+
+    spacing: 0
+
+    Item {
+        objectName: "nextTodoMark"
+        visible: root.isTop
+        width: root.width
+        height: visible ? 28 : 0
+
+        Rectangle {
+            objectName: "nextTodoLineLeft"
+            anchors.verticalCenter: parent.verticalCenter
+            x: 12
+            width: Math.max(0, caption.x - 8 - x)
+            height: 1
+            color: "grey"
+        }
+        Text {
+            id: caption
+            objectName: "nextTodoText"
+            anchors.centerIn: parent
+            text: "Next Todo"
+            color: "grey"
+            font.family: "BookAntiqua"
+            font.pixelSize: 14
+        }
+        Rectangle {
+            objectName: "nextTodoLineRight"
+            anchors.verticalCenter: parent.verticalCenter
+            x: caption.x + caption.width + 8
+            width: Math.max(0, parent.width - 12 - x)
+            height: 1
+            color: "grey"
+        }
+    }
+
+    SwipeActionRow {
+        id: swipeRow
+        width: root.width
+        implicitHeight: Math.max(64, label.implicitHeight + 32)
+
+        onEdit: root.edit()
+        onRemove: root.remove()
+        onPressAndHold: root.pressAndHold()
+        onReleased: root.released()
+
+        background: Item {}
+
+        RowDragHandler {
+            id: dragHandler
+        }
+
+        contentItem: Item {
+            Rectangle {
+                objectName: "itemBox"
+                x: 8
+                y: 4
+                width: parent.width - 16
+                height: parent.height - 8
+                radius: 10
+                color: root.boxColor
+
+                RowLayout {
+                    x: 14
+                    width: parent.width - 20
+                    height: parent.height
+                    spacing: 8
+
+                    Text {
+                        id: label
+                        objectName: "itemTextLabel"
+                        Layout.fillWidth: true
+                        text: root.itemText
+                        color: "black"
+                        font.family: "BookAntiqua"
+                        font.pixelSize: 18
+                        font.strikeout: root.isDone
+                        wrapMode: Text.Wrap
+                    }
+
+                    CheckBox {
+                        id: checkBox
+                        objectName: "checkBox"
+                        // The stored flag decides; a click only asks to toggle it.
+                        checkable: false
+                        checked: root.isDone
+                        implicitWidth: 40
+                        implicitHeight: 40
+                        padding: 0
+                        onClicked: root.check()
+                        indicator: Rectangle {
+                            x: (checkBox.width - width) / 2
+                            y: (checkBox.height - height) / 2
+                            implicitWidth: 26
+                            implicitHeight: 26
+                            radius: width / 2
+                            color: checkBox.checked ? "white" : "transparent"
+                            border.width: 2
+                            border.color: checkBox.checked ? "white" : "#212121"
+
+                            ShapeIcon {
+                                anchors.centerIn: parent
+                                width: 18
+                                height: 18
+                                kind: "check"
+                                color: root.doneColor
+                                visible: checkBox.checked
+                            }
+                        }
+                        contentItem: Item {}
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "nextTodoLineBelow"
+        visible: root.isTop
+        x: 12
+        width: root.width - 24
+        height: visible ? 1 : 0
+        color: "grey"
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// One running program per documents folder. A program that starts while
+// another one keeps the same folder asks that one to bring its window to the
+// front and then leaves, without touching the box files.
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+namespace todo {
+
+class SingleInstance : public QObject {
+  Q_OBJECT
+
+ public:
+  // `documentsPath` identifies the data the instances share.
+  explicit SingleInstance(const QString& documentsPath, QObject* parent = nullptr);
+
+  // Asks a running instance to show its window; true when it answered.
+  bool handOver(int timeoutMs = 2000);
+  // Starts answering later starts. Call once the box is held.
+  bool listen();
+
+  const QString& serverName() const { return serverName_; }
+
+ signals:
+  void raiseRequested();
+
+ private:
+  void _answer();
+
+  QString serverName_;
+  QLocalServer server_;
+};
+
+}  // namespace todo

@@ -1,0 +1,447 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "box_fixture.h"
+#include "pages/home.h"
+
+namespace todo::testing {
+namespace {
+
+using tesk::Value;
+using Strings = std::vector<std::string>;
+
+class HomeStateTest : public BoxFixture {
+ protected:
+  // A home screen over the box as it is now, its models watched for
+  // inconsistent change signals.
+  MyHomePageState& start() {
+    state_ = std::make_unique<MyHomePageState>(box_);
+    itemTester_ = std::make_unique<QAbstractItemModelTester>(
+        state_->items(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    queueTester_ = std::make_unique<QAbstractItemModelTester>(
+        state_->queues(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    return *state_;
+  }
+
+  // Queues with the given names, none with items, the given one current.
+  MyHomePageState& startWith(const std::vector<std::string>& names, std::int64_t current) {
+    std::vector<Value> queues;
+    for (const std::string& name : names) queues.push_back(storedQueue(name.c_str(), {}));
+    store("QUEUES", Value::list(std::move(queues)));
+    store("QUEUE", Value(current));
+    MyHomePageState& state = start();
+    takeWrites();
+    return state;
+  }
+
+  // One queue "Q" holding the given items, current.
+  MyHomePageState& startWithItems(const std::vector<TodoItem>& items) {
+    std::vector<Value> stored;
+    for (const TodoItem& item : items) stored.push_back(storedItem(item.text.c_str(), item.done));
+    store("QUEUES", Value::list({storedQueue("Q", std::move(stored))}));
+    store("QUEUE", Value(0));
+    MyHomePageState& state = start();
+    takeWrites();
+    return state;
+  }
+
+  std::vector<std::string> queueNames() const {
+    std::vector<std::string> names;
+    for (const TodoQueue& queue : state_->store().queues) names.push_back(queue.name);
+    return names;
+  }
+
+  std::vector<TodoItem> items() const {
+    const auto& store = state_->store();
+    if (store.currentQueue < 0) return {};
+    return store.queues[static_cast<std::size_t>(store.currentQueue)].items;
+  }
+
+  // What the item model shows, as text and flags.
+  std::vector<TodoItem> shownItems() const {
+    std::vector<TodoItem> shown;
+    QAbstractListModel* model = state_->items();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const QModelIndex index = model->index(row);
+      shown.push_back({model->data(index, ItemListModel::ItemTextRole).toString().toStdString(),
+                       model->data(index, ItemListModel::IsDoneRole).toBool()});
+    }
+    return shown;
+  }
+
+  std::int64_t shownTop() const {
+    QAbstractListModel* model = state_->items();
+    std::int64_t top = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+      if (model->data(model->index(row), ItemListModel::IsTopRole).toBool()) {
+        EXPECT_EQ(top, -1) << "two rows marked as the next to-do";
+        top = row;
+      }
+    }
+    return top;
+  }
+
+  std::vector<std::string> shownQueues() const {
+    std::vector<std::string> names;
+    QAbstractListModel* model = state_->queues();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      names.push_back(
+          model->data(model->index(row), QueueListModel::QueueNameRole).toString().toStdString());
+    }
+    return names;
+  }
+
+  std::int64_t shownCurrent() const {
+    QAbstractListModel* model = state_->queues();
+    std::int64_t current = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+      if (model->data(model->index(row), QueueListModel::IsCurrentRole).toBool()) current = row;
+    }
+    return current;
+  }
+
+  // Checks that memory, the models and the box agree after an operation.
+  void expectConsistent() {
+    const QueueDataBase& store = state_->store();
+    EXPECT_EQ(state_->selectedQueue(), store.currentQueue);
+    EXPECT_EQ(shownQueues(), queueNames());
+    EXPECT_EQ(shownCurrent(), state_->selectedQueue());
+    EXPECT_EQ(shownItems(), items());
+    EXPECT_EQ(shownTop(), store.top);
+    EXPECT_EQ(box_->get("QUEUES"), QueueDataBase::encodeQueues(store.queues));
+  }
+
+  void TearDown() override {
+    itemTester_.reset();
+    queueTester_.reset();
+    state_.reset();
+    BoxFixture::TearDown();
+  }
+
+  std::unique_ptr<MyHomePageState> state_;
+  std::unique_ptr<QAbstractItemModelTester> itemTester_;
+  std::unique_ptr<QAbstractItemModelTester> queueTester_;
+};
+
+// ---------------------------------------------------------------------------
+// Set-up and restart
+
+TEST_F(HomeStateTest, FirstStartWritesTheInitialDataAndShowsGeneral) {
+  MyHomePageState& state = start();
+  EXPECT_EQ(takeWrites(), (Strings{"QUEUES", "QUEUE"}));
+  EXPECT_EQ(state.selectedQueue(), 0);
+  EXPECT_EQ(queueNames(), Strings{"General"});
+  EXPECT_EQ(state.top(), -1);
+  expectConsistent();
+}
+
+TEST_F(HomeStateTest, ALaterStartShowsTheStoredQueueEvenWhenItIsNone) {
+  for (std::int64_t stored : {1, -1}) {
+    startWith({"A", "B"}, stored);
+    EXPECT_EQ(state_->selectedQueue(), stored);
+    EXPECT_TRUE(takeWrites().empty()) << "loading writes nothing";
+    expectConsistent();
+  }
+}
+
+TEST_F(HomeStateTest, EveryChangeSurvivesARestart) {
+  MyHomePageState& state = start();
+  state.setInputText("Work");
+  state.saveQueue();
+  state.setInputText("first");
+  state.save();
+  state.setInputText("second");
+  state.save();
+  state.checkBoxChanged(0);
+  state.updateItemOrder(1, 0);
+
+  const auto queues = state.store().queues;
+  state_.reset();
+  itemTester_.reset();
+  queueTester_.reset();
+  restart();
+  MyHomePageState& later = start();
+  EXPECT_TRUE(takeWrites().empty());
+  EXPECT_EQ(later.store().queues, queues);
+  EXPECT_EQ(later.selectedQueue(), 1);
+  EXPECT_EQ(later.top(), 0);
+  expectConsistent();
+}
+
+// ---------------------------------------------------------------------------
+// Queue operations
+
+TEST_F(HomeStateTest, SavingAQueueAppendsItAndMakesItCurrent) {
+  MyHomePageState& state = startWith({"A", "B"}, 0);
+  state.newQueue();
+  EXPECT_EQ(state.dialog(), MyHomePageState::DialogBoxDialog);
+  EXPECT_EQ(state.dialogHint(), "Queue");
+  EXPECT_TRUE(takeWrites().empty()) << "opening the dialog writes nothing";
+  state.setInputText("C");
+  state.dialogSave();
+
+  EXPECT_EQ(takeWrites(), (Strings{"QUEUES", "QUEUE"}));
+  EXPECT_EQ(queueNames(), (Strings{"A", "B", "C"}));
+  EXPECT_EQ(state.selectedQueue(), 2);
+  EXPECT_EQ(state.inputText(), "");
+  EXPECT_EQ(state.dialog(), MyHomePageState::NoDialog);
+  expectConsistent();
+}
+
+TEST_F(HomeStateTest, SavingAQueueLeavesTheNoQueueState) {
+  MyHomePageState& state = startWith({}, -1);
+  EXPECT_EQ(state.selectedQueue(), -1);
+  state.newQueue();
+  state.dialogSave();  // an empty name is accepted
+  EXPECT_EQ(queueNames(), Strings{""});
+  EXPECT_EQ(state.selectedQueue(), 0);
+  expectConsistent();
+}
+
+TEST_F(HomeStateTest, ChangingTheQueueWritesTheCurrentPositionEvenWhenUnchanged) {
+  MyHomePageState& state = startWith({"A", "B"}, 0);
+  state.changeQueue(1);
+  EXPECT_EQ(takeWrites(), Strings{"QUEUE"});
+  EXPECT_EQ(state.selectedQueue(), 1);
+  state.changeQueue(1);
+  EXPECT_EQ(takeWrites(), Strings{"QUEUE"});
+  expectConsistent();
+}
+
+TEST_F(HomeStateTest, RenamingFillsTheFieldWithTheNameAndKeepsTheCurrentQueue) {
+  MyHomePageState& state = startWith({"A", "B"}, 0);
+  state.newQueue();
+  state.setInputText("leftover");
+  state.closeDialog();  // dismissed: nothing saved, the text stays
+  EXPECT_EQ(state.inputText(), "leftover");
+  EXPECT_TRUE(takeWrites().empty());
+
+  state.editQueue(1, state.queueName(1));
+  EXPECT_EQ(state.dialog(), MyHomePageState::EditBoxDialog);
+  EXPECT_EQ(state.dialogHint(), "Queue");
+  EXPECT_EQ(state.inputText(), "B");
+  state.setInputText("Renamed");
+  state.dialogSave();
+  EXPECT_EQ(takeWrites(), Strings{"QUEUES"});
+  EXPECT_EQ(queueNames(), (Strings{"A", "Renamed"}));
+  EXPECT_EQ(state.selectedQueue(), 0);
+  EXPECT_EQ(state.inputText(), "");
+  expectConsistent();
+}
+
+TEST_F(HomeStateTest, DeletingAQueueKeepsAValidCurrentQueue) {
+  struct Case {
+    std::int64_t current;
+    std::int64_t deleted;
+    Strings remaining;
+    std::int64_t expectedCurrent;
+    Strings writes;
+  };
+  const std::vector<Case> cases = {
+      {3, 0, {"B", "C", "D"}, 2, {"QUEUE", "QUEUES"}},  // same queue, one up
+      {3, 3, {"A", "B", "C"}, 2, {"QUEUE", "QUEUES"}},  // the one before it
+      {1, 2, {"A", "B", "D"}, 1, {"QUEUES"}},           // after the current one
+      {1, 3, {"A", "B", "C"}, 1, {"QUEUES"}},
+      {0, 0, {"B", "C", "D"}, 0, {"QUEUE", "QUEUES"}},  // the first: its successor
+  };
+  for (const Case& c : cases) {
+    MyHomePageState& state = startWith({"A", "B", "C", "D"}, c.current);
+    state.deleteQueueConfirm(c.deleted);
+    EXPECT_EQ(state.dialog(), MyHomePageState::ConfirmationBoxDialog);
+    EXPECT_TRUE(takeWrites().empty());
+    state.dialogDelete();
+    EXPECT_EQ(state.dialog(), MyHomePageState::NoDialog);
+    EXPECT_EQ(queueNames(), c.remaining) << c.current << " " << c.deleted;
+    EXPECT_EQ(state.selectedQueue(), c.expectedCurrent) << c.current << " " << c.deleted;
+    EXPECT_EQ(takeWrites(), c.writes) << c.current << " " << c.deleted;
+    expectConsistent();
+  }
+}
+
+TEST_F(HomeStateTest, DeletingTheOnlyQueueWritesNoCurrentBeforeTheEmptyList) {
+  MyHomePageState& state = startWith({"A"}, 0);
+  state.deleteQueue(0);
+  EXPECT_EQ(takeWrites(), (Strings{"QUEUE", "QUEUES"}));
+  EXPECT_EQ(state.selectedQueue(), -1);
+  restart();
+  EXPECT_EQ(box_->get("QUEUE"), Value(-1));
+  EXPECT_EQ(box_->get("QUEUES"), Value::list({}));
+}
+
+TEST_F(HomeStateTest, CancellingTheConfirmationChangesNothing) {
+  MyHomePageState& state = startWith({"A", "B"}, 1);
+  state.deleteQueueConfirm(0);
+  state.closeDialog();
+  EXPECT_EQ(queueNames(), (Strings{"A", "B"}));
+  EXPECT_TRUE(takeWrites().empty());
+  state.dialogSave();  // no dialog open: nothing runs
+  EXPECT_EQ(queueNames(), (Strings{"A", "B"}));
+}
+
+TEST_F(HomeStateTest, MovingAQueueMakesItCurrentAtItsNewPlace) {
+  struct Case {
+    std::int64_t current;
+    std::int64_t from;
+    std::int64_t to;
+    Strings order;
+    std::int64_t expectedCurrent;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 4, {"B", "C", "D", "A"}, 3},  // below the last row
+      {0, 3, 0, {"D", "A", "B", "C"}, 0},
+      {1, 2, 1, {"A", "C", "B", "D"}, 1},
+      {3, 1, 1, {"A", "B", "C", "D"}, 1},  // dropped in place: still current
+      {3, 1, 2, {"A", "B", "C", "D"}, 1},
+      {2, 0, 2, {"B", "A", "C", "D"}, 1},
+  };
+  for (const Case& c : cases) {
+    MyHomePageState& state = startWith({"A", "B", "C", "D"}, c.current);
+    QSignalSpy moves(state.queues(), &QAbstractItemModel::rowsMoved);
+    state.updateQueueOrder(c.from, c.to);
+    EXPECT_EQ(queueNames(), c.order) << c.from << "->" << c.to;
+    EXPECT_EQ(state.selectedQueue(), c.expectedCurrent) << c.from << "->" << c.to;
+    EXPECT_EQ(takeWrites(), (Strings{"QUEUE", "QUEUES"})) << c.from << "->" << c.to;
+    const bool moved = c.to != c.from && c.to != c.from + 1;
+    EXPECT_EQ(moves.count(), moved ? 1 : 0);
+    expectConsistent();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Item operations
+
+TEST_F(HomeStateTest, SavingAnItemAppendsItNotDone) {
+  struct Case {
+    std::vector<TodoItem> before;
+    std::int64_t topAfter;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0},
+      {{{"a", true}, {"b", true}}, 2},   // all done: the new item is next
+      {{{"a", true}, {"b", false}}, 1},  // the marking does not move
+  };
+  for (const Case& c : cases) {
+    MyHomePageState& state = startWithItems(c.before);
+    QSignalSpy inserts(state.items(), &QAbstractItemModel::rowsInserted);
+    state.enqueue();
+    EXPECT_EQ(state.dialogHint(), "Todo");
+    state.setInputText("new");
+    state.dialogSave();
+    std::vector<TodoItem> expected = c.before;
+    expected.push_back({"new", false});
+    EXPECT_EQ(items(), expected);
+    EXPECT_EQ(state.top(), c.topAfter);
+    EXPECT_EQ(takeWrites(), Strings{"QUEUES"});
+    EXPECT_EQ(inserts.count(), 1);
+    EXPECT_EQ(state.inputText(), "");
+    expectConsistent();
+  }
+}
+
+TEST_F(HomeStateTest, EditingAnItemKeepsItsFlagAndPlace) {
+  MyHomePageState& state = startWithItems({{"a", true}, {"b", false}});
+  state.enqueue();
+  state.setInputText("leftover");
+  state.closeDialog();
+  state.edit(0, state.itemText(0));
+  EXPECT_EQ(state.dialog(), MyHomePageState::EditBoxDialog);
+  EXPECT_EQ(state.dialogHint(), "Sorvi");
+  EXPECT_EQ(state.inputText(), "a");
+  EXPECT_TRUE(takeWrites().empty());
+  state.setInputText("");
+  state.dialogSave();  // an empty text is accepted
+  EXPECT_EQ(items(), (std::vector<TodoItem>{{"", true}, {"b", false}}));
+  EXPECT_EQ(takeWrites(), Strings{"QUEUES"});
+  expectConsistent();
+}
+
+TEST_F(HomeStateTest, TheMarkingFollowsChecksAndDeletions) {
+  MyHomePageState& state = startWithItems({{"a", true}, {"b", false}, {"c", false}});
+  EXPECT_EQ(state.top(), 1);
+  state.checkBoxChanged(1);
+  EXPECT_EQ(state.top(), 2);
+  state.checkBoxChanged(2);
+  EXPECT_EQ(state.top(), -1);
+  state.checkBoxChanged(0);
+  EXPECT_EQ(state.top(), 0);
+  EXPECT_EQ(takeWrites(), (Strings{"QUEUES", "QUEUES", "QUEUES"}));
+  expectConsistent();
+
+  state.deleteItem(0);  // the next to-do goes: nothing left to do
+  EXPECT_EQ(items(), (std::vector<TodoItem>{{"b", true}, {"c", true}}));
+  EXPECT_EQ(state.top(), -1);
+  EXPECT_EQ(takeWrites(), Strings{"QUEUES"});
+  expectConsistent();
+}
+
+TEST_F(HomeStateTest, MovingAnItemPutsItBeforeTheDropPosition) {
+  struct Case {
+    std::int64_t from;
+    std::int64_t to;
+    Strings order;
+  };
+  const std::vector<Case> cases = {
+      {0, 3, {"b", "c", "a"}},  // just above the blank row
+      {0, 4, {"b", "c", "a"}},  // below the blank row: to the end as well
+      {2, 0, {"c", "a", "b"}},
+      {1, 1, {"a", "b", "c"}},
+      {1, 2, {"a", "b", "c"}},
+      {0, 2, {"b", "a", "c"}},
+  };
+  for (const Case& c : cases) {
+    MyHomePageState& state = startWithItems({{"a", true}, {"b", false}, {"c", false}});
+    state.updateItemOrder(c.from, c.to);
+    Strings order;
+    for (const TodoItem& item : items()) order.push_back(item.text);
+    EXPECT_EQ(order, c.order) << c.from << "->" << c.to;
+    EXPECT_EQ(takeWrites(), Strings{"QUEUES"});
+    EXPECT_EQ(state.selectedQueue(), 0);
+    expectConsistent();
+  }
+}
+
+TEST_F(HomeStateTest, MovingAnItemToDoAboveTheNextToDoMakesItNext) {
+  MyHomePageState& state = startWithItems({{"a", false}, {"b", false}, {"c", false}});
+  state.updateItemOrder(2, 0);
+  EXPECT_EQ(state.top(), 0);
+  EXPECT_EQ(state.itemText(0), "c");
+  // The row that showed the marking before the move no longer does.
+  state.updateItemOrder(0, 3);
+  EXPECT_EQ(state.itemText(0), "a");
+  expectConsistent();
+}
+
+TEST_F(HomeStateTest, PositionsOutOfRangeChangeNothing) {
+  MyHomePageState& state = startWithItems({{"a", false}});
+  state.checkBoxChanged(1);
+  state.deleteItem(-1);
+  state.updateItemOrder(5, 0);
+  state.changeQueue(3);
+  state.deleteQueue(7);
+  state.editQueue(-2, "x");
+  EXPECT_TRUE(takeWrites().empty());
+  EXPECT_EQ(state.dialog(), MyHomePageState::NoDialog);
+  expectConsistent();
+}
+
+TEST_F(HomeStateTest, AFailedWriteShowsANotice) {
+  MyHomePageState& state = startWithItems({{"a", false}});
+  QSignalSpy notices(&state, &MyHomePageState::noticeChanged);
+  faults_->failWrite(1, ".tesk");
+  state.checkBoxChanged(0);
+  loop_.runUntilIdle();
+  EXPECT_EQ(notices.count(), 1);
+  EXPECT_TRUE(state.notice().startsWith("Could not save the last change: "));
+  EXPECT_EQ(items(), (std::vector<TodoItem>{{"a", true}}));
+  state.clearNotice();
+  EXPECT_TRUE(state.notice().isEmpty());
+}
+
+}  // namespace
+}  // namespace todo::testing

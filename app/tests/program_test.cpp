@@ -1,0 +1,148 @@
+// The real program, started offscreen with a home folder of its own.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+#include "async/event_loop.h"
+#include "async/future.h"
+#include "data/data_base.h"
+#include "tesk_impl.h"
+
+namespace todo::testing {
+namespace {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    documents_ = home_.filePath("Documents");
+  }
+
+  void TearDown() override {
+    for (auto& process : processes_) {
+      if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(5000);
+      }
+    }
+  }
+
+  QProcess& launch() {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home_.path());
+    env.insert("XDG_CONFIG_HOME", home_.filePath(".config"));
+    env.insert("XDG_DATA_HOME", home_.filePath(".local/share"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process->setProcessEnvironment(env);
+    process->setProgram(TODO_PROGRAM);
+    process->start();
+    EXPECT_TRUE(process->waitForStarted(10000));
+    processes_.push_back(std::move(process));
+    return *processes_.back();
+  }
+
+  static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+      if (timer.elapsed() > timeoutMs) return false;
+      QThread::msleep(50);
+    }
+    return true;
+  }
+
+  // Waits until the box file has content that no longer changes.
+  bool waitForSettledBox() {
+    QByteArray last;
+    int stable = 0;
+    return waitFor([&] {
+      const QByteArray now = contentOf(boxFile());
+      stable = (!now.isEmpty() && now == last) ? stable + 1 : 0;
+      last = now;
+      return stable >= 6;
+    });
+  }
+
+  QString boxFile() const { return QDir(documents_).filePath("phonebox.tesk"); }
+
+  static QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+  }
+
+  // Reads the box the way a later start does, once the program is gone.
+  tesk::Value readStored(const char* key) {
+    tesk::RunLoop loop;
+    tesk::Tesk().init(documents_.toStdString());
+    auto box = loop.run(tesk::Tesk().openBox(kBoxName));
+    tesk::Value value = box->get(key);
+    loop.run(box->close());
+    return value;
+  }
+
+  QTemporaryDir home_;
+  QString documents_;
+  std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+TEST_F(ProgramTest, FirstStartCreatesTheBoxInTheDocumentsFolderWithTheInitialData) {
+  QProcess& first = launch();
+  ASSERT_TRUE(waitForSettledBox()) << first.readAllStandardError().toStdString();
+  first.kill();
+  first.waitForFinished(5000);
+
+  EXPECT_EQ(readStored("QUEUES"),
+            tesk::Value::list({tesk::Value::list({tesk::Value("General"), tesk::Value::list({})})}));
+  EXPECT_EQ(readStored("QUEUE"), tesk::Value(0));
+  // The box lies directly in the documents folder.
+  EXPECT_TRUE(QFileInfo::exists(boxFile()));
+}
+
+TEST_F(ProgramTest, ASecondStartHandsOverAndLeavesTheFilesAlone) {
+  QProcess& first = launch();
+  ASSERT_TRUE(waitForSettledBox()) << first.readAllStandardError().toStdString();
+  const QStringList before = QDir(documents_).entryList(QDir::Files | QDir::Hidden);
+  const QByteArray content = contentOf(boxFile());
+
+  QProcess& second = launch();
+  ASSERT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  EXPECT_EQ(QDir(documents_).entryList(QDir::Files | QDir::Hidden), before);
+  EXPECT_EQ(contentOf(boxFile()), content);
+  EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, AStartThatCannotOpenTheBoxSaysWhyAndStartsNothing) {
+  // A file where the documents folder should be: no box can be made there.
+  QFile blocker(documents_);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+
+  QProcess& program = launch();
+  QByteArray errors;
+  ASSERT_TRUE(waitFor([&] {
+    errors += program.readAllStandardError();
+    return errors.contains("Todo cannot start: ");
+  })) << errors.toStdString();
+  EXPECT_EQ(program.state(), QProcess::Running) << "the message window stays until closed";
+  EXPECT_FALSE(QFileInfo::exists(home_.filePath("Documents/phonebox.tesk")));
+}
+
+}  // namespace
+}  // namespace todo::testing

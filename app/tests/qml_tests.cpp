@@ -1,0 +1,54 @@
+// Runs the QML tests of the screen offscreen, over a real box in a
+// temporary folder.
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+#include <memory>
+
+#include "async/future.h"
+#include "box_access.h"
+#include "data/data_base.h"
+#include "platform/look.h"
+#include "platform/qt_event_loop.h"
+#include "tesk_impl.h"
+
+Q_IMPORT_QML_PLUGIN(TodoPlugin)
+
+namespace todo::testing {
+
+class Setup : public QObject {
+  Q_OBJECT
+
+ public slots:
+  void applicationAvailable() {
+    setUpLook();
+    loop_ = std::make_unique<QtEventLoop>(QCoreApplication::instance());
+    tesk::EventLoop::setCurrent(loop_.get());
+    tesk::Tesk().init(dir_.path().toStdString());
+    tesk::Future<std::shared_ptr<tesk::BoxBase>> opened = tesk::Tesk().openBox(kBoxName);
+    while (!opened.isReady()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    access_ = std::make_unique<BoxAccess>(opened.get());
+  }
+
+  void qmlEngineAvailable(QQmlEngine* engine) {
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    engine->rootContext()->setContextProperty(QStringLiteral("testBox"), access_.get());
+  }
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<QtEventLoop> loop_;
+  std::unique_ptr<BoxAccess> access_;
+};
+
+}  // namespace todo::testing
+
+QUICK_TEST_MAIN_WITH_SETUP(todo_screen, todo::testing::Setup)
+
+#include "qml_tests.moc"

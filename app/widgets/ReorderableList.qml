@@ -1,0 +1,136 @@
+import QtQuick
+
+// A vertical list whose rows are reordered by dragging them after a long
+// press. Each row carries a RowDragHandler, which starts the drag on the
+// row's long press and reports the pointer; the pointer then carries the row, the rows in between step
+// aside, the list scrolls when the pointer nears its top or bottom edge, and
+// on release moved(from, to) reports the drop. `to` counts positions in the
+// list as it was before the move: the number of rows whose centre lies above
+// the centre of the dragged row, the footer included when countsFooter is
+// set (so a drop below the footer reports count + 1).
+ListView {
+    id: list
+
+    signal moved(int from, int to)
+
+    property bool countsFooter: false
+    // Index of the dragged row, -1 when no drag runs.
+    property int dragFrom: -1
+    property int dragTo: -1
+    property Item dragItem: null
+    // Displacement of the dragged row from its place in the list.
+    property real dragOffset: 0
+    // Whether a pointer is down on a row of the list.
+    property bool pointerDown: false
+    // Height of the band at each edge in which the list scrolls.
+    property real scrollEdge: 56
+
+    property real _grabY: 0
+    property real _pointerY: 0
+
+    interactive: dragFrom < 0
+    boundsBehavior: Flickable.StopAtBounds
+
+    // How far row `index` (count for the footer) steps aside for the drag.
+    function shiftOf(index) {
+        if (dragFrom < 0 || index === dragFrom || dragItem === null)
+            return 0
+        var step = dragItem.height + spacing
+        if (dragTo > dragFrom && index > dragFrom && index < dragTo)
+            return -step
+        if (dragTo < dragFrom && index >= dragTo && index < dragFrom)
+            return step
+        return 0
+    }
+
+    // The offset to give to row `index`: the drag's for the dragged row,
+    // the step aside for the others.
+    function offsetOf(index) {
+        return index === dragFrom ? dragOffset : shiftOf(index)
+    }
+
+    // Starts dragging row `index` (the item `row`), held at `scenePoint`.
+    function startDrag(index, row, scenePoint) {
+        if (dragFrom >= 0 || index < 0 || index >= count)
+            return
+        var p = mapFromItem(null, scenePoint.x, scenePoint.y)
+        _pointerY = p.y
+        _grabY = p.y + contentY - row.y
+        dragItem = row
+        dragFrom = index
+        dragTo = index
+        _update()
+    }
+
+    function cancelDrag() {
+        dragFrom = -1
+        dragTo = -1
+        dragItem = null
+        dragOffset = 0
+    }
+
+    // The pointer that holds the dragged row moved to `scenePoint`.
+    function trackPointer(scenePoint) {
+        if (dragFrom < 0)
+            return
+        _pointerY = mapFromItem(null, scenePoint.x, scenePoint.y).y
+        _update()
+    }
+
+    // The pointer was released: the row is dropped.
+    function endDrag() {
+        if (dragFrom < 0)
+            return
+        _update()
+        var from = dragFrom
+        var to = dragTo
+        cancelDrag()
+        moved(from, to)
+    }
+
+    function _update() {
+        if (dragFrom < 0 || dragItem === null)
+            return
+        // Everything in the coordinates of the list's content.
+        var rowTop = _pointerY + contentY - _grabY
+        dragOffset = rowTop - dragItem.y
+        var centre = rowTop + dragItem.height / 2
+        var firstShown = indexAt(0, contentY)
+        var above = 0
+        for (var i = 0; i < count; ++i) {
+            var item = itemAtIndex(i)
+            if (item) {
+                if (item.y + item.height / 2 < centre)
+                    ++above
+            } else if (firstShown >= 0 && i < firstShown) {
+                ++above
+            }
+        }
+        if (countsFooter && footerItem && footerItem.y + footerItem.height / 2 < centre)
+            ++above
+        dragTo = above
+    }
+
+    // Scrolls while the dragged row is held near an edge.
+    Timer {
+        interval: 16
+        repeat: true
+        running: list.dragFrom >= 0
+        onTriggered: {
+            var step = 0
+            if (list._pointerY < list.scrollEdge)
+                step = -Math.ceil((list.scrollEdge - list._pointerY) / 4)
+            else if (list._pointerY > list.height - list.scrollEdge)
+                step = Math.ceil((list._pointerY - (list.height - list.scrollEdge)) / 4)
+            if (step === 0)
+                return
+            var lowest = list.originY
+            var highest = Math.max(lowest, list.originY + list.contentHeight - list.height)
+            var next = Math.max(lowest, Math.min(highest, list.contentY + step))
+            if (next !== list.contentY) {
+                list.contentY = next
+                list._update()
+            }
+        }
+    }
+}

@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Todo
+
+// A modal dialog with a one-line outlined field over a "Save" button. It
+// shows `inputText` and reports each edit through inputTextEdited; Enter
+// and "Save" both emit save(). The field does not take the keyboard focus
+// by itself. A press outside the dialog or Escape closes it without saving.
+Popup {
+    id: dialog
+
+    property string inputText
+    property string hint
+    signal inputTextEdited(string text)
+    signal save()
+
+    readonly property alias field: field
+    readonly property alias saveButton: saveButton
+
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(320, (parent ? parent.width : 320) - 32)
+    height: 180
+    padding: 20
+    z: 10
+
+    background: Rectangle {
+        color: "white"
+        radius: 8
+        border.color: "#BDBDBD"
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item { Layout.fillHeight: true }
+
+        TextField {
+            id: field
+            objectName: "inputField"
+            Layout.fillWidth: true
+            text: dialog.inputText
+            placeholderText: dialog.hint
+            placeholderTextColor: "#757575"
+            color: "black"
+            font.family: "BookAntiqua"
+            font.pixelSize: 18
+            selectByMouse: true
+            leftPadding: 12
+            rightPadding: 12
+            onTextEdited: dialog.inputTextEdited(text)
+            onAccepted: dialog.save()
+            background: Rectangle {
+                implicitHeight: 48
+                radius: 4
+                color: "transparent"
+                border.width: field.activeFocus ? 2 : 1
+                border.color: field.activeFocus ? "#9C27B0" : "#9E9E9E"
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        Button {
+            id: saveButton
+            objectName: "saveButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Save"
+            font.family: "BookAntiqua"
+            font.capitalization: Font.MixedCase
+            font.pixelSize: 16
+            onClicked: dialog.save()
+            contentItem: Text {
+                text: saveButton.text
+                font: saveButton.font
+                color: "white"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitWidth: 96
+                implicitHeight: 40
+                radius: 4
+                color: saveButton.down ? "#7B1FA2" : "#9C27B0"
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+    }
+}
