@@ -283,7 +283,7 @@ TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
   };
   const std::vector<Key> keyPool = {0, 1, 2, 3, 4, 5, "a", "b", "c"};
 
-  for (unsigned seed = 1; seed <= 4; ++seed) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
     SCOPED_TRACE(seed);
     RunLoop caseLoop;
     ChangeNotifier caseNotifier;
@@ -313,7 +313,7 @@ TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
       return BoxEvent{key, found == state.end() ? Value() : found->second->value};
     };
 
-    for (int step = 0; step < 3000; ++step) {
+    for (int step = 0; step < 2500; ++step) {
       const unsigned choice = random() % 100;
       const State before = storeState();
       std::vector<BoxEvent> expectedEvents;

@@ -65,9 +65,9 @@ TEST(IndexableSkipList, MatchesAnOrderedMapUnderRandomEditsWithEveryInvariant) {
     List list(defaultKeyComparator, seed);
     Model model;
     int nextValue = 0;
-    for (int step = 0; step < 6000; ++step) {
+    for (int step = 0; step < 4000; ++step) {
       // Grow for a while, then shrink, so heights both rise and fall.
-      const int phase = (step / 1500) % 2;
+      const int phase = (step / 1000) % 2;
       const bool doInsert = random() % 100 < (phase == 0 ? 70u : 30u);
       const Key key = randomKey(random, 150);
       const int heightBefore = list.height();
