@@ -31,7 +31,9 @@ Page {
     header: ToolBar {
         id: topBar
         Material.elevation: 0
-        background: Rectangle { color: "#9C27B0" }
+        // The style's own colours; the bar is drawn flat (the style's shadow
+        // does not draw under the software renderer).
+        background: Rectangle { color: topBar.Material.primaryColor }
         height: 56
 
         ToolButton {
@@ -150,7 +152,7 @@ Page {
         height: 56
         background: Rectangle {
             radius: width / 2
-            color: addButton.down ? "#7B1FA2" : "#9C27B0"
+            color: addButton.down ? Qt.darker(addButton.Material.accentColor, 1.2) : addButton.Material.accentColor
         }
         contentItem: Item {
             ShapeIcon {
@@ -171,7 +173,7 @@ Page {
         objectName: "drawer"
         edge: Qt.LeftEdge
         width: Math.min(page.width * 0.8, 360)
-        height: page.height + (page.header ? page.header.height : 0)
+        height: page.Window.height > 0 ? page.Window.height : page.height
         // A row being pressed may be slid sideways: that slide must not
         // close the drawer.
         interactive: !queueList.pointerDown
@@ -271,7 +273,7 @@ Page {
                     implicitWidth: 120
                     implicitHeight: 44
                     radius: 6
-                    color: addQueueButton.down ? "#7B1FA2" : "#9C27B0"
+                    color: addQueueButton.down ? Qt.darker(addQueueButton.Material.accentColor, 1.2) : addQueueButton.Material.accentColor
                 }
                 onClicked: homeState.newQueue()
             }

@@ -19,9 +19,16 @@ SwipeDelegate {
     // Space kept around the buttons.
     property real actionMargin: 4
 
+    // The style's own paddings would shrink the content against the panes.
     padding: 0
+    topPadding: 0
+    bottomPadding: 0
+    leftPadding: 0
+    rightPadding: 0
     topInset: 0
     bottomInset: 0
+    leftInset: 0
+    rightInset: 0
     hoverEnabled: false
 
     swipe.left: Item {

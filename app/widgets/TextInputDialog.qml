@@ -60,7 +60,7 @@ Popup {
                 radius: 4
                 color: "transparent"
                 border.width: field.activeFocus ? 2 : 1
-                border.color: field.activeFocus ? "#9C27B0" : "#9E9E9E"
+                border.color: field.activeFocus ? field.Material.accentColor : "#9E9E9E"
             }
         }
 
@@ -86,7 +86,7 @@ Popup {
                 implicitWidth: 96
                 implicitHeight: 40
                 radius: 4
-                color: saveButton.down ? "#7B1FA2" : "#9C27B0"
+                color: saveButton.down ? Qt.darker(saveButton.Material.accentColor, 1.2) : saveButton.Material.accentColor
             }
         }
 

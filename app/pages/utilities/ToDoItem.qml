@@ -68,7 +68,7 @@ Column {
     SwipeActionRow {
         id: swipeRow
         width: root.width
-        implicitHeight: Math.max(64, label.implicitHeight + 32)
+        implicitHeight: Math.max(60, label.implicitHeight + 28)
 
         onEdit: root.edit()
         onRemove: root.remove()
@@ -101,6 +101,8 @@ Column {
                         id: label
                         objectName: "itemTextLabel"
                         Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignVCenter
+                        verticalAlignment: Text.AlignVCenter
                         text: root.itemText
                         color: "black"
                         font.family: "BookAntiqua"
@@ -117,6 +119,7 @@ Column {
                         checked: root.isDone
                         implicitWidth: 40
                         implicitHeight: 40
+                        Layout.alignment: Qt.AlignVCenter
                         padding: 0
                         onClicked: root.check()
                         indicator: Rectangle {

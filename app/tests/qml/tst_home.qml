@@ -297,6 +297,29 @@ Item {
             compare(list.count, 3)
         }
 
+        function test_dragNearTheBottomEdgeScrollsTheList() {
+            var stored = []
+            for (var i = 0; i < 25; ++i)
+                stored.push(["item " + i, false])
+            var page = makePage([["Q", stored]], 0)
+            var list = page.itemList
+            list.forceLayout()
+            var row = list.itemAtIndex(1)
+            var x = list.width / 2
+            var y = centreOf(list, row)
+            mousePress(list, x, y)
+            wait(1100)
+            compare(list.dragFrom, 1)
+            var edge = list.height - 8
+            for (var s = 1; s <= 10; ++s)
+                mouseMove(list, x, y + (edge - y) * s / 10)
+            tryVerify(function() { return list.contentY > 400 }, 5000, "the list scrolls under the held row")
+            mouseRelease(list, x, edge)
+            var moved = texts(page).indexOf("item 1")
+            verify(moved > 8, "dropped far below its place: " + moved)
+            compare(texts(page).length, 25)
+        }
+
         function test_drawerRowsChooseRenameAndDelete() {
             var page = makePage([["A", [["in A", false]]], ["B", [["in B", false]]], ["C", []]], 0)
             openDrawer(page)
