@@ -315,14 +315,24 @@ const Figure* find(const Results& results, const std::string& engine, const std:
   return w == e->second.end() ? nullptr : &w->second;
 }
 
+// The first field of /proc/loadavg: the machine's load over the last minute.
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string first;
+  in >> first;
+  return first.empty() ? "?" : first;
+}
+
 void printTable(std::size_t n, const Dataset& data, const std::vector<EngineInfo>& engines,
-                const Results& results) {
+                const Results& results, const std::string& loadBefore) {
   constexpr int kLabel = 26;
   constexpr int kColumn = 12;
   std::printf("\nN = %zu   (keys %zu bytes, values %zu bytes; raw key+value data %s)\n", n,
               data.keys.empty() ? 0 : data.keys[0].size(), kValueSize,
               mebibytes(static_cast<double>(n * data.keyValueBytes())).c_str());
-  std::printf("Median of the runs. Rows \"/ tesk\": the engine's figure divided by tesk's.\n\n");
+  std::printf("Median of the runs. Rows \"/ tesk\": the engine's figure divided by tesk's.\n");
+  std::printf("Load average (1 min) %s before, %s after, on %ld processors.\n\n", loadBefore.c_str(),
+              loadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("%-*s", kLabel, "");
   for (const EngineInfo& e : engines) std::printf("%*s", kColumn, e.name.c_str());
   std::printf("\n");
@@ -577,6 +587,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "[N=%zu] generating data\n", n);
     Dataset data(n);
     Results results;
+    std::string loadBefore = loadAverage();
     for (const EngineInfo& info : engines) {
       std::vector<RunFigures> runs;
       try {
@@ -599,7 +610,7 @@ int run(int argc, char** argv) {
       }
       results[info.name] = std::move(figures);
     }
-    if (!options.jsonOnly) printTable(n, data, engines, results);
+    if (!options.jsonOnly) printTable(n, data, engines, results, loadBefore);
     if (!options.jsonOnly) std::printf("\n");
     printJson(n, engines, results);
   }
