@@ -50,7 +50,8 @@ class RandomAccessFile {
   virtual Future<void> truncate(std::int64_t length) = 0;
   // Reads up to `length` bytes at the position and advances it by the
   // number read. Short reads of the operating system are repeated, so fewer
-  // than `length` bytes come back only at the end of the file.
+  // than `length` bytes come back only at the end of the file. A failed
+  // read leaves the position where it was.
   virtual Future<std::size_t> readInto(std::uint8_t* buffer, std::size_t length) = 0;
   // Writes all of `bytes` at the position and advances it, or fails. When it
   // fails part-way, the position has advanced by the bytes that did reach
@@ -60,7 +61,8 @@ class RandomAccessFile {
   virtual Future<void> sync() = 0;
   // Takes an exclusive lock over the whole file without waiting. Fails at
   // once with std::system_error when anyone else holds a lock on the file,
-  // another handle of this same process included.
+  // another handle of this same process included. The handle must be open
+  // for writing (ReadWrite or ReadWriteTruncate).
   virtual Future<void> lock() = 0;
   // Closes the handle, releasing its lock. Closing a closed handle does
   // nothing. The handle is released even when the OS reports an error.
