@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -68,7 +69,8 @@ TEST(BuiltInAdapters, ReadingMillisecondsOutsideTheRangeIsAnOutOfRangeError) {
     EXPECT_EQ(decode(withMilliseconds("10", ms, false)),
               Value(DateTimeWithoutTZ::fromMilliseconds(static_cast<std::int64_t>(ms))));
   }
-  for (double ms : {8.64e15 + 1, -8.64e15 - 1, 9e18}) {
+  for (double ms : {8.64e15 + 1, -8.64e15 - 1, 9e18, 1e300, std::numeric_limits<double>::infinity(),
+                    std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_THROW(decode(withMilliseconds("12", ms, true)), std::out_of_range) << ms;
     EXPECT_THROW(decode(withMilliseconds("10", ms, false)), std::out_of_range) << ms;
   }

@@ -6,8 +6,7 @@
 namespace tesk {
 
 Value DateTimeAdapter::read(BinaryReader& reader) const {
-  const std::int64_t milliseconds = reader.readInt();
-  requireReadableDateTime(milliseconds);
+  const std::int64_t milliseconds = readDateTimeMilliseconds(reader);
   return DateTimeWithoutTZ::fromMilliseconds(milliseconds);
 }
 

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "binary/binary_reader.h"
+#include "binary/value.h"
 #include "tesk_error.h"
 
 namespace tesk {
@@ -15,12 +17,17 @@ inline bool isDateTimeInRange(std::int64_t milliseconds) {
   return milliseconds >= -kMaxDateTimeMilliseconds && milliseconds <= kMaxDateTimeMilliseconds;
 }
 
-// Reading: a stored count outside the range is an out-of-range error.
-inline void requireReadableDateTime(std::int64_t milliseconds) {
-  if (!isDateTimeInRange(milliseconds)) {
-    throw std::out_of_range("Date-time out of range: " + std::to_string(milliseconds) +
+// Reads the milliseconds of a date-time payload: an integer, stored as a
+// double and truncated toward zero. A count outside the range, however
+// large and even when it is no number at all, is an out-of-range error.
+inline std::int64_t readDateTimeMilliseconds(BinaryReader& reader) {
+  const double stored = reader.readDouble();
+  constexpr auto kMax = static_cast<double>(kMaxDateTimeMilliseconds);
+  if (!(stored >= -kMax && stored <= kMax)) {
+    throw std::out_of_range("Date-time out of range: " + Value(stored).toString() +
                             " milliseconds since the epoch.");
   }
+  return static_cast<std::int64_t>(stored);
 }
 
 // Writing: a date-time that could not be read back is refused before any

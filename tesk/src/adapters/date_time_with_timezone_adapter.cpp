@@ -6,9 +6,8 @@
 namespace tesk {
 
 Value DateTimeWithTimezoneAdapter::read(BinaryReader& reader) const {
-  const std::int64_t milliseconds = reader.readInt();
+  const std::int64_t milliseconds = readDateTimeMilliseconds(reader);
   const bool isUtc = reader.readBool();
-  requireReadableDateTime(milliseconds);
   return DateTime::fromMilliseconds(milliseconds, isUtc);
 }
 

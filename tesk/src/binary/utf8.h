@@ -16,11 +16,18 @@ namespace tesk::utf8 {
 std::size_t firstInvalid(const std::uint8_t* bytes, std::size_t length) noexcept;
 
 inline bool isAscii(const std::uint8_t* bytes, std::size_t length) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   std::size_t i = 0;
+  // 32 bytes per test: four words ORed together.
+  for (; i + 32 <= length; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, bytes + i, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3]) & kHighBits) return false;
+  }
   for (; i + 8 <= length; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes + i, sizeof word);
-    if (word & 0x8080808080808080ull) return false;
+    if (word & kHighBits) return false;
   }
   for (; i < length; ++i) {
     if (bytes[i] & 0x80) return false;

@@ -75,6 +75,27 @@ inline std::uint32_t step16(std::uint32_t crc, const std::uint8_t* p) {
 std::uint32_t tableUpdate(std::uint32_t crc, const std::uint8_t* p, std::size_t length) {
   const auto& t = kTables;
   for (; length >= 16; p += 16, length -= 16) crc = step16(crc, p);
+  // The tail in as few dependent steps as possible: 8, then 4, then single
+  // bytes.
+  if (length >= 8) {
+    const std::uint64_t a = loadLittle64(p) ^ crc;
+    crc = t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^
+          t[4][(a >> 24) & 0xFF] ^ t[3][(a >> 32) & 0xFF] ^ t[2][(a >> 40) & 0xFF] ^
+          t[1][(a >> 48) & 0xFF] ^ t[0][a >> 56];
+    p += 8;
+    length -= 8;
+  }
+  if (length >= 4) {
+    std::uint32_t a;
+    std::memcpy(&a, p, sizeof a);
+    if constexpr (std::endian::native == std::endian::big) {
+      a = (a >> 24) | ((a >> 8) & 0xFF00u) | ((a << 8) & 0xFF0000u) | (a << 24);
+    }
+    a ^= crc;
+    crc = t[3][a & 0xFF] ^ t[2][(a >> 8) & 0xFF] ^ t[1][(a >> 16) & 0xFF] ^ t[0][a >> 24];
+    p += 4;
+    length -= 4;
+  }
   while (length-- > 0) crc = t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
   return crc;
 }
