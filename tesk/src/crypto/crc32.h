@@ -8,6 +8,9 @@ namespace tesk {
 
 // CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320, register started at
 // 0xFFFFFFFF, result inverted): the checksum of every frame in a box file.
+// Inputs of 64 bytes and more are folded with carry-less multiplication on
+// x86-64 processors that have it; everything else goes through
+// slicing-by-16 tables. Both give exactly the byte-at-a-time result.
 class Crc32 {
  public:
   // The CRC-32 of the `length` bytes of `bytes` starting at `offset`. The
