@@ -50,10 +50,20 @@ struct List {
 // An insertion-ordered map from values to values.
 class ValueMap {
  public:
-  using Entry = std::pair<Value, Value>;
+  // One key and its value (`first`, `second`), defined below once Value is
+  // complete.
+  struct Entry;
 
-  std::size_t size() const noexcept { return entries_.size(); }
-  bool empty() const noexcept { return entries_.empty(); }
+  // Out of line: Entry is complete only after Value.
+  ValueMap();
+  ValueMap(const ValueMap&);
+  ValueMap(ValueMap&&) noexcept;
+  ValueMap& operator=(const ValueMap&);
+  ValueMap& operator=(ValueMap&&) noexcept;
+  ~ValueMap();
+
+  std::size_t size() const noexcept;
+  bool empty() const noexcept;
   const std::vector<Entry>& entries() const noexcept { return entries_; }
 
   // Sets the value of `key`: an existing key keeps its place.
@@ -62,7 +72,7 @@ class ValueMap {
   // Appends without looking for an equal key; the caller guarantees there
   // is none.
   void appendUnique(Value key, Value value);
-  void reserve(std::size_t n) { entries_.reserve(n); }
+  void reserve(std::size_t n);
 
   friend bool operator==(const ValueMap&, const ValueMap&);
 
@@ -211,6 +221,25 @@ class Value {
  private:
   Storage storage_;
 };
+
+struct ValueMap::Entry {
+  Entry() = default;
+  Entry(Value key, Value value) : first(std::move(key)), second(std::move(value)) {}
+  friend bool operator==(const Entry&, const Entry&) = default;
+
+  Value first;
+  Value second;
+};
+
+inline ValueMap::ValueMap() = default;
+inline ValueMap::ValueMap(const ValueMap&) = default;
+inline ValueMap::ValueMap(ValueMap&&) noexcept = default;
+inline ValueMap& ValueMap::operator=(const ValueMap&) = default;
+inline ValueMap& ValueMap::operator=(ValueMap&&) noexcept = default;
+inline ValueMap::~ValueMap() = default;
+inline std::size_t ValueMap::size() const noexcept { return entries_.size(); }
+inline bool ValueMap::empty() const noexcept { return entries_.empty(); }
+inline void ValueMap::reserve(std::size_t n) { entries_.reserve(n); }
 
 struct ValueHash {
   std::size_t operator()(const Value& value) const noexcept { return value.hash(); }
