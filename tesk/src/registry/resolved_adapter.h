@@ -56,7 +56,9 @@ struct AdapterValueType<T> {
   static const char* name() { return typeid(T).name(); }
   static bool isExactly(const Value& v) {
     const auto* custom = v.getIf<CustomValuePtr>();
-    return custom != nullptr && *custom != nullptr && typeid(**custom) == typeid(T);
+    if (custom == nullptr || *custom == nullptr) return false;
+    const CustomValue& held = **custom;
+    return typeid(held) == typeid(T);
   }
   static bool isA(const Value& v) {
     const auto* custom = v.getIf<CustomValuePtr>();
