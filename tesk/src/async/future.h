@@ -9,6 +9,10 @@
 // Errors travel as exceptions. A failure that nobody observes (by awaiting
 // it or calling get()) goes to the unhandled-error hook when the last
 // reference to the result is dropped.
+//
+// GCC 12 destroys the captures of a lambda written inside a co_await
+// expression twice. Build such a lambda in a named local first and pass
+// that; never write `co_await f([x] { ... })`.
 
 #include <coroutine>
 #include <exception>
