@@ -4,9 +4,10 @@
 // many entries each link spans. Every box holds its whole content in one of
 // these, from key to frame.
 //
-// Layout: one allocation per node, holding the key, the value and then the
-// node's links inline, exactly as many as the node has levels. The list head
-// has all maxHeight levels and no key or value.
+// Layout: one block of memory per node, holding the key, the value and then
+// the node's links inline, exactly as many as the node has levels; the
+// blocks come from a pool owned by the list. The list head has all
+// maxHeight levels and no key or value.
 //
 // The level cap of 12 makes the top level a plain linked list of about
 // length / 4096 nodes, which would turn every search on a large box into a
@@ -28,7 +29,106 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TESK_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESK_POOL_ASAN 1
+#endif
+#endif
+#ifdef TESK_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace tesk {
+
+namespace detail {
+
+// Memory for the nodes of one list: exact-size slots cut from blocks that
+// grow from 4 KiB to 1 MiB, and one free list per slot size for reuse after
+// removals. Loading a box inserts every entry at once; this keeps that from
+// being one general-purpose allocation per entry. Memory goes back to the
+// system when the list is cleared or destroyed.
+class NodePool {
+ public:
+  static constexpr int kSizeClasses = 12;
+
+  NodePool() = default;
+  NodePool(const NodePool&) = delete;
+  NodePool& operator=(const NodePool&) = delete;
+  ~NodePool() { releaseAll(); }
+
+  void* allocate(std::size_t size, int sizeClass) {
+    if (void* slot = free_[sizeClass]) {
+      unpoison(slot, size);
+      free_[sizeClass] = *static_cast<void**>(slot);
+      return slot;
+    }
+    if (static_cast<std::size_t>(end_ - cursor_) < size) _newBlock(size);
+    void* slot = cursor_;
+    cursor_ += size;
+    return slot;
+  }
+
+  void release(void* slot, std::size_t size, int sizeClass) noexcept {
+    *static_cast<void**>(slot) = free_[sizeClass];
+    free_[sizeClass] = slot;
+    poison(slot, size);
+  }
+
+  void releaseAll() noexcept {
+    Block* block = blocks_;
+    while (block != nullptr) {
+      Block* previous = block->previous;
+      unpoison(block, block->size);
+      ::operator delete(static_cast<void*>(block));
+      block = previous;
+    }
+    blocks_ = nullptr;
+    cursor_ = end_ = nullptr;
+    nextBlockSize_ = kFirstBlockSize;
+    for (void*& head : free_) head = nullptr;
+  }
+
+ private:
+  struct alignas(__STDCPP_DEFAULT_NEW_ALIGNMENT__) Block {
+    Block* previous;
+    std::size_t size;
+  };
+  static constexpr std::size_t kFirstBlockSize = 4096;
+  static constexpr std::size_t kMaxBlockSize = std::size_t{1} << 20;
+
+  void _newBlock(std::size_t slotSize) {
+    std::size_t size = nextBlockSize_;
+    if (size < sizeof(Block) + slotSize) size = sizeof(Block) + slotSize;
+    auto* block = static_cast<Block*>(::operator new(size));
+    block->previous = blocks_;
+    block->size = size;
+    blocks_ = block;
+    cursor_ = reinterpret_cast<std::byte*>(block) + sizeof(Block);
+    end_ = reinterpret_cast<std::byte*>(block) + size;
+    if (nextBlockSize_ < kMaxBlockSize) nextBlockSize_ *= 2;
+  }
+
+  static void poison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t size) noexcept {
+#ifdef TESK_POOL_ASAN
+    ASAN_POISON_MEMORY_REGION(p, size);
+#endif
+  }
+  static void unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t size) noexcept {
+#ifdef TESK_POOL_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+#endif
+  }
+
+  Block* blocks_ = nullptr;
+  std::byte* cursor_ = nullptr;
+  std::byte* end_ = nullptr;
+  std::size_t nextBlockSize_ = kFirstBlockSize;
+  void* free_[kSizeClasses] = {};
+};
+
+}  // namespace detail
 
 template <typename K, typename V>
 class IndexableSkipList {
@@ -177,11 +277,16 @@ class IndexableSkipList {
   template <typename KeyArg>
   std::optional<V> _insert(KeyArg&& key, V value);
 
+  static constexpr std::size_t _nodeSize(int levels) noexcept {
+    const std::size_t size = kLinksOffset + static_cast<std::size_t>(levels) * sizeof(Link);
+    return (size + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+  }
   template <typename KeyArg>
-  static Node* _newNode(KeyArg&& key, V&& value, int levels);
-  static void _freeNode(Node* node) noexcept {
+  Node* _newNode(KeyArg&& key, V&& value, int levels);
+  void _freeNode(Node* node) noexcept {
+    const int levels = node->levels_;
     node->~Node();
-    ::operator delete(static_cast<void*>(node));
+    pool_.release(node, _nodeSize(levels), levels - 1);
   }
 
   // The starting point of a search on the top level: the links of the last
@@ -209,6 +314,7 @@ class IndexableSkipList {
   Link head_[maxHeight] = {};
   // The nodes that reach the top level, in key order.
   std::vector<Node*> top_;
+  detail::NodePool pool_;
 };
 
 template <typename K, typename V>
@@ -225,12 +331,13 @@ auto IndexableSkipList<K, V>::Node::links() const noexcept -> const Link* {
 template <typename K, typename V>
 template <typename KeyArg>
 auto IndexableSkipList<K, V>::_newNode(KeyArg&& key, V&& value, int levels) -> Node* {
-  void* memory = ::operator new(kLinksOffset + static_cast<std::size_t>(levels) * sizeof(Link));
+  static_assert(maxHeight == detail::NodePool::kSizeClasses);
+  void* memory = pool_.allocate(_nodeSize(levels), levels - 1);
   Node* node;
   try {
     node = ::new (memory) Node(std::forward<KeyArg>(key), std::move(value), levels);
   } catch (...) {
-    ::operator delete(memory);
+    pool_.release(memory, _nodeSize(levels), levels - 1);
     throw;
   }
   std::byte* linkMemory = static_cast<std::byte*>(memory) + kLinksOffset;
@@ -416,9 +523,10 @@ void IndexableSkipList<K, V>::clear() noexcept {
   Node* node = head_[0].next;
   while (node != nullptr) {
     Node* next = node->links()[0].next;
-    _freeNode(node);
+    node->~Node();
     node = next;
   }
+  pool_.releaseAll();
   for (Link& link : head_) link = Link{};
   top_.clear();
   length_ = 0;
