@@ -40,8 +40,13 @@ class TeskImpl : public TypeRegistryImpl {
   bool isBoxOpen(const std::string& name) const;
   std::shared_ptr<BoxBase> getBoxWithoutCheckInternal(const std::string& name) const;
   void unregisterBox(const std::string& name);
+  // Forgets the name only while it still stands for `box`: a box closed
+  // late must not take away a newer box of the same name.
+  void unregisterBox(const std::string& name, const BoxBase* box);
 
   const std::optional<std::string>& homePath() const { return homePath_; }
+
+  static std::string lowerCase(std::string name);
 
  private:
   struct State;

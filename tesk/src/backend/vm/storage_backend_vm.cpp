@@ -1,0 +1,184 @@
+#include "backend/vm/storage_backend_vm.h"
+
+#include <algorithm>
+#include <span>
+
+#include "binary/binary_writer_impl.h"
+#include "box/keystore.h"
+#include "io/buffered_file_reader.h"
+#include "io/buffered_file_writer.h"
+#include "tesk_error.h"
+#include "util/console.h"
+
+namespace tesk {
+
+namespace {
+
+constexpr std::string_view kBoxSuffix = ".tesk";
+constexpr std::string_view kCompactionSuffix = ".teskc";
+
+std::string parentDirectory(const std::string& path) {
+  auto cut = path.find_last_of(std::string("/") + pathSeparator());
+  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+}  // namespace
+
+StorageBackendVm::StorageBackendVm(std::shared_ptr<FileSystem> fileSystem, std::string boxFile,
+                                   std::string lockFile, std::unique_ptr<RandomAccessFile> lock)
+    : fileSystem_(std::move(fileSystem)),
+      boxFile_(std::move(boxFile)),
+      lockFile_(std::move(lockFile)),
+      lockRaf_(std::move(lock)) {}
+
+StorageBackendVm::~StorageBackendVm() = default;
+
+std::string StorageBackendVm::compactionFilePath() const {
+  return boxFile_.substr(0, boxFile_.size() - kBoxSuffix.size()) + std::string(kCompactionSuffix);
+}
+
+Future<void> StorageBackendVm::open() {
+  auto self = shared_from_this();
+  readRaf_ = co_await fileSystem_->open(boxFile_, OpenMode::Read);
+  writeRaf_ = co_await fileSystem_->open(boxFile_, OpenMode::Append);
+  appendOffset_ = co_await writeRaf_->length();
+}
+
+Future<void> StorageBackendVm::initialize(const TypeRegistry& registry, Keystore& keystore) {
+  auto self = shared_from_this();
+  if (registry_ != nullptr) throw TeskError("The storage backend has already been initialized.");
+  registry_ = &registry;
+  recoveryOffset_ = co_await frameIo_.framesFromFile(*fileSystem_, boxFile_, keystore, registry);
+  if (recoveryOffset_ != -1) {
+    printConsoleLine("Recovering corrupted box.");
+    co_await writeRaf_->truncate(recoveryOffset_);
+    co_await writeRaf_->setPosition(recoveryOffset_);
+    appendOffset_ = recoveryOffset_;
+  }
+}
+
+Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
+  return ioSync_.syncWrite<void>([self = shared_from_this(), frames = std::move(frames)]() {
+    return self->_writeFrames(frames);
+  });
+}
+
+Future<void> StorageBackendVm::_writeFrames(std::vector<FramePtr> frames) {
+  // Every frame is encoded before anything is written.
+  BinaryWriterImpl writer(*registry_, kWriteBufferSize);
+  for (const FramePtr& frame : frames) frame->length = writer.writeFrame(*frame);
+  std::span<const std::uint8_t> bytes = writer.toBytes();
+  if (bytes.empty()) co_return;
+
+  std::exception_ptr failure;
+  try {
+    co_await writeRaf_->write(bytes);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    // Whatever reached the file beyond the append offset is overwritten by
+    // the next batch, or cut off when the box is opened again.
+    co_await writeRaf_->setPosition(appendOffset_);
+    std::rethrow_exception(failure);
+  }
+  for (const FramePtr& frame : frames) {
+    frame->offset = appendOffset_;
+    appendOffset_ += frame->length;
+  }
+}
+
+Future<void> StorageBackendVm::compact(LiveFrames frames) {
+  if (compactionPending_) return Future<void>::ready();
+  compactionPending_ = true;
+  return ioSync_.syncReadWrite<void>([self = shared_from_this(), frames = std::move(frames)]() {
+    return self->_compact(frames);
+  });
+}
+
+Future<void> StorageBackendVm::_copyLiveFrames(const std::vector<FramePtr>& sorted,
+                                               RandomAccessFile& target) {
+  co_await readRaf_->setPosition(0);
+  BufferedFileReader reader(*readRaf_, kCompactionBufferSize);
+  BufferedFileWriter writer(target, kCompactionBufferSize);
+  for (const FramePtr& frame : sorted) {
+    if (frame->offset == -1) continue;
+    if (reader.offset() != frame->offset) {
+      std::int64_t gap = frame->offset - reader.offset();
+      if (gap < 0) throw TeskError("Could not compact box: Unexpected EOF.");
+      if (reader.remaining() < gap && co_await reader.loadBytes(gap) < gap) {
+        throw TeskError("Could not compact box: Unexpected EOF.");
+      }
+      reader.skipBytes(gap);
+    }
+    if (reader.remaining() < frame->length && co_await reader.loadBytes(frame->length) < frame->length) {
+      throw TeskError("Could not compact box: Unexpected EOF.");
+    }
+    co_await writer.write(reader.viewBytes(frame->length));
+  }
+  co_await writer.flush();
+}
+
+Future<void> StorageBackendVm::_compact(LiveFrames frames) {
+  // The frames as they are when the task starts, in file order. Frames
+  // without an offset belong to appends queued behind this task.
+  std::vector<FramePtr> sorted = frames();
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const FramePtr& a, const FramePtr& b) { return a->offset < b->offset; });
+
+  const std::string compactionFile = compactionFilePath();
+  std::unique_ptr<RandomAccessFile> target =
+      co_await fileSystem_->open(compactionFile, OpenMode::ReadWriteTruncate);
+
+  std::exception_ptr failure;
+  try {
+    co_await _copyLiveFrames(sorted, *target);
+    // The new file must be on stable storage before it replaces the old one,
+    // or a power loss right after the rename could leave an empty box.
+    co_await target->sync();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_await target->close();
+  if (failure) std::rethrow_exception(failure);
+
+  co_await readRaf_->close();
+  readRaf_.reset();
+  co_await writeRaf_->close();
+  writeRaf_.reset();
+  co_await fileSystem_->rename(compactionFile, boxFile_);
+  co_await fileSystem_->syncDirectory(parentDirectory(boxFile_));
+  co_await open();
+
+  std::int64_t offset = 0;
+  for (const FramePtr& frame : sorted) {
+    if (frame->offset == -1) continue;
+    frame->offset = offset;
+    offset += frame->length;
+  }
+  compactionPending_ = false;
+}
+
+Future<void> StorageBackendVm::close() {
+  return ioSync_.syncReadWrite<void>([self = shared_from_this()]() { return self->_closeInternal(); });
+}
+
+Future<void> StorageBackendVm::_closeInternal() {
+  if (readRaf_) {
+    co_await readRaf_->close();
+    readRaf_.reset();
+  }
+  if (writeRaf_) {
+    co_await writeRaf_->close();
+    writeRaf_.reset();
+  }
+  if (lockRaf_) {
+    // The lock file goes while the lock is still held: deleted after the
+    // release, it could take away the file another opener has just locked.
+    co_await fileSystem_->deleteFile(lockFile_);
+    co_await lockRaf_->close();
+    lockRaf_.reset();
+  }
+}
+
+}  // namespace tesk

@@ -1,0 +1,131 @@
+#include "box/box_base_impl.h"
+
+#include <unordered_map>
+
+#include "binary/format_limits.h"
+#include "tesk_error.h"
+#include "tesk_impl.h"
+
+namespace tesk {
+
+BoxBaseImpl::BoxBaseImpl(TeskImpl* registry, std::string name, KeyComparator comparator,
+                         CompactionStrategy compactionStrategy,
+                         std::shared_ptr<StorageBackend> backend)
+    : registry_(registry),
+      name_(std::move(name)),
+      compactionStrategy_(compactionStrategy),
+      backend_(std::move(backend)),
+      keystore_(notifier_, comparator) {}
+
+BoxBaseImpl::~BoxBaseImpl() = default;
+
+Future<void> BoxBaseImpl::initialize() {
+  auto self = shared_from_this();
+  co_await backend_->initialize(*registry_, keystore_);
+}
+
+void BoxBaseImpl::checkOpen() const {
+  if (!isOpen_) throw TeskError("Box has already been closed.");
+}
+
+std::int64_t BoxBaseImpl::length() const {
+  checkOpen();
+  return keystore_.length();
+}
+
+Value BoxBaseImpl::get(const Key& key) const {
+  checkOpen();
+  FramePtr frame = keystore_.get(key);
+  return frame ? frame->value : Value();
+}
+
+bool BoxBaseImpl::containsKey(const Key& key) const {
+  checkOpen();
+  return keystore_.get(key) != nullptr;
+}
+
+Future<void> BoxBaseImpl::put(Key key, Value value) {
+  std::vector<FramePtr> frames;
+  frames.push_back(Frame::make(std::move(key), std::move(value)));
+  return _writeFrames(std::move(frames));
+}
+
+Future<void> BoxBaseImpl::putAll(Entries entries) {
+  std::vector<FramePtr> frames;
+  frames.reserve(entries.size());
+  if (entries.size() > 1) {
+    // A key given twice keeps its first place and takes its last value.
+    std::unordered_map<Key, std::size_t, KeyHash> positions;
+    positions.reserve(entries.size());
+    for (auto& [key, value] : entries) {
+      auto [it, inserted] = positions.try_emplace(key, frames.size());
+      if (inserted) {
+        frames.push_back(Frame::make(std::move(key), std::move(value)));
+      } else {
+        frames[it->second]->value = std::move(value);
+      }
+    }
+  } else {
+    for (auto& [key, value] : entries) frames.push_back(Frame::make(std::move(key), std::move(value)));
+  }
+  return _writeFrames(std::move(frames));
+}
+
+Future<void> BoxBaseImpl::_writeFrames(std::vector<FramePtr> frames) {
+  auto self = shared_from_this();
+  checkOpen();
+  // A key the file format cannot hold is refused before anything changes.
+  for (const FramePtr& frame : frames) requireEncodableKey(frame->key);
+  if (!keystore_.beginTransaction(frames)) co_return;
+
+  std::exception_ptr failure;
+  try {
+    co_await backend_->writeFrames(frames);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    keystore_.cancelTransaction();
+    std::rethrow_exception(failure);
+  }
+  keystore_.commitTransaction();
+  co_await performCompactionIfNeeded();
+}
+
+Future<std::int64_t> BoxBaseImpl::add(Value value) {
+  auto self = shared_from_this();
+  std::int64_t key = keystore_.autoIncrement();
+  co_await put(key, std::move(value));
+  co_return key;
+}
+
+Future<void> BoxBaseImpl::performCompactionIfNeeded() {
+  if (compactionStrategy_(keystore_.length(), keystore_.deletedEntries())) return compact();
+  return Future<void>::ready();
+}
+
+Future<void> BoxBaseImpl::compact() {
+  auto self = shared_from_this();
+  checkOpen();
+  if (!backend_->canCompact()) co_return;
+  if (keystore_.deletedEntries() == 0) co_return;
+  LiveFrames liveFrames = [self]() {
+    std::vector<FramePtr> frames;
+    frames.reserve(static_cast<std::size_t>(self->keystore_.length()));
+    for (const FramePtr& frame : self->keystore_.frames()) frames.push_back(frame);
+    return frames;
+  };
+  co_await backend_->compact(std::move(liveFrames));
+  keystore_.resetDeletedEntries();
+}
+
+Future<void> BoxBaseImpl::close() {
+  auto self = shared_from_this();
+  if (!isOpen_) co_return;
+  isOpen_ = false;
+  co_await keystore_.close();
+  if (registry_ != nullptr) registry_->unregisterBox(name_, this);
+  co_await backend_->close();
+}
+
+}  // namespace tesk

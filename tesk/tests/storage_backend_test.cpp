@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "async/future.h"
+#include "backend/vm/storage_backend_vm.h"
+#include "binary/frame_helper.h"
+#include "box/box_base_impl.h"
+#include "temp_dir.h"
+#include "tesk_error.h"
+#include "tesk_impl.h"
+
+namespace tesk {
+namespace {
+
+namespace fs = std::filesystem;
+using tesk::testing::TempDir;
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Receives parsed frames and keeps only their count.
+struct FrameCounter {
+  std::int64_t frames = 0;
+  FramePtr insert(FramePtr, bool) {
+    ++frames;
+    return nullptr;
+  }
+};
+
+class StorageBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override { registry.init(dir.path()); }
+
+  std::shared_ptr<BoxBaseImpl> open() {
+    return std::static_pointer_cast<BoxBaseImpl>(loop.run(registry.openBox("b")));
+  }
+  StorageBackendVm& backendOf(BoxBaseImpl& box) {
+    return static_cast<StorageBackendVm&>(box.backend());
+  }
+  fs::path boxFile() const { return dir.nativeDir() / "b.tesk"; }
+
+  // Writes the keys 1..n, one frame each, and returns the frame lengths.
+  std::vector<std::int64_t> writeFrames(int n) {
+    auto box = open();
+    std::vector<std::int64_t> lengths;
+    for (int i = 1; i <= n; ++i) {
+      loop.run(box->put(i, Value("value " + std::to_string(i))));
+      lengths.push_back(box->keystore().get(i)->length);
+    }
+    loop.run(box->close());
+    return lengths;
+  }
+
+  TempDir dir;
+  TeskImpl registry;
+  // Last, so that it is destroyed first and runs what is still queued while
+  // everything those tasks use is alive.
+  RunLoop loop;
+};
+
+TEST_F(StorageBackendTest, EmptyFileLoadsNothingAndPrintsNothing) {
+  ::testing::internal::CaptureStdout();
+  auto box = open();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(box->length(), 0);
+  EXPECT_EQ(backendOf(*box).appendOffset(), 0);
+}
+
+TEST_F(StorageBackendTest, GoodFileIsNotTouched) {
+  writeFrames(3);
+  const std::string before = readBytes(boxFile());
+  const auto time = fs::last_write_time(boxFile());
+  ::testing::internal::CaptureStdout();
+  auto box = open();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(box->length(), 3);
+  loop.run(box->close());
+  EXPECT_EQ(readBytes(boxFile()), before);
+  EXPECT_EQ(fs::last_write_time(boxFile()), time);
+}
+
+TEST_F(StorageBackendTest, TornLastFrameIsCutAtEveryByte) {
+  auto lengths = writeFrames(3);
+  const std::string whole = readBytes(boxFile());
+  const std::int64_t lastStart = lengths[0] + lengths[1];
+  for (std::int64_t cut = lastStart + 1; cut < static_cast<std::int64_t>(whole.size()); ++cut) {
+    writeBytes(boxFile(), whole.substr(0, static_cast<std::size_t>(cut)));
+    ::testing::internal::CaptureStdout();
+    auto box = open();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Recovering corrupted box.\n") << cut;
+    EXPECT_EQ(box->length(), 2) << cut;
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(boxFile())), lastStart) << cut;
+    loop.run(box->put("next", Value(1)));
+    EXPECT_EQ(box->keystore().get("next")->offset, lastStart) << cut;
+    loop.run(box->close());
+  }
+}
+
+TEST_F(StorageBackendTest, DamagedMiddleFrameDiscardsEverythingAfterIt) {
+  auto lengths = writeFrames(3);
+  std::string bytes = readBytes(boxFile());
+  bytes[static_cast<std::size_t>(lengths[0] + 6)] ^= 0x01;
+  writeBytes(boxFile(), bytes);
+  ::testing::internal::CaptureStdout();
+  auto box = open();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(box->length(), 1);
+  EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(boxFile())), lengths[0]);
+}
+
+TEST_F(StorageBackendTest, AppendSetsOffsetsBackToBack) {
+  auto box = open();
+  loop.run(box->put("first", Value(1)));
+  const std::int64_t p = backendOf(*box).appendOffset();
+  loop.run(box->putAll({{"a", Value("x")}, {"b", Value(2.5)}, {"c", Value::list({Value(true)})}}));
+  auto a = box->keystore().get("a");
+  auto b = box->keystore().get("b");
+  auto c = box->keystore().get("c");
+  EXPECT_EQ(a->offset, p);
+  EXPECT_EQ(b->offset, p + a->length);
+  EXPECT_EQ(c->offset, p + a->length + b->length);
+  EXPECT_EQ(backendOf(*box).appendOffset(), p + a->length + b->length + c->length);
+  EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(boxFile())), backendOf(*box).appendOffset());
+}
+
+TEST_F(StorageBackendTest, EmptyBatchWritesNothing) {
+  auto box = open();
+  auto& backend = backendOf(*box);
+  loop.run(backend.writeFrames({}));
+  EXPECT_EQ(backend.appendOffset(), 0);
+  EXPECT_EQ(fs::file_size(boxFile()), 0u);
+}
+
+TEST_F(StorageBackendTest, SecondCompactionRequestReturnsAtOnce) {
+  auto box = open();
+  for (int i = 0; i < 10; ++i) loop.run(box->put("k", Value(i)));
+  auto& backend = backendOf(*box);
+  auto frames = [&box] {
+    std::vector<FramePtr> out;
+    for (const FramePtr& f : box->keystore().frames()) out.push_back(f);
+    return out;
+  };
+  auto first = backend.compact(frames);
+  auto second = backend.compact(frames);
+  EXPECT_TRUE(backend.compactionPending());
+  loop.run(second);
+  EXPECT_FALSE(first.isReady());
+  loop.run(first);
+  EXPECT_FALSE(backend.compactionPending());
+  EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(boxFile())), box->keystore().get("k")->length);
+}
+
+TEST_F(StorageBackendTest, AppendQueuedBehindCompactionLandsInTheNewFile) {
+  auto box = open();
+  for (int i = 0; i < 10; ++i) loop.run(box->put("k", Value(i)));
+  auto compaction = box->compact();
+  auto append = box->put("late", Value("after"));
+  EXPECT_EQ(box->keystore().get("late")->offset, -1);
+  loop.run(append);
+  EXPECT_TRUE(compaction.isReady());
+  const auto k = box->keystore().get("k");
+  const auto late = box->keystore().get("late");
+  EXPECT_EQ(k->offset, 0);
+  EXPECT_EQ(late->offset, k->length);
+  EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(boxFile())), k->length + late->length);
+  loop.run(box->close());
+  auto reopened = open();
+  EXPECT_EQ(reopened->get("late"), Value("after"));
+  EXPECT_EQ(reopened->get("k"), Value(9));
+}
+
+TEST_F(StorageBackendTest, CompactionOfAFrameBeyondTheFileFailsAndChangesNothing) {
+  auto box = open();
+  for (int i = 0; i < 5; ++i) loop.run(box->put("k", Value(i)));
+  const std::string before = readBytes(boxFile());
+  box->keystore().get("k")->offset = 100000;
+  try {
+    loop.run(box->compact());
+    FAIL() << "compaction must fail";
+  } catch (const TeskError& e) {
+    EXPECT_EQ(e.message(), "Could not compact box: Unexpected EOF.");
+  }
+  EXPECT_EQ(readBytes(boxFile()), before);
+  EXPECT_GT(box->keystore().deletedEntries(), 0);
+}
+
+// Every write whose future completed before the kill is in the box with its
+// value (or a later one), and recovery leaves only good frames.
+TEST_F(StorageBackendTest, KilledWriterLosesNoCompletedWrite) {
+  std::mt19937 random(12345);
+  const int kKills = 25;
+  const int kKeys = 50;
+  std::map<int, std::int64_t> lastCompleted;  // key -> sequence number
+  std::int64_t sequence = 0;
+  for (int round = 0; round < kKills; ++round) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const std::int64_t firstSequence = sequence;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(report[0]);
+      RunLoop childLoop;
+      TeskImpl childRegistry;
+      childRegistry.init(dir.path());
+      auto box = childLoop.run(childRegistry.openBox("b"));
+      std::mt19937 childRandom(static_cast<unsigned>(round));
+      for (std::int64_t seq = firstSequence;; ++seq) {
+        int key = static_cast<int>(childRandom() % kKeys);
+        Future<void> write;
+        if (seq % 5 == 0) {
+          Entries batch;
+          for (int j = 0; j < 10; ++j) batch.emplace_back((key + j) % kKeys, Value(seq));
+          write = box->putAll(std::move(batch));
+        } else {
+          write = box->put(key, Value(seq));
+        }
+        childLoop.run(write);
+        std::int64_t done[2] = {seq, key};
+        if (::write(report[1], done, sizeof done) != sizeof done) _exit(2);
+      }
+    }
+    close(report[1]);
+    usleep(static_cast<useconds_t>(2000 + random() % 30000));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    std::int64_t done[2];
+    while (read(report[0], done, sizeof done) == sizeof done) {
+      sequence = done[0] + 1;
+      const int key = static_cast<int>(done[1]);
+      const int span = done[0] % 5 == 0 ? 10 : 1;
+      for (int j = 0; j < span; ++j) lastCompleted[(key + j) % kKeys] = done[0];
+    }
+    close(report[0]);
+
+    ::testing::internal::CaptureStdout();
+    auto box = open();
+    ::testing::internal::GetCapturedStdout();
+    for (const auto& [key, seq] : lastCompleted) {
+      Value stored = box->get(key);
+      ASSERT_FALSE(stored.isNull()) << "round " << round << " key " << key;
+      EXPECT_GE(stored.as<std::int64_t>(), seq) << "round " << round << " key " << key;
+    }
+    loop.run(box->close());
+    const std::string bytes = readBytes(boxFile());
+    FrameCounter counter;
+    TeskImpl formats;
+    EXPECT_EQ(FrameHelper::framesFromBytes(
+                  std::span<const std::uint8_t>(
+                      reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                  counter, formats),
+              -1);
+    // The next child starts its sequence after everything issued so far.
+    sequence += 1000000;
+  }
+}
+
+}  // namespace
+}  // namespace tesk
