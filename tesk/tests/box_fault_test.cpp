@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "async/future.h"
+#include "box/box_base_impl.h"
+#include "box/change_notifier.h"
+#include "platform/fault_injecting_file_system.h"
+#include "temp_dir.h"
+#include "tesk_impl.h"
+
+namespace tesk {
+namespace {
+
+using tesk::testing::TempDir;
+using Operation = FaultInjectingFileSystem::Operation;
+
+// Boxes on a file system that fails on request.
+class BoxFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    faults = std::make_shared<FaultInjectingFileSystem>(makePlatformFileSystem(loop));
+    registry.init(dir.path(), faults);
+  }
+
+  std::shared_ptr<BoxBaseImpl> open() {
+    return std::static_pointer_cast<BoxBaseImpl>(loop.run(registry.openBox("b")));
+  }
+  std::vector<std::uint8_t> boxBytes() const { return testing::readBytes(dir.file("b.tesk")); }
+
+  TempDir dir;
+  TeskImpl registry;
+  std::shared_ptr<FaultInjectingFileSystem> faults;
+  RunLoop loop;
+};
+
+// A write that fails whole, or after part of its bytes reached the file.
+struct AppendFault {
+  const char* name;
+  bool shortWrite;
+};
+
+class FailedAppendTest : public BoxFaultTest, public ::testing::WithParamInterface<AppendFault> {};
+
+TEST_P(FailedAppendTest, RestoresTheKeyStoreAndLeavesTheBoxUsable) {
+  auto box = open();
+  loop.run(box->putAll({{"kept", Value("old")}, {"other", Value(1)}}));
+  const auto before = boxBytes();
+
+  std::vector<BoxEvent> events;
+  auto subscription = box->notifier().subscribe([&events](const BoxEvent& e) { events.push_back(e); });
+  if (GetParam().shortWrite) {
+    faults->shortWrite(1, 5, ".tesk");
+  } else {
+    faults->failWrite(1, ".tesk");
+  }
+  auto failed = box->putAll({{"kept", Value("new")}, {"fresh", Value(true)}});
+  EXPECT_EQ(box->get("kept"), Value("new"));  // visible while in flight
+  EXPECT_THROW(loop.run(failed), std::system_error);
+  loop.runUntilIdle();
+
+  EXPECT_EQ(box->get("kept"), Value("old"));
+  EXPECT_FALSE(box->containsKey("fresh"));
+  EXPECT_EQ(box->length(), 2);
+  // The write's events, then the events announcing the undo.
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[2].key, Key("kept"));
+  EXPECT_EQ(events[2].value, Value("old"));
+  EXPECT_EQ(events[3].key, Key("fresh"));
+  EXPECT_TRUE(events[3].value.isNull());
+
+  // The next write goes where the failed one began and the box reloads.
+  loop.run(box->put("after", Value(2)));
+  EXPECT_EQ(box->keystore().get("after")->offset, static_cast<std::int64_t>(before.size()));
+  loop.run(box->close());
+  auto reopened = open();
+  EXPECT_EQ(reopened->get("kept"), Value("old"));
+  EXPECT_EQ(reopened->get("after"), Value(2));
+  EXPECT_FALSE(reopened->containsKey("fresh"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedAppendTest,
+                         ::testing::Values(AppendFault{"NothingWritten", false},
+                                           AppendFault{"PartlyWritten", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BoxFaultTest, FailedCompactionLeavesTheBoxFileAsItWas) {
+  auto box = open();
+  for (int i = 0; i < 5; ++i) loop.run(box->put("k", Value(i)));
+  const auto before = boxBytes();
+  faults->failCall(Operation::Rename, 1);
+  EXPECT_THROW(loop.run(box->compact()), std::system_error);
+  EXPECT_EQ(boxBytes(), before);
+  EXPECT_GT(box->keystore().deletedEntries(), 0);
+  loop.runUntilIdle();
+  loop.run(box->close());
+  auto reopened = open();
+  EXPECT_EQ(reopened->get("k"), Value(4));
+  EXPECT_FALSE(std::filesystem::exists(testing::nativePath(dir.file("b.teskc"))));
+}
+
+TEST_F(BoxFaultTest, CompactionFileIsForcedBeforeItReplacesTheBox) {
+  auto box = open();
+  for (int i = 0; i < 5; ++i) loop.run(box->put("k", Value(i)));
+  faults->failCall(Operation::Sync, 1, ".teskc");
+  EXPECT_THROW(loop.run(box->compact()), std::system_error);
+  EXPECT_EQ(faults->calls(Operation::Rename), 0);
+}
+
+TEST_F(BoxFaultTest, FailedWriteOfACompactionFileKeepsTheBox) {
+  auto box = open();
+  for (int i = 0; i < 5; ++i) loop.run(box->put("k", Value(i)));
+  const auto before = boxBytes();
+  faults->failWrite(1, ".teskc");
+  EXPECT_THROW(loop.run(box->compact()), std::system_error);
+  EXPECT_EQ(boxBytes(), before);
+  // The old handles stay usable for appends.
+  loop.run(box->put("k", Value(99)));
+  loop.run(box->close());
+  EXPECT_EQ(open()->get("k"), Value(99));
+}
+
+}  // namespace
+}  // namespace tesk
