@@ -16,7 +16,7 @@ std::uint64_t Engine::diskBytes() const { return directoryBytes(dir_); }
 std::vector<EngineInfo> allEngines() {
   return {
       {"tesk", [] { return makeTeskEngine(false); }, Workloads::All, true},
-      {"tesk-await", [] { return makeTeskEngine(true); }, Workloads::WritesOnly, true},
+      {"tesk-await", [] { return makeTeskEngine(true); }, Workloads::All, true},
       {"leveldb", makeLevelDbEngine, Workloads::All, true},
       {"rocksdb", makeRocksDbEngine, Workloads::All, true},
       {"lmdb", makeLmdbEngine, Workloads::All, true},
