@@ -1,0 +1,21 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tesk::tool {
+
+// Exit statuses of the tool.
+inline constexpr int kExitOk = 0;
+// The input could be read but not decoded.
+inline constexpr int kExitUndecodable = 1;
+// The input could not be read, or the command line was wrong.
+inline constexpr int kExitCannotRead = 2;
+
+// `tesk dump FILE`: prints a box file as JSON lines. `args` are the
+// arguments after the command name.
+int dumpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+extern const char* const kDumpUsage;
+
+}  // namespace tesk::tool

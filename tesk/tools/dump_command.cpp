@@ -1,0 +1,104 @@
+// tesk dump FILE: the content of a box file as JSON lines, read exactly as
+// a box reads its file when it opens, without changing the file.
+
+#include <cstdint>
+#include <exception>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "binary/frame_helper.h"
+#include "box/change_notifier.h"
+#include "box/key_comparator.h"
+#include "box/keystore.h"
+#include "commands.h"
+#include "file_input.h"
+#include "json_values.h"
+#include "registry/type_registry_impl.h"
+
+namespace tesk::tool {
+
+const char* const kDumpUsage =
+    "usage: tesk dump FILE\n"
+    "\n"
+    "Prints every live entry of the box file FILE as one JSON line\n"
+    "{\"key\": K, \"value\": V}, in key order, then one summary line\n"
+    "{\"summary\": {\"entries\": n, \"frames\": f, \"deletedEntries\": d,\n"
+    "\"autoIncrementKey\": a, \"recoveryOffset\": r}}, where r is -1 when the\n"
+    "whole file is good and otherwise the offset of its first bad frame.\n"
+    "The file is not changed. Exit status: 0 on success (also for a damaged\n"
+    "tail), 1 when a frame cannot be decoded, 2 when the file cannot be read.\n";
+
+namespace {
+
+// Counts the frames on their way into the key store.
+struct CountingReceiver {
+  Keystore& keystore;
+  std::int64_t frames = 0;
+
+  void insert(FramePtr frame, bool notify) {
+    ++frames;
+    keystore.insert(std::move(frame), notify);
+  }
+};
+
+}  // namespace
+
+int dumpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kDumpUsage;
+    return kExitOk;
+  }
+  if (args.size() != 1) {
+    err << kDumpUsage;
+    return kExitCannotRead;
+  }
+  const std::string& path = args[0];
+
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = readFileUntouched(path);
+  } catch (const std::system_error& e) {
+    err << "tesk: " << e.what() << '\n';
+    return kExitCannotRead;
+  }
+
+  // Decode everything before printing anything: an undecodable frame
+  // leaves standard output empty.
+  std::string text;
+  try {
+    const auto registry = TypeRegistryImpl::withDefaultAdapters();
+    ChangeNotifier notifier;
+    Keystore keystore(notifier, defaultKeyComparator);
+    CountingReceiver receiver{keystore};
+    const std::int64_t recoveryOffset = FrameHelper::framesFromBytes(bytes, receiver, *registry);
+
+    for (const FramePtr& frame : keystore.frames()) {
+      Json line = Json::object();
+      line["key"] = keyToJson(frame->key);
+      line["value"] = valueToJson(frame->value);
+      text += toLine(line);
+      text += '\n';
+    }
+    Json summary = Json::object();
+    summary["entries"] = keystore.length();
+    summary["frames"] = receiver.frames;
+    summary["deletedEntries"] = keystore.deletedEntries();
+    summary["autoIncrementKey"] = keystore.autoIncrementKey();
+    summary["recoveryOffset"] = recoveryOffset;
+    Json line = Json::object();
+    line["summary"] = std::move(summary);
+    text += toLine(line);
+    text += '\n';
+  } catch (const std::exception& e) {
+    err << "tesk: " << e.what() << '\n';
+    return kExitUndecodable;
+  }
+
+  out << text;
+  out.flush();
+  return out ? kExitOk : kExitCannotRead;
+}
+
+}  // namespace tesk::tool

@@ -1,0 +1,77 @@
+#include "file_input.h"
+
+#include <cerrno>
+#include <system_error>
+
+#ifdef _WIN32
+#include <cstdio>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace tesk::tool {
+
+namespace {
+
+[[noreturn]] void fail(int error, const std::string& path) {
+  throw std::system_error(error, std::generic_category(), "cannot read '" + path + "'");
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+std::vector<std::uint8_t> readFileUntouched(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) fail(errno, path);
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) fail(error != 0 ? error : EIO, path);
+  return bytes;
+}
+
+#else
+
+std::vector<std::uint8_t> readFileUntouched(const std::string& path) {
+  int flags = O_RDONLY | O_CLOEXEC;
+#ifdef O_NOATIME
+  flags |= O_NOATIME;
+#endif
+  int fd = ::open(path.c_str(), flags);
+#ifdef O_NOATIME
+  // Only the file's owner (or a privileged user) may ask for O_NOATIME.
+  if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+  if (fd < 0) fail(errno, path);
+
+  std::vector<std::uint8_t> bytes;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+  }
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      fail(error, path);
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+#endif
+
+}  // namespace tesk::tool

@@ -1,0 +1,67 @@
+// The tesk command-line tool: tesk COMMAND [ARGUMENTS].
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "commands.h"
+#include "object/tesk_list_impl.h"
+
+namespace {
+
+using tesk::tool::kExitCannotRead;
+using tesk::tool::kExitOk;
+
+struct Command {
+  const char* name;
+  const char* summary;
+  int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+};
+
+const Command kCommands[] = {
+    {"dump", "print the entries of a box file as JSON lines", tesk::tool::dumpCommand},
+};
+
+void printHelp(std::ostream& out) {
+  out << "usage: tesk COMMAND [ARGUMENTS]\n\ncommands:\n";
+  for (const Command& command : kCommands) {
+    out << "  " << command.name << std::string(10 - std::strlen(command.name), ' ')
+        << command.summary << '\n';
+  }
+  out << "\n'tesk COMMAND --help' describes a command.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  // JSON lines end in '\n' on every system.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  std::ios::sync_with_stdio(false);
+  // Object lists in box files are read through the object-list class.
+  tesk::TeskListImpl::installCodec();
+
+  if (argc < 2) {
+    printHelp(std::cerr);
+    return kExitCannotRead;
+  }
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    printHelp(std::cout);
+    return kExitOk;
+  }
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  for (const Command& command : kCommands) {
+    if (name == command.name) return command.run(args, std::cout, std::cerr);
+  }
+  std::cerr << "tesk: unknown command '" << name << "'\n";
+  printHelp(std::cerr);
+  return kExitCannotRead;
+}
