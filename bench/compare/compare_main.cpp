@@ -43,7 +43,10 @@ using Clock = std::chrono::steady_clock;
 // ---------------------------------------------------------------------------
 // Figures
 
-enum class Unit { Rate, Bytes };
+// Rate: operations per second (and, with withMs, the elapsed time too);
+// Duration: elapsed time, printed with the rate of entries it handled;
+// Bytes: a size on disk.
+enum class Unit { Rate, Duration, Bytes };
 
 struct FigureKind {
   const char* workload;
@@ -62,7 +65,7 @@ const std::vector<FigureKind>& figureKinds() {
       {"overwrite-hot", Unit::Rate, false, false, false},
       {"size-after-load", Unit::Bytes, false, true, false},
       {"size-after-overwrite", Unit::Bytes, false, true, false},
-      {"compaction", Unit::Rate, true, true, false},
+      {"compaction", Unit::Duration, true, true, false},
       {"size-after-compaction", Unit::Bytes, false, true, false},
   };
   return kinds;
@@ -301,8 +304,10 @@ std::string milliseconds(double ms) {
   return text;
 }
 
+// Blank when either side is (next to) zero, e.g. a compaction that found
+// nothing to do.
 std::string ratio(double value, double reference) {
-  if (value <= 0 || reference <= 0) return "";
+  if (value <= 1e-6 || reference <= 1e-6) return "";
   char text[32];
   std::snprintf(text, sizeof text, "%.2fx", value / reference);
   return text;
@@ -355,11 +360,15 @@ void printTable(std::size_t n, const Dataset& data, const std::vector<EngineInfo
       const Figure* t = find(results, "tesk", kind.workload);
       if (f == nullptr || t == nullptr) return "";
       if (kind.unit == Unit::Bytes) return ratio(f->bytes, t->bytes);
-      return asMs ? ratio(f->ms, t->ms) : ratio(f->opsPerSecond, t->opsPerSecond);
+      if (asMs) return t->ms < 0.05 ? "" : ratio(f->ms, t->ms);
+      return ratio(f->opsPerSecond, t->opsPerSecond);
     };
     if (kind.unit == Unit::Bytes) {
       row(kind.workload, [&](const EngineInfo& e) { return value(e, false); });
       row("  / tesk", [&](const EngineInfo& e) { return relative(e, false); });
+    } else if (kind.unit == Unit::Duration) {
+      row(std::string(kind.workload) + " time", [&](const EngineInfo& e) { return value(e, true); });
+      row("  / tesk", [&](const EngineInfo& e) { return relative(e, true); });
     } else {
       row(std::string(kind.workload) + " ops/s", [&](const EngineInfo& e) { return value(e, false); });
       row("  / tesk", [&](const EngineInfo& e) { return relative(e, false); });
