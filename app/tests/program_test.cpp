@@ -137,6 +137,7 @@ TEST_F(ProgramTest, AStartThatCannotOpenTheBoxSaysWhyAndStartsNothing) {
   QProcess& program = launch();
   QByteArray errors;
   ASSERT_TRUE(waitFor([&] {
+    program.waitForReadyRead(50);
     errors += program.readAllStandardError();
     return errors.contains("Todo cannot start: ");
   })) << errors.toStdString();
