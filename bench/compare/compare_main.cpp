@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -25,10 +26,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "dataset.h"
@@ -53,20 +56,19 @@ struct FigureKind {
   Unit unit;
   bool withMs;     // a rate that is also reported as elapsed milliseconds
   bool needsFile;  // meaningless for the in-memory limit
-  bool writesOnly;
 };
 
 const std::vector<FigureKind>& figureKinds() {
   static const std::vector<FigureKind> kinds = {
-      {"put-single", Unit::Rate, false, false, true},
-      {"put-batch", Unit::Rate, false, false, true},
-      {"get-random", Unit::Rate, false, false, false},
-      {"reopen-scan", Unit::Rate, true, false, false},
-      {"overwrite-hot", Unit::Rate, false, false, false},
-      {"size-after-load", Unit::Bytes, false, true, false},
-      {"size-after-overwrite", Unit::Bytes, false, true, false},
-      {"compaction", Unit::Duration, true, true, false},
-      {"size-after-compaction", Unit::Bytes, false, true, false},
+      {"put-single", Unit::Rate, false, false},
+      {"put-batch", Unit::Rate, false, false},
+      {"get-random", Unit::Rate, false, false},
+      {"reopen-scan", Unit::Rate, true, false},
+      {"overwrite-hot", Unit::Rate, false, false},
+      {"size-after-load", Unit::Bytes, false, true},
+      {"size-after-overwrite", Unit::Bytes, false, true},
+      {"compaction", Unit::Duration, true, true},
+      {"size-after-compaction", Unit::Bytes, false, true},
   };
   return kinds;
 }
@@ -194,54 +196,52 @@ RunFigures runOnce(const EngineInfo& info, const Dataset& data, const fs::path& 
     });
     figures["put-single"] = {seconds, n, 0};
 
-    if (info.workloads == Workloads::All) {
-      figures["size-after-load"] = {0, 0, static_cast<double>(engine->diskBytes())};
+    figures["size-after-load"] = {0, 0, static_cast<double>(engine->diskBytes())};
 
-      std::string value;
-      std::size_t wrong = 0;
-      seconds = timed([&] {
-        for (std::uint32_t k : data.getOrder) {
-          if (!engine->get(data.keys[k], value) || value != data.value(k)) ++wrong;
-        }
-      });
-      if (wrong != 0) throw std::runtime_error("get-random: " + std::to_string(wrong) + " wrong or missing values");
-      figures["get-random"] = {seconds, n, 0};
-
-      std::vector<std::uint32_t> expected(data.n);
-      for (std::size_t i = 0; i < data.n; ++i) expected[i] = static_cast<std::uint32_t>(i);
-
-      engine->close();
-      {
-        Checker check(data, expected);
-        seconds = timed([&] {
-          engine->open(dir.path());
-          engine->scan(data.keys, std::ref(check));
-        });
-        check.requireAll("reopen-scan");
+    std::string value;
+    std::size_t wrong = 0;
+    seconds = timed([&] {
+      for (std::uint32_t k : data.getOrder) {
+        if (!engine->get(data.keys[k], value) || value != data.value(k)) ++wrong;
       }
-      figures["reopen-scan"] = {seconds, n, 0};
+    });
+    if (wrong != 0) throw std::runtime_error("get-random: " + std::to_string(wrong) + " wrong or missing values");
+    figures["get-random"] = {seconds, n, 0};
 
-      seconds = timed([&] {
-        for (std::size_t i = 0; i < data.n; ++i) {
-          engine->put(data.keys[data.overwriteKeys[i]], data.value(data.overwriteValues[i]));
-        }
-        engine->settle();
-      });
-      figures["overwrite-hot"] = {seconds, n, 0};
-      for (std::size_t i = 0; i < data.n; ++i) expected[data.overwriteKeys[i]] = data.overwriteValues[i];
+    std::vector<std::uint32_t> expected(data.n);
+    for (std::size_t i = 0; i < data.n; ++i) expected[i] = static_cast<std::uint32_t>(i);
 
-      figures["size-after-overwrite"] = {0, 0, static_cast<double>(engine->diskBytes())};
-      seconds = timed([&] { engine->compact(); });
-      figures["compaction"] = {seconds, n, 0};
-      figures["size-after-compaction"] = {0, 0, static_cast<double>(engine->diskBytes())};
-
-      // Not timed: what was written survives a reopen.
-      engine->close();
-      engine->open(dir.path());
+    engine->close();
+    {
       Checker check(data, expected);
-      engine->scan(data.keys, std::ref(check));
-      check.requireAll("reopen after compaction");
+      seconds = timed([&] {
+        engine->open(dir.path());
+        engine->scan(data.keys, std::ref(check));
+      });
+      check.requireAll("reopen-scan");
     }
+    figures["reopen-scan"] = {seconds, n, 0};
+
+    seconds = timed([&] {
+      for (std::size_t i = 0; i < data.n; ++i) {
+        engine->put(data.keys[data.overwriteKeys[i]], data.value(data.overwriteValues[i]));
+      }
+      engine->settle();
+    });
+    figures["overwrite-hot"] = {seconds, n, 0};
+    for (std::size_t i = 0; i < data.n; ++i) expected[data.overwriteKeys[i]] = data.overwriteValues[i];
+
+    figures["size-after-overwrite"] = {0, 0, static_cast<double>(engine->diskBytes())};
+    seconds = timed([&] { engine->compact(); });
+    figures["compaction"] = {seconds, n, 0};
+    figures["size-after-compaction"] = {0, 0, static_cast<double>(engine->diskBytes())};
+
+    // Not timed: what was written survives a reopen.
+    engine->close();
+    engine->open(dir.path());
+    Checker check(data, expected);
+    engine->scan(data.keys, std::ref(check));
+    check.requireAll("reopen after compaction");
     engine->close();
   }
 

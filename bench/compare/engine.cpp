@@ -15,14 +15,14 @@ std::uint64_t Engine::diskBytes() const { return directoryBytes(dir_); }
 
 std::vector<EngineInfo> allEngines() {
   return {
-      {"tesk", [] { return makeTeskEngine(false); }, Workloads::All, true},
-      {"tesk-await", [] { return makeTeskEngine(true); }, Workloads::All, true},
-      {"leveldb", makeLevelDbEngine, Workloads::All, true},
-      {"rocksdb", makeRocksDbEngine, Workloads::All, true},
-      {"lmdb", makeLmdbEngine, Workloads::All, true},
-      {"sqlite", makeSqliteEngine, Workloads::All, true},
-      {"std-map", makeMemoryMapEngine, Workloads::All, false},
-      {"append-log", makeAppendLogEngine, Workloads::All, true},
+      {"tesk", [] { return makeTeskEngine(false); }, true},
+      {"tesk-await", [] { return makeTeskEngine(true); }, true},
+      {"leveldb", makeLevelDbEngine, true},
+      {"rocksdb", makeRocksDbEngine, true},
+      {"lmdb", makeLmdbEngine, true},
+      {"sqlite", makeSqliteEngine, true},
+      {"std-map", makeMemoryMapEngine, false},
+      {"append-log", makeAppendLogEngine, true},
   };
 }
 

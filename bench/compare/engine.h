@@ -54,13 +54,9 @@ class Engine {
   std::filesystem::path dir_;
 };
 
-// What the driver runs on an engine.
-enum class Workloads { All, WritesOnly };
-
 struct EngineInfo {
   std::string name;
   std::function<std::unique_ptr<Engine>()> make;
-  Workloads workloads = Workloads::All;
   // False for the in-memory limit: no sizes, no compaction.
   bool keepsFiles = true;
 };
