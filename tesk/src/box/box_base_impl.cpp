@@ -1,12 +1,58 @@
 #include "box/box_base_impl.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "binary/format_limits.h"
 #include "tesk_error.h"
 #include "tesk_impl.h"
 
 namespace tesk {
+
+namespace {
+
+// The frames the box file holds for the live keys, for a compaction that
+// starts now. A key whose newest frame still waits for its append (offset
+// -1) is represented by its newest frame that is on disk, taken from the
+// pending transactions: the compacted file is forced to stable storage and
+// replaces the old one, so leaving the key out would lose its value if the
+// waiting append then failed or never reached the disk. The waiting append
+// writes the newer frame after the compaction as before.
+std::vector<FramePtr> framesOnDisk(const Keystore& keystore) {
+  std::vector<FramePtr> frames;
+  frames.reserve(static_cast<std::size_t>(keystore.length()));
+  std::unordered_set<Key, KeyHash> waiting;
+  for (const FramePtr& frame : keystore.frames()) {
+    if (frame->offset != -1) {
+      frames.push_back(frame);
+    } else {
+      waiting.insert(frame->key);
+    }
+  }
+  const auto& transactions = keystore.transactions();
+  for (const auto& transaction : transactions) {
+    for (const auto& entry : transaction.previousFrames) {
+      if (!keystore.containsKey(entry.first)) waiting.insert(entry.first);
+    }
+  }
+  for (const Key& key : waiting) {
+    // Newest transaction first: the frame a transaction displaced is the
+    // one written before it.
+    for (auto it = transactions.rbegin(); it != transactions.rend(); ++it) {
+      auto found = it->previousFrames.find(key);
+      if (found == it->previousFrames.end()) continue;
+      const FramePtr& before = found->second;
+      if (!before) break;  // the key was absent before this transaction
+      if (before->offset != -1) {
+        frames.push_back(before);
+        break;
+      }
+    }
+  }
+  return frames;
+}
+
+}  // namespace
 
 BoxBaseImpl::BoxBaseImpl(TeskImpl* registry, std::string name, KeyComparator comparator,
                          CompactionStrategy compactionStrategy,
@@ -109,12 +155,7 @@ Future<void> BoxBaseImpl::compact() {
   checkOpen();
   if (!backend_->canCompact()) co_return;
   if (keystore_.deletedEntries() == 0) co_return;
-  LiveFrames liveFrames = [self]() {
-    std::vector<FramePtr> frames;
-    frames.reserve(static_cast<std::size_t>(self->keystore_.length()));
-    for (const FramePtr& frame : self->keystore_.frames()) frames.push_back(frame);
-    return frames;
-  };
+  LiveFrames liveFrames = [self]() { return framesOnDisk(self->keystore_); };
   co_await backend_->compact(std::move(liveFrames));
   keystore_.resetDeletedEntries();
 }

@@ -1,8 +1,10 @@
 #include "backend/vm/storage_backend_vm.h"
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 
+#include "backend/vm/damaged_tail.h"
 #include "binary/binary_writer_impl.h"
 #include "box/keystore.h"
 #include "io/buffered_file_reader.h"
@@ -48,13 +50,64 @@ Future<void> StorageBackendVm::initialize(const TypeRegistry& registry, Keystore
   auto self = shared_from_this();
   if (registry_ != nullptr) throw TeskError("The storage backend has already been initialized.");
   registry_ = &registry;
-  recoveryOffset_ = co_await frameIo_.framesFromFile(*fileSystem_, boxFile_, keystore, registry);
-  if (recoveryOffset_ != -1) {
-    printConsoleLine("Recovering corrupted box.");
-    co_await writeRaf_->truncate(recoveryOffset_);
-    co_await writeRaf_->setPosition(recoveryOffset_);
-    appendOffset_ = recoveryOffset_;
+  const ByteBuffer bytes = co_await frameIo_.readFile(*fileSystem_, boxFile_);
+  recoveryOffset_ = frameIo_.framesFromBytes(bytes.span(), keystore, registry);
+  if (recoveryOffset_ == -1) co_return;
+
+  printConsoleLine("Recovering corrupted box.");
+  const auto cutAt = static_cast<std::size_t>(recoveryOffset_);
+  // Intact frames after the bad one mean damage in the middle of the file:
+  // what the cut takes away is data, so it is kept before the cut.
+  if (hasIntactFrameAfter(bytes.span(), cutAt)) {
+    std::string sideFile = co_await _keepDamagedBytes(bytes.span().subspan(cutAt));
+    printConsoleLine("Kept the damaged part of the box in " + sideFile + ".");
   }
+  co_await writeRaf_->truncate(recoveryOffset_);
+  // The cut is forced before new frames go where the cut-off ones were: a
+  // power loss that undid only the cut could otherwise leave old frames
+  // right behind new ones, where they would be read as newer.
+  co_await writeRaf_->sync();
+  co_await writeRaf_->setPosition(recoveryOffset_);
+  appendOffset_ = recoveryOffset_;
+}
+
+Future<std::string> StorageBackendVm::_keepDamagedBytes(std::span<const std::uint8_t> bytes) {
+  auto self = shared_from_this();
+  // An existing side file is never replaced. No other process looks for a
+  // name here: the box is locked.
+  constexpr int kMaxAttempts = 1000;
+  const auto now = std::chrono::system_clock::now();
+  std::string path;
+  for (int attempt = 1;; ++attempt) {
+    if (attempt > kMaxAttempts) {
+      throw TeskError("Could not find a free name for the damaged part of the box.");
+    }
+    path = damagedSideFilePath(boxFile_, now, attempt);
+    if (!co_await fileSystem_->fileExists(path)) break;
+  }
+  std::unique_ptr<RandomAccessFile> file =
+      co_await fileSystem_->open(path, OpenMode::ReadWriteTruncate);
+  std::exception_ptr failure;
+  try {
+    co_await file->write(bytes);
+    // On stable storage before the box file is cut.
+    co_await file->sync();
+    co_await file->close();
+    co_await fileSystem_->syncDirectory(parentDirectory(boxFile_));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    // A partial copy would pass for the whole; the box file keeps the
+    // bytes, since it is not cut. The first failure is the one reported.
+    try {
+      co_await file->close();
+      co_await fileSystem_->deleteFile(path);
+    } catch (...) {
+    }
+    std::rethrow_exception(failure);
+  }
+  co_return path;
 }
 
 Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
@@ -69,6 +122,8 @@ Future<void> StorageBackendVm::_writeFrames(std::vector<FramePtr> frames) {
   for (const FramePtr& frame : frames) frame->length = writer.writeFrame(*frame);
   std::span<const std::uint8_t> bytes = writer.toBytes();
   if (bytes.empty()) co_return;
+  // A compaction that failed after closing the data handles leaves none.
+  if (!writeRaf_) throw TeskError("The box file is closed after a failed compaction.");
 
   std::exception_ptr failure;
   try {

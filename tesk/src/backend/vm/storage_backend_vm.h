@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ class StorageBackendVm : public StorageBackend,
 
  private:
   Future<void> _writeFrames(std::vector<FramePtr> frames);
+  // Copies `bytes` into a new side file beside the box file, forced to
+  // stable storage; yields its path.
+  Future<std::string> _keepDamagedBytes(std::span<const std::uint8_t> bytes);
   Future<void> _compact(LiveFrames frames);
   Future<void> _copyLiveFrames(const std::vector<FramePtr>& sorted, RandomAccessFile& target);
   Future<void> _closeInternal();

@@ -1,0 +1,77 @@
+#include "backend/vm/damaged_tail.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "binary/byte_order.h"
+#include "crypto/crc32.h"
+
+namespace tesk {
+
+namespace {
+
+constexpr std::size_t kFrameHeaderAndChecksum = 8;
+
+std::filesystem::path fromUtf8(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string toUtf8(const std::filesystem::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFrame) {
+  if (badFrame >= bytes.size()) return false;
+  // Checksummed bytes allowed in all; most offsets cost nothing because
+  // their length field does not fit.
+  const std::size_t scanned = bytes.size() - badFrame;
+  std::uint64_t budget = 16 * static_cast<std::uint64_t>(scanned) + (std::uint64_t{16} << 20);
+  for (std::size_t start = badFrame + 1; bytes.size() - start >= kFrameHeaderAndChecksum; ++start) {
+    const std::uint32_t length = byte_order::load32(bytes.data() + start);
+    if (length < kFrameHeaderAndChecksum || length > bytes.size() - start) continue;
+    if (budget < length) return true;
+    budget -= length;
+    const std::uint32_t stored = byte_order::load32(bytes.data() + start + length - 4);
+    if (stored == Crc32::compute(bytes.data(), start, length - 4)) return true;
+  }
+  return false;
+}
+
+std::string damagedSideFilePath(const std::string& boxFile,
+                                std::chrono::system_clock::time_point when, int attempt) {
+  using namespace std::chrono;
+  const auto day = floor<days>(when);
+  const year_month_day date{day};
+  const hh_mm_ss time{floor<seconds>(when - day)};
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  std::string path = boxFile + std::string(kDamagedSuffix) + stamp;
+  if (attempt > 1) path += "-" + std::to_string(attempt);
+  return path;
+}
+
+std::vector<std::string> damagedSideFiles(const std::string& directory, const std::string& name) {
+  const std::string prefix = name + ".tesk" + std::string(kDamagedSuffix);
+  std::vector<std::string> found;
+  std::error_code error;
+  std::filesystem::directory_iterator it(fromUtf8(directory), error);
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const std::string fileName = toUtf8(it->path().filename());
+    if (fileName.size() > prefix.size() && fileName.compare(0, prefix.size(), prefix) == 0 &&
+        it->is_regular_file(error)) {
+      found.push_back(toUtf8(it->path()));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace tesk

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "async/future.h"
+#include "backend/vm/damaged_tail.h"
+#include "binary/binary_writer_impl.h"
+#include "binary/frame.h"
+#include "box/box_base_impl.h"
+#include "platform/fault_injecting_file_system.h"
+#include "platform/file_system.h"
+#include "temp_dir.h"
+#include "tesk_impl.h"
+
+namespace tesk {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::readBytes;
+using testing::TempDir;
+using testing::writeBytes;
+
+// Three frames, "k0" to "k2", each holding a string, and where each starts.
+struct ThreeFrames {
+  Bytes bytes;
+  std::size_t start[3];
+  std::size_t end;
+};
+
+ThreeFrames threeFrames() {
+  TeskImpl formats;
+  BinaryWriterImpl writer(formats);
+  ThreeFrames frames{};
+  for (int i = 0; i < 3; ++i) {
+    frames.start[i] = writer.position();
+    writer.writeFrame(*Frame::make(Key("k" + std::to_string(i)), Value("value " + std::to_string(i))));
+  }
+  auto bytes = writer.toBytes();
+  frames.bytes.assign(bytes.begin(), bytes.end());
+  frames.end = frames.bytes.size();
+  return frames;
+}
+
+TEST(HasIntactFrameAfterTest, TellsDamageInTheMiddleFromATornTail) {
+  const ThreeFrames good = threeFrames();
+  struct Case {
+    const char* name;
+    std::size_t bad;  // index of the first bad frame
+    void (*damage)(Bytes&, const ThreeFrames&);
+    bool intactAfter;
+  };
+  const Case cases[] = {
+      {"value byte of the middle frame", 1,
+       [](Bytes& b, const ThreeFrames& f) { b[f.start[2] - 6] ^= 0x40; }, true},
+      {"length field of the middle frame", 1,
+       [](Bytes& b, const ThreeFrames& f) { b[f.start[1]] ^= 0x08; }, true},
+      {"first frame zeroed", 0,
+       [](Bytes& b, const ThreeFrames& f) { std::fill(b.begin(), b.begin() + f.start[1], 0); },
+       true},
+      {"last frame cut short", 2, [](Bytes& b, const ThreeFrames&) { b.resize(b.size() - 3); },
+       false},
+      {"last frame's checksum", 2, [](Bytes& b, const ThreeFrames&) { b.back() ^= 0x01; }, false},
+      {"zeros after the last frame", 3,
+       [](Bytes& b, const ThreeFrames&) { b.insert(b.end(), 300, 0); }, false},
+      {"garbage after the last frame", 3,
+       [](Bytes& b, const ThreeFrames&) {
+         Bytes garbage = testing::patternBytes(300);
+         b.insert(b.end(), garbage.begin(), garbage.end());
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = good.bytes;
+    c.damage(bytes, good);
+    const std::size_t bad = c.bad < 3 ? good.start[c.bad] : good.end;
+    EXPECT_EQ(hasIntactFrameAfter(bytes, bad), c.intactAfter) << c.name;
+  }
+}
+
+TEST(HasIntactFrameAfterTest, DataThatWouldTakeLongToSearchCountsAsIntact) {
+  // Every offset carries a length that fits and is large, so that checking
+  // each would cost time quadratic in the size.
+  Bytes bytes(1 << 20);
+  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    bytes[i] = 0x00;
+    bytes[i + 1] = 0x00;
+    bytes[i + 2] = 0x08;
+    bytes[i + 3] = 0x00;
+  }
+  EXPECT_TRUE(hasIntactFrameAfter(bytes, 0));
+}
+
+TEST(DamagedSideFilePathTest, NamesCarryTheUtcTimeAndACounter) {
+  using namespace std::chrono;
+  const sys_time<seconds> when = sys_days{year{2024} / 3 / 9} + hours{7} + minutes{5} + seconds{2};
+  EXPECT_EQ(damagedSideFilePath("dir/b.tesk", when), "dir/b.tesk.damaged-20240309T070502Z");
+  EXPECT_EQ(damagedSideFilePath("dir/b.tesk", when, 3), "dir/b.tesk.damaged-20240309T070502Z-3");
+}
+
+class DamagedBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override { registry.init(dir.path()); }
+
+  std::shared_ptr<BoxBaseImpl> open() {
+    return std::static_pointer_cast<BoxBaseImpl>(loop.run(registry.openBox("b")));
+  }
+  // Opens the box and returns what it printed.
+  std::string openAndClose() {
+    ::testing::internal::CaptureStdout();
+    std::string printed;
+    try {
+      auto box = open();
+      printed = ::testing::internal::GetCapturedStdout();
+      loop.run(box->close());
+    } catch (...) {
+      printed = ::testing::internal::GetCapturedStdout();
+      throw;
+    }
+    return printed;
+  }
+
+  std::string boxFile() const { return dir.file("b.tesk"); }
+  std::vector<std::string> sideFiles() const { return damagedSideFiles(dir.path(), "b"); }
+
+  TempDir dir;
+  TeskImpl registry;
+  RunLoop loop;
+};
+
+TEST_F(DamagedBoxTest, DamageInTheMiddleIsKeptInASideFileBeforeTheCut) {
+  ThreeFrames frames = threeFrames();
+  frames.bytes[frames.start[1] + 7] ^= 0x10;  // inside the middle frame's key
+  writeBytes(boxFile(), frames.bytes);
+
+  const std::string printed = openAndClose();
+  const std::vector<std::string> sides = sideFiles();
+  ASSERT_EQ(sides.size(), 1u);
+  EXPECT_EQ(printed, "Recovering corrupted box.\nKept the damaged part of the box in " + sides[0] +
+                         ".\n");
+  const Bytes expectedCut(frames.bytes.begin() + static_cast<std::ptrdiff_t>(frames.start[1]),
+                          frames.bytes.end());
+  EXPECT_EQ(readBytes(sides[0]), expectedCut);
+  EXPECT_EQ(readBytes(boxFile()), Bytes(frames.bytes.begin(),
+                                        frames.bytes.begin() +
+                                            static_cast<std::ptrdiff_t>(frames.start[1])));
+  auto box = open();
+  EXPECT_EQ(box->get("k0"), Value("value 0"));
+  EXPECT_FALSE(box->containsKey("k2"));
+}
+
+TEST_F(DamagedBoxTest, ATornTailIsCutWithoutASideFile) {
+  ThreeFrames frames = threeFrames();
+  frames.bytes.resize(frames.bytes.size() - 5);
+  writeBytes(boxFile(), frames.bytes);
+  EXPECT_EQ(openAndClose(), "Recovering corrupted box.\n");
+  EXPECT_TRUE(sideFiles().empty());
+  EXPECT_EQ(readBytes(boxFile()).size(), frames.start[2]);
+}
+
+TEST_F(DamagedBoxTest, AnExistingSideFileIsNeverReplaced) {
+  ThreeFrames frames = threeFrames();
+  frames.bytes[frames.start[0] + 9] ^= 0x01;
+  // A side file for this very second, and the next ones, already exists.
+  const auto now = std::chrono::system_clock::now();
+  std::vector<std::string> taken;
+  for (int s = 0; s < 3; ++s) {
+    taken.push_back(damagedSideFilePath(boxFile(), now + std::chrono::seconds(s)));
+    writeBytes(taken.back(), Bytes{'o', 'l', 'd'});
+  }
+  writeBytes(boxFile(), frames.bytes);
+  openAndClose();
+  const std::vector<std::string> sides = sideFiles();
+  ASSERT_EQ(sides.size(), 4u);
+  int kept = 0;
+  for (const std::string& side : sides) {
+    if (readBytes(side) == frames.bytes) ++kept;
+  }
+  EXPECT_EQ(kept, 1);
+  for (const std::string& old : taken) EXPECT_EQ(readBytes(old), Bytes({'o', 'l', 'd'}));
+  EXPECT_TRUE(readBytes(boxFile()).empty());
+}
+
+TEST_F(DamagedBoxTest, TheBoxIsNotCutWhenTheSideFileCannotBeWritten) {
+  ThreeFrames frames = threeFrames();
+  frames.bytes[frames.start[1] + 7] ^= 0x10;
+  writeBytes(boxFile(), frames.bytes);
+  for (auto operation : {FaultInjectingFileSystem::Operation::Write,
+                         FaultInjectingFileSystem::Operation::Sync}) {
+    auto faults = std::make_shared<FaultInjectingFileSystem>(makePlatformFileSystem(loop));
+    faults->failCall(operation, 1, "", FaultInjectingFileSystem::kEveryTime);
+    TeskImpl failing;
+    failing.init(dir.path(), faults);
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(loop.run(failing.openBox("b")), std::system_error);
+    ::testing::internal::GetCapturedStdout();
+    loop.runUntilIdle();
+    EXPECT_EQ(readBytes(boxFile()), frames.bytes);
+    EXPECT_TRUE(sideFiles().empty());
+  }
+}
+
+}  // namespace
+}  // namespace tesk
