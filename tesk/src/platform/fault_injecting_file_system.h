@@ -7,17 +7,20 @@
 // up, and a failing call of any other operation. It counts the calls it
 // sees, failed ones included.
 //
-// Every call is decided in one place (Control::decide) when it is made,
-// and every call that changes a file passes through a FaultInjectingFile
-// that knows its path, so per-file bookkeeping (such as what has been
-// forced to stable storage and what has only been written) can be added
-// there.
+// It can also play a power cut. While it tracks power loss it keeps, for
+// every file, the content last forced to stable storage beside the content
+// written since, and for every directory the entries last forced beside the
+// changes made since; at a cut it yields the files as a crash could leave
+// them. The bookkeeping is done when a call is made, which is also the
+// order in which the wrapped file system carries the calls out.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -85,6 +88,47 @@ class FaultInjectingFileSystem final : public FileSystem {
   std::int64_t calls(Operation operation) const;
   // Bytes handed on to the wrapped file system by writes.
   std::int64_t bytesWritten() const;
+
+  // Power loss. From trackPowerLoss() on, every file and directory entry
+  // made through this file system is tracked; `forcedFiles` are files that
+  // are already there and on stable storage (the wrapped file system must
+  // hold them with that content). Other files that exist before tracking
+  // begins are left out of crash images.
+  void trackPowerLoss(const std::map<std::string, std::vector<std::uint8_t>>& forcedFiles = {});
+  // Calls that change what is on disk, counted since tracking began:
+  // creating, deleting and renaming files, opening one for writing,
+  // writing, truncating, and forcing a file or a directory.
+  std::int64_t powerSteps() const;
+  // The next `steps` such calls go through; then the power goes off: the
+  // call after them and every later call of any kind fails with ioError()
+  // and does nothing (a close still releases the handle).
+  void cutPowerAfter(std::int64_t steps);
+  bool powerIsOff() const;
+
+  // What a crash makes of the data that was not forced.
+  enum class CrashMode {
+    // Only what was forced survives: unforced directory changes are undone
+    // and every file holds its forced content.
+    LoseUnforced,
+    // Everything written survives, as after an orderly shutdown.
+    KeepUnforced,
+    // Directory changes survive; of each file's unforced tail a random
+    // leading part survives, and an unforced truncation may be undone.
+    PartlyKept,
+    // Directory changes survive; unforced bytes written beyond a file's
+    // forced length keep their length but read as zeros.
+    Zeros,
+    // As Zeros, with random bytes instead of zeros.
+    Garbage,
+    // In every directory a random leading part of the unforced changes
+    // survives (a create, delete or rename is lost or kept as a whole, in
+    // the order made); every file suffers one of the modes above, at random.
+    Random,
+  };
+  // The files, by path, as a crash at the cut (or now, while the power is
+  // on) could leave them. `seed` drives the random choices.
+  std::map<std::string, std::vector<std::uint8_t>> crashImage(CrashMode mode,
+                                                              std::uint32_t seed = 0) const;
 
   FileSystem& inner() { return *inner_; }
 
