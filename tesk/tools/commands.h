@@ -18,4 +18,14 @@ inline constexpr int kExitCannotRead = 2;
 int dumpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 extern const char* const kDumpUsage;
 
+// `tesk import FILE`: writes JSON lines of the dump form into a box.
+int importCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                  std::ostream& err);
+// `tesk compact FILE`: compacts a box.
+int compactCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                   std::ostream& err);
+// `tesk stat FILE`: describes a box for people.
+int statCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                std::ostream& err);
+
 }  // namespace tesk::tool

@@ -21,11 +21,20 @@ using tesk::tool::kExitOk;
 struct Command {
   const char* name;
   const char* summary;
-  int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+  int (*run)(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& err);
 };
 
+int dump(const std::vector<std::string>& args, std::istream&, std::ostream& out,
+         std::ostream& err) {
+  return tesk::tool::dumpCommand(args, out, err);
+}
+
 const Command kCommands[] = {
-    {"dump", "print the entries of a box file as JSON lines", tesk::tool::dumpCommand},
+    {"dump", "print the entries of a box file as JSON lines", dump},
+    {"import", "write JSON lines from standard input into a box", tesk::tool::importCommand},
+    {"compact", "rewrite a box file without its dead frames", tesk::tool::compactCommand},
+    {"stat", "describe a box file: entries, frames, size, recovery", tesk::tool::statCommand},
 };
 
 void printHelp(std::ostream& out) {
@@ -59,7 +68,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + 2, argv + argc);
   for (const Command& command : kCommands) {
-    if (name == command.name) return command.run(args, std::cout, std::cerr);
+    if (name == command.name) return command.run(args, std::cin, std::cout, std::cerr);
   }
   std::cerr << "tesk: unknown command '" << name << "'\n";
   printHelp(std::cerr);
