@@ -4,7 +4,7 @@ import QtQuick.Controls
 // Shown instead of the application when it cannot start.
 Window {
     id: window
-    width: 460
+    width: 400
     height: 170
     visible: true
     title: "Todo"

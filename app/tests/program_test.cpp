@@ -145,5 +145,25 @@ TEST_F(ProgramTest, AStartThatCannotOpenTheBoxSaysWhyAndStartsNothing) {
   EXPECT_FALSE(QFileInfo::exists(home_.filePath("Documents/phonebox.tesk")));
 }
 
+TEST_F(ProgramTest, ABoxHeldByAnotherProcessIsReportedInsteadOfOpened) {
+  // This process holds the box's lock without answering as a running
+  // program would.
+  tesk::RunLoop loop;
+  tesk::Tesk().init(documents_.toStdString());
+  auto held = loop.run(tesk::Tesk().openBox(kBoxName));
+  loop.run(held->put("QUEUES", tesk::Value::list({})));
+  const QByteArray content = contentOf(boxFile());
+
+  QProcess& program = launch();
+  QByteArray errors;
+  EXPECT_TRUE(waitFor([&] {
+    program.waitForReadyRead(50);
+    errors += program.readAllStandardError();
+    return errors.contains("Todo cannot start: ");
+  })) << errors.toStdString();
+  EXPECT_EQ(contentOf(boxFile()), content);
+  loop.run(held->close());
+}
+
 }  // namespace
 }  // namespace todo::testing
