@@ -88,5 +88,37 @@ TEST_F(BackendFaultTest, AWriteQueuedBehindACompactionThatFailsLosesNothing) {
   EXPECT_EQ(reopened->length(), 3);
 }
 
+// A batch that failed after some of its frames reached the file is
+// cancelled; those frames must not come back, not even when a shorter batch
+// is written over the start of them.
+TEST_F(BackendFaultTest, FramesOfAFailedBatchNeverComeBack) {
+  auto box = open();
+  loop.run(box->put("a", Value(0)));
+  const std::int64_t frameLength = box->keystore().get("a")->length;
+  // Two whole frames of three reach the file, and part of the third.
+  faults->shortWrite(1, static_cast<std::size_t>(2 * frameLength + frameLength / 2));
+  EXPECT_THROW(loop.run(box->putAll({{Key("a"), Value(1)}, {Key("b"), Value(2)}, {Key("c"), Value(3)}})),
+               std::system_error);
+  EXPECT_EQ(box->get("a"), Value(0));
+  EXPECT_FALSE(box->containsKey("b"));
+
+  struct Case {
+    const char* name;
+    bool writeAfter;  // a batch of one frame as long as each of the failed ones
+  };
+  for (const Case& c : {Case{"closed at once", false}, Case{"one more write", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.writeAfter) loop.run(box->put("d", Value(4)));
+    loop.run(box->close());
+    ::testing::internal::CaptureStdout();
+    box = open();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(box->get("a"), Value(0));
+    EXPECT_FALSE(box->containsKey("b"));
+    EXPECT_FALSE(box->containsKey("c"));
+    EXPECT_EQ(box->length(), c.writeAfter ? 2 : 1);
+  }
+}
+
 }  // namespace
 }  // namespace tesk

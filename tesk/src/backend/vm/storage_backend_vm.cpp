@@ -124,6 +124,13 @@ Future<void> StorageBackendVm::_writeFrames(std::vector<FramePtr> frames) {
   if (bytes.empty()) co_return;
   // A compaction that failed after closing the data handles leaves none.
   if (!writeRaf_) throw TeskError("The box file is closed after a failed compaction.");
+  // What an earlier failed append left behind goes first: nothing may be
+  // written in front of it.
+  if (failedTail_) {
+    co_await writeRaf_->setPosition(appendOffset_);
+    co_await writeRaf_->truncate(appendOffset_);
+    failedTail_ = false;
+  }
 
   std::exception_ptr failure;
   try {
@@ -132,9 +139,17 @@ Future<void> StorageBackendVm::_writeFrames(std::vector<FramePtr> frames) {
     failure = std::current_exception();
   }
   if (failure) {
-    // Whatever reached the file beyond the append offset is overwritten by
-    // the next batch, or cut off when the box is opened again.
-    co_await writeRaf_->setPosition(appendOffset_);
+    // Whole frames of the failed batch may have reached the file. They are
+    // cut off at once: left there, they would be read as written when the
+    // box is opened again, also behind a shorter batch written over their
+    // start. When the cut fails too, the next append makes it first.
+    failedTail_ = true;
+    try {
+      co_await writeRaf_->setPosition(appendOffset_);
+      co_await writeRaf_->truncate(appendOffset_);
+      failedTail_ = false;
+    } catch (...) {
+    }
     std::rethrow_exception(failure);
   }
   for (const FramePtr& frame : frames) {
@@ -204,6 +219,7 @@ Future<void> StorageBackendVm::_compact(LiveFrames frames) {
   co_await fileSystem_->rename(compactionFile, boxFile_);
   co_await fileSystem_->syncDirectory(parentDirectory(boxFile_));
   co_await open();
+  failedTail_ = false;
 
   std::int64_t offset = 0;
   for (const FramePtr& frame : sorted) {
@@ -219,6 +235,15 @@ Future<void> StorageBackendVm::close() {
 }
 
 Future<void> StorageBackendVm::_closeInternal() {
+  if (failedTail_ && writeRaf_) {
+    // A last try to cut what a failed append left; the box is closing
+    // either way.
+    try {
+      co_await writeRaf_->truncate(appendOffset_);
+      failedTail_ = false;
+    } catch (...) {
+    }
+  }
   if (readRaf_) {
     co_await readRaf_->close();
     readRaf_.reset();

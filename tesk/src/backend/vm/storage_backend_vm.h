@@ -68,6 +68,9 @@ class StorageBackendVm : public StorageBackend,
   std::int64_t recoveryOffset_ = -1;
   const TypeRegistry* registry_ = nullptr;
   bool compactionPending_ = false;
+  // A failed append left bytes beyond the append offset that could not be
+  // cut off yet.
+  bool failedTail_ = false;
 };
 
 }  // namespace tesk
