@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "async/future.h"
 #include "backend/vm/backend_manager.h"
+#include "child_process.h"
 #include "crypto/crc32.h"
 #include "temp_dir.h"
 #include "tesk_error.h"
@@ -122,6 +125,40 @@ TEST_F(RegistryTest, SecondHandleInTheSameProcessIsRefusedAtOnce) {
   EXPECT_EQ(loop.run(second.openBox("b"))->get("k"), Value(2));
 }
 
+#ifdef _WIN32
+// The other process: opens the box in `dir`, writes to it, says so with the
+// file "held", and closes the box once the file "release" appears.
+int holdBoxUntilReleased(const std::string& dir) {
+  try {
+    const fs::path base = testing::nativePath(dir);
+    RunLoop loop;
+    TeskImpl registry;
+    registry.init(dir);
+    auto box = loop.run(registry.openBox("b"));
+    loop.run(box->put("from", Value("child")));
+    writeFile(base / "held", "");
+    if (!testing::waitForFile(base / "release")) return 3;
+    loop.run(box->close());
+    return 0;
+  } catch (...) {
+    return 2;
+  }
+}
+
+const int boxHolderChild = testing::runChildRole("TESK_TEST_BOX_HOLDER", holdBoxUntilReleased);
+
+TEST_F(RegistryTest, SecondProcessIsRefusedUntilTheHolderCloses) {
+  testing::ChildProcess child("TESK_TEST_BOX_HOLDER", dir.path());
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(testing::waitForFile(dir.nativeDir() / "held"));
+  TeskImpl registry;
+  registry.init(dir.path());
+  EXPECT_THROW(loop.run(registry.openBox("b")), BoxLockedError);
+  writeFile(dir.nativeDir() / "release", "");
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(loop.run(registry.openBox("b"))->get("from"), Value("child"));
+}
+#else
 TEST_F(RegistryTest, SecondProcessIsRefusedUntilTheHolderCloses) {
   int toChild[2];
   int toParent[2];
@@ -157,6 +194,7 @@ TEST_F(RegistryTest, SecondProcessIsRefusedUntilTheHolderCloses) {
   EXPECT_EQ(loop.run(registry.openBox("b"))->get("from"), Value("child"));
   for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
 }
+#endif
 
 TEST_F(RegistryTest, LeftoverLockFileDoesNotMatter) {
   writeFile(dir.nativeDir() / "b.lock", "");

@@ -1,20 +1,30 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <cstdio>
+#include <sstream>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "async/future.h"
 #include "backend/vm/storage_backend_vm.h"
 #include "binary/frame_helper.h"
 #include "box/box_base_impl.h"
+#include "child_process.h"
 #include "temp_dir.h"
 #include "tesk_error.h"
 #include "tesk_impl.h"
@@ -201,54 +211,134 @@ TEST_F(StorageBackendTest, CompactionOfAFrameBeyondTheFileFailsAndChangesNothing
   EXPECT_GT(box->keystore().deletedEntries(), 0);
 }
 
+// One completed write of the killed writer: its sequence number and key.
+using WriteRecord = std::array<std::int64_t, 2>;
+constexpr int kKillKeys = 50;
+
+// The writer that gets killed: opens the box in `dir` and writes for ever,
+// every fifth write a batch of ten keys, reporting each completed write.
+// Returns only when a report cannot be made.
+int writeUntilKilled(const std::string& dir, unsigned round, std::int64_t firstSequence,
+                     const std::function<bool(const WriteRecord&)>& report) {
+  RunLoop loop;
+  TeskImpl registry;
+  registry.init(dir);
+  auto box = loop.run(registry.openBox("b"));
+  std::mt19937 random(round);
+  for (std::int64_t seq = firstSequence;; ++seq) {
+    int key = static_cast<int>(random() % kKillKeys);
+    Future<void> write;
+    if (seq % 5 == 0) {
+      Entries batch;
+      for (int j = 0; j < 10; ++j) batch.emplace_back((key + j) % kKillKeys, Value(seq));
+      write = box->putAll(std::move(batch));
+    } else {
+      write = box->put(key, Value(seq));
+    }
+    loop.run(write);
+    if (!report(WriteRecord{seq, key})) return 2;
+  }
+}
+
+#ifdef _WIN32
+// The child side on Windows: "<dir>|<round>|<first sequence>|<report file>".
+// Records go to the report file, each flushed to the system at once, so
+// that they outlive the kill.
+int killedWriterChild(const std::string& argument) {
+  std::istringstream fields(argument);
+  std::string dir, round, first, reportPath;
+  std::getline(fields, dir, '|');
+  std::getline(fields, round, '|');
+  std::getline(fields, first, '|');
+  std::getline(fields, reportPath, '|');
+  std::FILE* report = std::fopen(reportPath.c_str(), "wb");
+  if (report == nullptr) return 3;
+  try {
+    return writeUntilKilled(dir, static_cast<unsigned>(std::stoul(round)), std::stoll(first),
+                            [report](const WriteRecord& done) {
+                              return std::fwrite(done.data(), sizeof done, 1, report) == 1 &&
+                                     std::fflush(report) == 0;
+                            });
+  } catch (...) {
+    return 4;
+  }
+}
+
+const int killedWriter = testing::runChildRole("TESK_TEST_KILLED_WRITER", killedWriterChild);
+
+// Runs a writer process and kills it after `delay`; the writes it reported.
+std::vector<WriteRecord> runAndKillWriter(const TempDir& dir, unsigned round,
+                                          std::int64_t firstSequence,
+                                          std::chrono::microseconds delay) {
+  const std::string reportPath = dir.file("report-" + std::to_string(round));
+  {
+    testing::ChildProcess child("TESK_TEST_KILLED_WRITER",
+                                dir.path() + "|" + std::to_string(round) + "|" +
+                                    std::to_string(firstSequence) + "|" + reportPath);
+    EXPECT_TRUE(child.started());
+    // Starting a process takes a while here: the delay counts from the
+    // writer's first completed write.
+    const auto report = testing::nativePath(reportPath);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    std::error_code ignored;
+    while (std::filesystem::file_size(report, ignored) < sizeof(WriteRecord) &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(delay);
+    child.kill();
+  }
+  std::vector<WriteRecord> records;
+  std::ifstream in(testing::nativePath(reportPath), std::ios::binary);
+  WriteRecord done;
+  // A record cut short by the kill is not a completed write.
+  while (in.read(reinterpret_cast<char*>(done.data()), sizeof done)) records.push_back(done);
+  return records;
+}
+#else
+std::vector<WriteRecord> runAndKillWriter(const TempDir& dir, unsigned round,
+                                          std::int64_t firstSequence,
+                                          std::chrono::microseconds delay) {
+  std::vector<WriteRecord> records;
+  int report[2];
+  EXPECT_EQ(pipe(report), 0);
+  pid_t child = fork();
+  EXPECT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    writeUntilKilled(dir.path(), round, firstSequence, [&report](const WriteRecord& done) {
+      return ::write(report[1], done.data(), sizeof done) == sizeof done;
+    });
+    _exit(2);
+  }
+  close(report[1]);
+  std::this_thread::sleep_for(delay);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  WriteRecord done;
+  while (read(report[0], done.data(), sizeof done) == sizeof done) records.push_back(done);
+  close(report[0]);
+  return records;
+}
+#endif
+
 // Every write whose future completed before the kill is in the box with its
 // value (or a later one), and recovery leaves only good frames.
 TEST_F(StorageBackendTest, KilledWriterLosesNoCompletedWrite) {
   std::mt19937 random(12345);
   const int kKills = 25;
-  const int kKeys = 50;
   std::map<int, std::int64_t> lastCompleted;  // key -> sequence number
   std::int64_t sequence = 0;
   for (int round = 0; round < kKills; ++round) {
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const std::int64_t firstSequence = sequence;
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(report[0]);
-      RunLoop childLoop;
-      TeskImpl childRegistry;
-      childRegistry.init(dir.path());
-      auto box = childLoop.run(childRegistry.openBox("b"));
-      std::mt19937 childRandom(static_cast<unsigned>(round));
-      for (std::int64_t seq = firstSequence;; ++seq) {
-        int key = static_cast<int>(childRandom() % kKeys);
-        Future<void> write;
-        if (seq % 5 == 0) {
-          Entries batch;
-          for (int j = 0; j < 10; ++j) batch.emplace_back((key + j) % kKeys, Value(seq));
-          write = box->putAll(std::move(batch));
-        } else {
-          write = box->put(key, Value(seq));
-        }
-        childLoop.run(write);
-        std::int64_t done[2] = {seq, key};
-        if (::write(report[1], done, sizeof done) != sizeof done) _exit(2);
-      }
-    }
-    close(report[1]);
-    usleep(static_cast<useconds_t>(2000 + random() % 30000));
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    std::int64_t done[2];
-    while (read(report[0], done, sizeof done) == sizeof done) {
+    const std::vector<WriteRecord> records =
+        runAndKillWriter(dir, static_cast<unsigned>(round), sequence,
+                         std::chrono::microseconds(2000 + random() % 30000));
+    for (const WriteRecord& done : records) {
       sequence = done[0] + 1;
       const int key = static_cast<int>(done[1]);
       const int span = done[0] % 5 == 0 ? 10 : 1;
-      for (int j = 0; j < span; ++j) lastCompleted[(key + j) % kKeys] = done[0];
+      for (int j = 0; j < span; ++j) lastCompleted[(key + j) % kKillKeys] = done[0];
     }
-    close(report[0]);
 
     ::testing::internal::CaptureStdout();
     auto box = open();
@@ -270,6 +360,8 @@ TEST_F(StorageBackendTest, KilledWriterLosesNoCompletedWrite) {
     // The next child starts its sequence after everything issued so far.
     sequence += 1000000;
   }
+  // The writers did get to write before they were killed.
+  EXPECT_FALSE(lastCompleted.empty());
 }
 
 }  // namespace

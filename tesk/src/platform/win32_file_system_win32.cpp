@@ -13,7 +13,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <string>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -117,6 +119,31 @@ std::size_t readFully(HANDLE handle, std::uint8_t* buffer, std::size_t length,
     total += n;
   }
   return total;
+}
+
+// A name beside `path` that nothing else uses, for moving a file out of
+// the way.
+std::wstring asideName(const std::wstring& path) {
+  static std::atomic<unsigned> counter{0};
+  return path + L".aside-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+         std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(counter.fetch_add(1));
+}
+
+// Deletes the file at `wide`. A file that is still open somewhere is only
+// marked for deletion by the system and keeps its name until its last
+// handle closes; until then the name can be neither opened anew nor
+// replaced. As on POSIX systems, the name is freed at once here: the file
+// is first moved to a name of its own beside it, then deleted there (it
+// goes when its last handle closes). Returns false with the last error
+// set when the file cannot be deleted.
+bool deleteNow(const std::wstring& wide) {
+  const std::wstring aside = asideName(wide);
+  if (!::MoveFileExW(wide.c_str(), aside.c_str(), 0)) return ::DeleteFileW(wide.c_str()) != 0;
+  if (::DeleteFileW(aside.c_str())) return true;
+  const DWORD error = ::GetLastError();
+  ::MoveFileExW(aside.c_str(), wide.c_str(), 0);
+  ::SetLastError(error);
+  return false;
 }
 
 // Attributes of `path`; false when nothing is there.
@@ -297,7 +324,7 @@ class Win32FileSystem final : public FileSystem {
   Future<void> deleteFile(const std::string& path) override {
     return detail::runFileTask(loop_, [path] {
       std::wstring wide = widen(path);
-      if (!::DeleteFileW(wide.c_str())) throwLastError("delete", path);
+      if (!deleteNow(wide)) throwLastError("delete", path);
     });
   }
 
@@ -305,10 +332,23 @@ class Win32FileSystem final : public FileSystem {
     return detail::runFileTask(loop_, [from, to] {
       std::wstring wideFrom = widen(from);
       std::wstring wideTo = widen(to);
-      if (!::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        throwError(::GetLastError(), "rename " + quotePath(from) + " to " + quotePath(to));
+      constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+      if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), kReplace)) return;
+      DWORD error = ::GetLastError();
+      // The system refuses to replace a file that is open somewhere (a
+      // reader in another process). The open file is moved aside first and
+      // deleted once the new one has its name; a crash in between leaves
+      // the source under its own name, which the box's opening restores.
+      const std::wstring aside = asideName(wideTo);
+      if (error == ERROR_ACCESS_DENIED && ::MoveFileExW(wideTo.c_str(), aside.c_str(), 0)) {
+        if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), kReplace)) {
+          ::DeleteFileW(aside.c_str());
+          return;
+        }
+        error = ::GetLastError();
+        ::MoveFileExW(aside.c_str(), wideTo.c_str(), 0);
       }
+      throwError(error, "rename " + quotePath(from) + " to " + quotePath(to));
     });
   }
 
