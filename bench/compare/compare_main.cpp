@@ -5,8 +5,9 @@
 //                 [--rss-n N] [--json-only]
 //
 // For each N (default 100000) and each engine, R runs (default 3), each in
-// fresh temporary directories that are removed afterwards; every figure is
-// the median of the runs. Prints a table per N, then one JSON line per
+// a forked process of its own and in fresh temporary directories that are
+// removed afterwards; run r of every engine comes before run r + 1 of any.
+// Every figure is the median of the runs. Prints a table per N, then one JSON line per
 // figure. --rss-n (default 1000000, 0 to skip) measures resident memory per
 // entry of the in-memory stores in fresh child processes.
 
@@ -256,6 +257,72 @@ RunFigures runOnce(const EngineInfo& info, const Dataset& data, const fs::path& 
   return figures;
 }
 
+// Everything a child writes into the pipe; closes the pipe.
+std::string readAll(int fd) {
+  std::string output;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return output;
+}
+
+// Runs one run in a forked child, so that every run starts from the same
+// heap and no engine's threads or caches outlive its run. The child shares
+// the data set with this process and sends its figures back through a pipe.
+RunFigures runInChild(const EngineInfo& info, const Dataset& data, const fs::path& base) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    std::string report;
+    int status = 0;
+    try {
+      for (const auto& [workload, sample] : runOnce(info, data, base)) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%s %.9g %.17g %.17g\n", workload.c_str(), sample.seconds,
+                      sample.operations, sample.bytes);
+        report += line;
+      }
+    } catch (const std::exception& error) {
+      report = std::string("error ") + error.what() + "\n";
+      status = 1;
+    }
+    std::string_view rest = report;
+    while (!rest.empty()) {
+      ssize_t written = ::write(pipeFds[1], rest.data(), rest.size());
+      if (written <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    std::_Exit(status);
+  }
+  ::close(pipeFds[1]);
+  std::string output = readAll(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (output.rfind("error ", 0) == 0) {
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    throw std::runtime_error(output.substr(6));
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("the run ended abnormally (status " + std::to_string(status) + ")");
+  }
+  RunFigures figures;
+  std::istringstream in(output);
+  std::string workload;
+  Sample sample;
+  while (in >> workload >> sample.seconds >> sample.operations >> sample.bytes) figures[workload] = sample;
+  return figures;
+}
+
 std::map<std::string, Figure> medians(const std::vector<RunFigures>& runs) {
   std::map<std::string, Figure> result;
   for (const auto& [workload, first] : runs.front()) {
@@ -462,11 +529,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> spawnRssChild(const std::
     std::_Exit(127);
   }
   ::close(pipeFds[1]);
-  std::string output;
-  char buffer[256];
-  ssize_t got;
-  while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(got));
-  ::close(pipeFds[0]);
+  std::string output = readAll(pipeFds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
   std::uint64_t before = 0;
@@ -595,23 +658,31 @@ int run(int argc, char** argv) {
   for (std::size_t n : options.sizes) {
     std::fprintf(stderr, "[N=%zu] generating data\n", n);
     Dataset data(n);
-    Results results;
     std::string loadBefore = loadAverage();
-    for (const EngineInfo& info : engines) {
-      std::vector<RunFigures> runs;
-      try {
-        for (int r = 0; r < options.runs; ++r) {
-          auto start = Clock::now();
-          runs.push_back(runOnce(info, data, options.base));
-          std::fprintf(stderr, "[N=%zu] %s run %d/%d: %.1f s\n", n, info.name.c_str(), r + 1, options.runs,
-                       std::chrono::duration<double>(Clock::now() - start).count());
+    // Run r of every engine before run r + 1 of any, so that a change in the
+    // machine's load falls on all of them alike.
+    std::map<std::string, std::vector<RunFigures>> runs;
+    std::map<std::string, std::string> failed;
+    for (int r = 0; r < options.runs; ++r) {
+      for (const EngineInfo& info : engines) {
+        if (failed.count(info.name) != 0) continue;
+        auto start = Clock::now();
+        try {
+          runs[info.name].push_back(runInChild(info, data, options.base));
+        } catch (const std::exception& error) {
+          std::fprintf(stderr, "[N=%zu] %s FAILED: %s\n", n, info.name.c_str(), error.what());
+          failed[info.name] = error.what();
+          ++failures;
+          continue;
         }
-      } catch (const std::exception& error) {
-        std::fprintf(stderr, "[N=%zu] %s FAILED: %s\n", n, info.name.c_str(), error.what());
-        ++failures;
-        continue;
+        std::fprintf(stderr, "[N=%zu] %s run %d/%d: %.1f s\n", n, info.name.c_str(), r + 1, options.runs,
+                     std::chrono::duration<double>(Clock::now() - start).count());
       }
-      std::map<std::string, Figure> figures = medians(runs);
+    }
+    Results results;
+    for (const EngineInfo& info : engines) {
+      if (failed.count(info.name) != 0) continue;
+      std::map<std::string, Figure> figures = medians(runs[info.name]);
       if (!info.keepsFiles) {
         for (const FigureKind& kind : figureKinds()) {
           if (kind.needsFile) figures.erase(kind.workload);
