@@ -280,9 +280,12 @@ std::vector<WriteRecord> runAndKillWriter(const TempDir& dir, unsigned round,
     // writer's first completed write.
     const auto report = testing::nativePath(reportPath);
     const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    std::error_code ignored;
-    while (std::filesystem::file_size(report, ignored) < sizeof(WriteRecord) &&
-           std::chrono::steady_clock::now() < end) {
+    auto reported = [&report] {
+      std::error_code missing;
+      const auto size = std::filesystem::file_size(report, missing);
+      return !missing && size >= sizeof(WriteRecord);
+    };
+    while (!reported() && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(delay);
