@@ -93,7 +93,8 @@ class FaultInjectingFileSystem final : public FileSystem {
   // made through this file system is tracked; `forcedFiles` are files that
   // are already there and on stable storage (the wrapped file system must
   // hold them with that content). Other files that exist before tracking
-  // begins are left out of crash images.
+  // begins are left out of crash images. Files are told apart by their
+  // path as given, so the paths must be spelled as the engine spells them.
   void trackPowerLoss(const std::map<std::string, std::vector<std::uint8_t>>& forcedFiles = {});
   // Calls that change what is on disk, counted since tracking began:
   // creating, deleting and renaming files, opening one for writing,
