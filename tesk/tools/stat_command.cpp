@@ -1,6 +1,5 @@
 // tesk stat FILE: what a box file holds, for people.
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -8,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "backend/vm/damaged_tail.h"
 #include "backend/vm/storage_backend_vm.h"
 #include "binary/frame_helper.h"
 #include "box/box_base_impl.h"
@@ -34,22 +34,6 @@ struct FrameCounter {
   std::int64_t frames = 0;
   void insert(FramePtr, bool) { ++frames; }
 };
-
-// Copies of cut-off damaged data kept beside the box file.
-std::vector<std::string> damagedCopies(const std::filesystem::path& boxFile) {
-  const std::string prefix = utf8FromPath(boxFile.filename()) + ".damaged-";
-  std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(boxFile.parent_path().empty()
-                                                                    ? std::filesystem::path(".")
-                                                                    : boxFile.parent_path(),
-                                                                error)) {
-    const std::string name = utf8FromPath(entry.path().filename());
-    if (name.compare(0, prefix.size(), prefix) == 0) found.push_back(name);
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 }  // namespace
 
@@ -91,7 +75,13 @@ int statCommand(const std::vector<std::string>& args, std::istream&, std::ostrea
       }
       out << '\n';
     }
-    const auto copies = damagedCopies(path);
+    std::filesystem::path directory = path.parent_path();
+    if (directory.empty()) directory = ".";
+    const std::string boxName = utf8FromPath(path.stem());
+    std::vector<std::string> copies;
+    for (const std::string& copy : damagedSideFiles(utf8FromPath(directory), boxName)) {
+      copies.push_back(utf8FromPath(pathFromUtf8(copy).filename()));
+    }
     if (copies.empty()) {
       out << "damaged data:  none kept\n";
     } else {
