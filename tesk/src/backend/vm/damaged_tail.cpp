@@ -54,7 +54,10 @@ std::string damagedSideFilePath(const std::string& boxFile,
                 static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
                 static_cast<int>(time.seconds().count()));
   std::string path = boxFile + std::string(kDamagedSuffix) + stamp;
-  if (attempt > 1) path += "-" + std::to_string(attempt);
+  if (attempt > 1) {
+    path += '-';
+    path += std::to_string(attempt);
+  }
   return path;
 }
 
