@@ -48,6 +48,11 @@ class BinaryWriterImpl final : public BinaryWriter {
   // The bytes written so far, without copying; valid until the next append.
   std::span<const std::uint8_t> toBytes() const noexcept { return {buffer_.get(), position_}; }
   std::size_t position() const noexcept { return position_; }
+  // Starts over at position 0, keeping the buffer (also after an error).
+  void clear() noexcept {
+    position_ = 0;
+    depth_ = 0;
+  }
   std::size_t capacity() const noexcept { return capacity_; }
 
  private:

@@ -126,7 +126,7 @@ Future<void> BoxBaseImpl::_writeFrames(std::vector<FramePtr> frames) {
 
   std::exception_ptr failure;
   try {
-    co_await backend_->writeFrames(frames);
+    co_await backend_->writeFrames(std::move(frames));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -135,7 +135,9 @@ Future<void> BoxBaseImpl::_writeFrames(std::vector<FramePtr> frames) {
     std::rethrow_exception(failure);
   }
   keystore_.commitTransaction();
-  co_await performCompactionIfNeeded();
+  // As performCompactionIfNeeded(), but a write that needs no compaction
+  // settles without waiting for a ready result on another turn.
+  if (_compactionDue()) co_await compact();
 }
 
 Future<std::int64_t> BoxBaseImpl::add(Value value) {
@@ -145,8 +147,12 @@ Future<std::int64_t> BoxBaseImpl::add(Value value) {
   co_return key;
 }
 
+bool BoxBaseImpl::_compactionDue() const {
+  return compactionStrategy_(keystore_.length(), keystore_.deletedEntries());
+}
+
 Future<void> BoxBaseImpl::performCompactionIfNeeded() {
-  if (compactionStrategy_(keystore_.length(), keystore_.deletedEntries())) return compact();
+  if (_compactionDue()) return compact();
   return Future<void>::ready();
 }
 

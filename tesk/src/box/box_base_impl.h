@@ -55,6 +55,9 @@ class BoxBaseImpl : public BoxBase, public std::enable_shared_from_this<BoxBaseI
   Future<void> _writeFrames(std::vector<FramePtr> frames);
 
  private:
+  // Whether the compaction strategy asks for a compaction now.
+  bool _compactionDue() const;
+
   TeskImpl* registry_;
   std::string name_;
   std::string valueType_ = kDynamicTypeName;

@@ -17,19 +17,26 @@ namespace tesk::detail {
 template <typename F>
 auto runFileTask(EventLoop& loop, F work) -> Future<std::invoke_result_t<F&>> {
   using T = std::invoke_result_t<F&>;
-  // The loop's tasks are copyable std::functions, so the completer is shared.
-  auto completer = std::make_shared<Completer<T>>();
-  Future<T> result = completer->future();
-  loop.post([completer, work = std::move(work)]() mutable {
+  // The loop's tasks are copyable std::functions: the operation and its
+  // completer travel in one shared block, which keeps the posted task
+  // small enough to need no allocation of its own.
+  struct Operation {
+    explicit Operation(F w) : work(std::move(w)) {}
+    F work;
+    Completer<T> completer;
+  };
+  auto operation = std::make_shared<Operation>(std::move(work));
+  Future<T> result = operation->completer.future();
+  loop.post([operation]() {
     try {
       if constexpr (std::is_void_v<T>) {
-        work();
-        completer->complete();
+        operation->work();
+        operation->completer.complete();
       } else {
-        completer->complete(work());
+        operation->completer.complete(operation->work());
       }
     } catch (...) {
-      completer->completeError(std::current_exception());
+      operation->completer.completeError(std::current_exception());
     }
   });
   return result;

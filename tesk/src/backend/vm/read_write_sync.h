@@ -6,113 +6,144 @@
 // queued before it on either side and before every task queued after it.
 // The order is fixed when a task is queued, not when it starts. A failing
 // task does not stop the queue: its error goes only to its own caller.
+//
+// Nothing is ever queued on the read side alone (a box keeps its values in
+// memory and never reads single values back), so both kinds of task end up
+// strictly one after another in the order they were queued. The tasks are
+// therefore kept in one queue: a waiting task is only its callable and its
+// caller's result, and it is started when the task before it has settled.
+// A task always starts on a later turn than the call that queued it.
 
+#include <deque>
 #include <exception>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
 
+#include "async/event_loop.h"
 #include "async/future.h"
 
 namespace tesk {
 
 class ReadWriteSync {
  public:
-  ReadWriteSync() : readTail(Future<void>::ready()), writeTail(Future<void>::ready()) {}
+  ReadWriteSync() : queue_(std::make_shared<Queue>()) {}
   ReadWriteSync(const ReadWriteSync&) = delete;
   ReadWriteSync& operator=(const ReadWriteSync&) = delete;
 
   // Runs `task` after the last task queued on the write side has finished;
-  // settles with the task's value or error, unchanged. The task object is
-  // kept until its result has settled, so a coroutine lambda may use its
-  // captures for its whole run.
-  template <typename T>
-  Future<T> syncWrite(std::function<Future<T>()> task) {
-    Future<void> predecessor = std::exchange(writeTail, Future<void>());
-    Completer<void> signal;
-    writeTail = signal.future();
-    return _run<T>(Future<void>::ready(), std::move(predecessor), std::move(signal),
-                   std::move(task));
+  // settles with the task's value or error, unchanged. `task` is any
+  // callable returning Future<T>; it is kept until its result has settled,
+  // so a coroutine lambda may use its captures for its whole run. T is
+  // deduced from the task's result or given explicitly.
+  template <typename T, typename Task>
+  Future<T> syncWrite(Task task) {
+    return _enqueue<T, Task>(std::move(task));
+  }
+  template <typename Task>
+  auto syncWrite(Task task) -> std::invoke_result_t<Task&> {
+    return _enqueue<typename std::invoke_result_t<Task&>::value_type, Task>(std::move(task));
   }
 
   // Runs `task` after the last task queued on each side has finished; every
   // task queued after it, on either side, waits for it.
-  template <typename T>
-  Future<T> syncReadWrite(std::function<Future<T>()> task) {
-    Future<void> readPredecessor = std::exchange(readTail, Future<void>());
-    Future<void> writePredecessor = std::exchange(writeTail, Future<void>());
-    Completer<void> signal;
-    readTail = signal.future();
-    writeTail = signal.future();
-    return _run<T>(std::move(readPredecessor), std::move(writePredecessor), std::move(signal),
-                   std::move(task));
+  template <typename T, typename Task>
+  Future<T> syncReadWrite(Task task) {
+    return _enqueue<T, Task>(std::move(task));
+  }
+  template <typename Task>
+  auto syncReadWrite(Task task) -> std::invoke_result_t<Task&> {
+    return _enqueue<typename std::invoke_result_t<Task&>::value_type, Task>(std::move(task));
   }
 
  private:
-  // The completion signals of the last task queued on each side. A signal
-  // carries no value. A waiting task holds only its predecessors' signals,
-  // and a finished task leaves nothing behind but its own completed signal
-  // (dropped when the next task starts), so a long run of tasks keeps no
-  // chain of finished ones alive.
-  Future<void> readTail;
-  Future<void> writeTail;
+  // One queued task with its caller's result.
+  class Job {
+   public:
+    virtual ~Job() = default;
+    // Calls the task. `whenSettled` runs on a later turn, once the task's
+    // result has settled and has been handed to the caller.
+    virtual void start(EventLoop::Task whenSettled) = 0;
+  };
 
-  // Waits until both predecessors have completed.
-  static Future<void> _waitForTurn(Future<void> readPredecessor, Future<void> writePredecessor) {
-    // A signal fails only when its completer is dropped unfinished (the loop
-    // is being torn down); the turn has come either way.
-    try {
-      co_await readPredecessor;
-    } catch (...) {
+  template <typename T, typename Task>
+  class TypedJob final : public Job {
+   public:
+    explicit TypedJob(Task task) : task_(std::move(task)) {}
+    Future<T> result() const { return result_.future(); }
+
+    void start(EventLoop::Task whenSettled) override {
+      try {
+        running_ = task_();
+        if (!running_.valid()) throw std::logic_error("ReadWriteSync: a task returned no result");
+      } catch (...) {
+        result_.completeError(std::current_exception());
+        _currentLoop().post(std::move(whenSettled));
+        return;
+      }
+      running_.onSettled([this, whenSettled = std::move(whenSettled)] {
+        _handOver();
+        whenSettled();
+      });
     }
-    try {
-      co_await writePredecessor;
-    } catch (...) {
+
+   private:
+    void _handOver() {
+      if (result_.isCompleted()) return;
+      try {
+        if constexpr (std::is_void_v<T>) {
+          running_.get();
+          result_.complete();
+        } else {
+          result_.complete(running_.get());
+        }
+      } catch (...) {
+        result_.completeError(std::current_exception());
+      }
     }
+
+    Task task_;
+    Completer<T> result_;
+    Future<T> running_;
+  };
+
+  struct Queue : std::enable_shared_from_this<Queue> {
+    std::deque<std::unique_ptr<Job>> waiting;
+    std::unique_ptr<Job> running;
+    bool active = false;  // a task runs or is about to start
+
+    void startNext() {
+      running.reset();
+      if (waiting.empty()) {
+        active = false;
+        return;
+      }
+      running = std::move(waiting.front());
+      waiting.pop_front();
+      running->start([self = shared_from_this()] { self->startNext(); });
+    }
+  };
+
+  static EventLoop& _currentLoop() {
+    EventLoop* loop = EventLoop::current();
+    if (loop == nullptr) throw std::logic_error("no event loop is current on this thread");
+    return *loop;
   }
 
-  template <typename T>
-  static Future<T> _start(const std::function<Future<T>()>& task) {
-    Future<T> result = task();
-    if (!result.valid()) throw std::logic_error("ReadWriteSync: a task returned no result");
+  template <typename T, typename Task>
+  Future<T> _enqueue(Task task) {
+    auto job = std::make_unique<TypedJob<T, Task>>(std::move(task));
+    Future<T> result = job->result();
+    if (!queue_->active) {
+      _currentLoop().post([queue = queue_] { queue->startNext(); });
+      queue_->active = true;
+    }
+    queue_->waiting.push_back(std::move(job));
     return result;
   }
 
-  template <typename T>
-    requires(!std::is_void_v<T>)
-  static Future<T> _run(Future<void> readPredecessor, Future<void> writePredecessor,
-                        Completer<void> signal, std::function<Future<T>()> task) {
-    co_await _waitForTurn(std::move(readPredecessor), std::move(writePredecessor));
-    std::optional<T> value;
-    std::exception_ptr error;
-    try {
-      value.emplace(co_await _start(task));
-    } catch (...) {
-      error = std::current_exception();
-    }
-    // The task is over: let the next one start, then pass the result on.
-    signal.complete();
-    if (error) std::rethrow_exception(error);
-    co_return std::move(*value);
-  }
-
-  template <typename T>
-    requires std::is_void_v<T>
-  static Future<T> _run(Future<void> readPredecessor, Future<void> writePredecessor,
-                        Completer<void> signal, std::function<Future<T>()> task) {
-    co_await _waitForTurn(std::move(readPredecessor), std::move(writePredecessor));
-    std::exception_ptr error;
-    try {
-      co_await _start(task);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    signal.complete();
-    if (error) std::rethrow_exception(error);
-  }
+  std::shared_ptr<Queue> queue_;
 };
 
 }  // namespace tesk

@@ -111,14 +111,22 @@ Future<std::string> StorageBackendVm::_keepDamagedBytes(std::span<const std::uin
 }
 
 Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
+  // The task, and with it the batch, lives until the append has settled.
   return ioSync_.syncWrite<void>([self = shared_from_this(), frames = std::move(frames)]() {
     return self->_writeFrames(frames);
   });
 }
 
-Future<void> StorageBackendVm::_writeFrames(std::vector<FramePtr> frames) {
-  // Every frame is encoded before anything is written.
-  BinaryWriterImpl writer(*registry_, kWriteBufferSize);
+Future<void> StorageBackendVm::_writeFrames(const std::vector<FramePtr>& frames) {
+  // Every frame is encoded before anything is written. Appends run one at a
+  // time, so they share one encoding buffer; one that a large batch grew is
+  // not kept.
+  if (!appendWriter_) {
+    appendWriter_ = std::make_unique<BinaryWriterImpl>(*registry_, kWriteBufferSize);
+  } else {
+    appendWriter_->clear();
+  }
+  BinaryWriterImpl& writer = *appendWriter_;
   for (const FramePtr& frame : frames) frame->length = writer.writeFrame(*frame);
   std::span<const std::uint8_t> bytes = writer.toBytes();
   if (bytes.empty()) co_return;
@@ -138,6 +146,7 @@ Future<void> StorageBackendVm::_writeFrames(std::vector<FramePtr> frames) {
   } catch (...) {
     failure = std::current_exception();
   }
+  if (appendWriter_->capacity() > kMaxKeptWriteBufferSize) appendWriter_.reset();
   if (failure) {
     // Whole frames of the failed batch may have reached the file. They are
     // cut off at once: left there, they would be read as written when the

@@ -8,6 +8,7 @@
 
 #include "backend/storage_backend.h"
 #include "backend/vm/read_write_sync.h"
+#include "binary/binary_writer_impl.h"
 #include "io/frame_io_helper.h"
 #include "platform/file_system.h"
 
@@ -18,6 +19,8 @@ namespace tesk {
 inline constexpr std::size_t kCompactionBufferSize = 64000;
 // Initial size of the encoding buffer of one append.
 inline constexpr std::size_t kWriteBufferSize = 4096;
+// An encoding buffer that grew beyond this is dropped after its append.
+inline constexpr std::size_t kMaxKeptWriteBufferSize = std::size_t{1} << 20;
 
 // The file backend of one open box: holds the box locked, loads it, appends
 // batches of frames at the end of the good data, compacts and closes.
@@ -47,7 +50,8 @@ class StorageBackendVm : public StorageBackend,
   std::int64_t recoveryOffset() const { return recoveryOffset_; }
 
  private:
-  Future<void> _writeFrames(std::vector<FramePtr> frames);
+  // `frames` must stay alive until the result has settled.
+  Future<void> _writeFrames(const std::vector<FramePtr>& frames);
   // Copies `bytes` into a new side file beside the box file, forced to
   // stable storage; yields its path.
   Future<std::string> _keepDamagedBytes(std::span<const std::uint8_t> bytes);
@@ -60,6 +64,8 @@ class StorageBackendVm : public StorageBackend,
   std::string boxFile_;
   std::string lockFile_;
   FrameIoHelper frameIo_;
+  // The encoding buffer of appends, made by the first one.
+  std::unique_ptr<BinaryWriterImpl> appendWriter_;
   ReadWriteSync ioSync_;
   std::unique_ptr<RandomAccessFile> readRaf_;
   std::unique_ptr<RandomAccessFile> writeRaf_;
