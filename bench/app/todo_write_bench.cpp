@@ -190,6 +190,9 @@ struct Figure {
   double meanBytes = 0;
   double syncsPerOp = 0;
   std::size_t forcingOps = 0;  // samples in which a file was forced to disk
+  // The median of those samples alone: what an operation costs when its
+  // write sets off a compaction, which forces the new file to disk.
+  double forcingMedianMicros = 0;
 };
 
 // Nearest-rank percentile of sorted values.
@@ -205,6 +208,7 @@ Figure summarize(std::string workload, std::string loop, const std::vector<Sampl
   f.loop = std::move(loop);
   f.n = samples.size();
   std::vector<double> micros;
+  std::vector<double> forcingMicros;
   std::vector<double> bytes;
   double bytesTotal = 0;
   std::int64_t syncs = 0;
@@ -213,8 +217,11 @@ Figure summarize(std::string workload, std::string loop, const std::vector<Sampl
     bytes.push_back(static_cast<double>(s.bytes));
     bytesTotal += static_cast<double>(s.bytes);
     syncs += s.syncs;
-    if (s.syncs > 0) ++f.forcingOps;
+    if (s.syncs > 0) forcingMicros.push_back(s.micros);
   }
+  f.forcingOps = forcingMicros.size();
+  std::sort(forcingMicros.begin(), forcingMicros.end());
+  f.forcingMedianMicros = percentile(forcingMicros, 0.5);
   std::sort(micros.begin(), micros.end());
   std::sort(bytes.begin(), bytes.end());
   f.medianMicros = percentile(micros, 0.5);
@@ -420,15 +427,16 @@ void printTable(const Options& options, const std::vector<Figure>& figures) {
   std::printf("Write path: %zu queues x %zu items, %zu operations each after %zu untimed; "
               "time from the call to its writes settling\n",
               options.queues, options.items, options.iterations, options.warmup);
-  std::printf("%-5s %-14s %10s %10s %10s %13s %13s %9s %9s\n", "loop", "operation", "median us",
-              "p99 us", "max us", "bytes/op med", "bytes/op mean", "syncs/op", "forcing");
+  std::printf("%-5s %-14s %10s %10s %10s %13s %13s %9s %8s %12s\n", "loop", "operation", "median us",
+              "p99 us", "max us", "bytes/op med", "bytes/op mean", "syncs/op", "forcing",
+              "forcing us");
   for (const Figure& f : figures) {
-    std::printf("%-5s %-14s %10.1f %10.1f %10.1f %13.0f %13.0f %9.3f %9zu\n", f.loop.c_str(),
+    std::printf("%-5s %-14s %10.1f %10.1f %10.1f %13.0f %13.0f %9.3f %8zu %12.1f\n", f.loop.c_str(),
                 f.workload.c_str(), f.medianMicros, f.p99Micros, f.maxMicros, f.medianBytes, f.meanBytes,
-                f.syncsPerOp, f.forcingOps);
+                f.syncsPerOp, f.forcingOps, f.forcingMedianMicros);
   }
-  std::printf("(bytes: written to the box's files, compactions included; forcing: operations "
-              "during which a file was forced to disk)\n\n");
+  std::printf("(bytes: written to the box's files, compactions included; forcing: operations during\n"
+              " which a file was forced to disk, i.e. whose write set off a compaction, and their median)\n\n");
 }
 
 void printJson(const Options& options, const std::vector<Figure>& figures) {
@@ -437,9 +445,11 @@ void printJson(const Options& options, const std::vector<Figure>& figures) {
     // ops the number of timed operations.
     std::printf("{\"workload\": \"write-%s\", \"n\": %zu, \"engine\": \"todo\", \"loop\": \"%s\", "
                 "\"queues\": %zu, \"ops\": %zu, \"median_us\": %.1f, \"p99_us\": %.1f, \"max_us\": %.1f, "
-                "\"bytes_per_op_median\": %.0f, \"bytes_per_op_mean\": %.0f, \"syncs_per_op\": %.3f}\n",
+                "\"bytes_per_op_median\": %.0f, \"bytes_per_op_mean\": %.0f, \"syncs_per_op\": %.3f, "
+                "\"forcing_ops\": %zu, \"forcing_median_us\": %.1f}\n",
                 f.workload.c_str(), options.queues * options.items, f.loop.c_str(), options.queues, f.n,
-                f.medianMicros, f.p99Micros, f.maxMicros, f.medianBytes, f.meanBytes, f.syncsPerOp);
+                f.medianMicros, f.p99Micros, f.maxMicros, f.medianBytes, f.meanBytes, f.syncsPerOp,
+                f.forcingOps, f.forcingMedianMicros);
   }
   std::fflush(stdout);
 }
