@@ -53,6 +53,8 @@ class StateBase {
   void whenSettled(EventLoop::Task task) {
     if (settled_) {
       loop().post(std::move(task));
+    } else if (!firstWaiter_) {
+      firstWaiter_ = std::move(task);
     } else {
       waiters_.push_back(std::move(task));
     }
@@ -71,10 +73,13 @@ class StateBase {
 
   void settle() {
     settled_ = true;
-    if (waiters_.empty()) return;
+    if (!firstWaiter_) return;
     EventLoop& target = loop();
+    EventLoop::Task first = std::move(firstWaiter_);
+    firstWaiter_ = nullptr;
     std::vector<EventLoop::Task> waiters = std::move(waiters_);
     waiters_.clear();
+    target.post(std::move(first));
     for (auto& waiter : waiters) target.post(std::move(waiter));
   }
 
@@ -87,6 +92,9 @@ class StateBase {
 
   EventLoop* loop_;
   std::exception_ptr error_;
+  // Continuations in registration order: almost every result has exactly
+  // one, which is kept without a separate allocation.
+  EventLoop::Task firstWaiter_;
   std::vector<EventLoop::Task> waiters_;
   bool settled_ = false;
   bool observed_ = false;

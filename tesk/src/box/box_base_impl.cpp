@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "binary/format_limits.h"
+#include "box/key_repeats.h"
 #include "tesk_error.h"
 #include "tesk_impl.h"
 
@@ -99,7 +100,7 @@ Future<void> BoxBaseImpl::put(Key key, Value value) {
 Future<void> BoxBaseImpl::putAll(Entries entries) {
   std::vector<FramePtr> frames;
   frames.reserve(entries.size());
-  if (entries.size() > 1) {
+  if (mayRepeatKeys(entries.size(), [&](std::size_t i) -> const Key& { return entries[i].first; })) {
     // A key given twice keeps its first place and takes its last value.
     std::unordered_map<Key, std::size_t, KeyHash> positions;
     positions.reserve(entries.size());

@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "box/key_repeats.h"
+
 namespace tesk {
 
 namespace {
@@ -42,8 +44,10 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
   // it held before the batch is the one displaced first; later displacements
   // are the batch's own frames and must not be "restored" by a cancel.
   std::unordered_map<const Key*, bool, KeyPointerHash, KeyPointerEqual> seen;  // key -> added
-  const bool mayRepeat = frames.size() > 1;
+  const bool mayRepeat =
+      mayRepeatKeys(frames.size(), [&](std::size_t i) -> const Key& { return frames[i]->key; });
   bool changedStore = false;
+  transaction.addedKeys.reserve(frames.size());
 
   try {
     for (const FramePtr& frame : frames) {

@@ -1,0 +1,27 @@
+#pragma once
+
+// A quick test for the usual case of a batch whose keys are all different,
+// so that the exact bookkeeping for repeated keys (a hash map with one
+// allocation per key) is only paid when a key may repeat.
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "binary/key.h"
+
+namespace tesk {
+
+// False when no two of the `count` keys `keyAt(0)`..`keyAt(count - 1)` are
+// equal; true when two of them may be (equal keys, or a hash collision).
+template <typename KeyAt>
+bool mayRepeatKeys(std::size_t count, KeyAt keyAt) {
+  if (count < 2) return false;
+  std::vector<std::size_t> hashes;
+  hashes.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) hashes.push_back(static_cast<const Key&>(keyAt(i)).hash());
+  std::sort(hashes.begin(), hashes.end());
+  return std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
+}
+
+}  // namespace tesk
