@@ -90,6 +90,13 @@ class Keystore {
   // The pending transactions, oldest first.
   const std::deque<KeyTransaction>& transactions() const noexcept { return transactions_; }
 
+  // Applies frames read from a box file, given in file order, with the same
+  // outcome as insert(frame, false) for each of them in turn: the same live
+  // frames, dead-frame count and highest integer key. Into an empty store
+  // it sorts them by key and builds the index in one ascending pass instead
+  // of one search per frame.
+  void loadFrames(std::vector<FramePtr> frames);
+
  private:
   using TransactionIterator = std::deque<KeyTransaction>::iterator;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "async/future.h"
@@ -22,6 +23,13 @@ class FrameIoHelper : public FrameHelper {
   // frame that could not be read.
   Future<std::int64_t> framesFromFile(FileSystem& fileSystem, const std::string& path,
                                       Keystore& keystore, const TypeRegistry& registry);
+
+  // framesFromBytes into `keystore`, with the same result, errors and
+  // outcome in the key store, but the frames are parsed first and then
+  // loaded together (Keystore::loadFrames). A frame that raises an error
+  // still leaves every frame before it loaded.
+  static std::int64_t loadFrames(std::span<const std::uint8_t> bytes, Keystore& keystore,
+                                 const TypeRegistry& registry);
 };
 
 }  // namespace tesk

@@ -19,6 +19,7 @@
 
 #include "platform/file_system.h"
 #include "platform/file_task.h"
+#include "platform/huge_pages.h"
 
 namespace tesk {
 
@@ -278,6 +279,7 @@ class PosixFileSystem final : public FileSystem {
         throwErrno(EFBIG, "read", path);
       }
       ByteBuffer bytes(static_cast<std::size_t>(expected));
+      adviseHugePages(bytes.data(), bytes.size());
       std::size_t filled = readFully(fd.get(), bytes.data(), bytes.size(), 0, path);
       if (filled < bytes.size()) {
         bytes.shrinkTo(filled);  // the file shrank since it was measured

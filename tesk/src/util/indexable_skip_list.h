@@ -25,9 +25,12 @@
 #include <new>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/huge_pages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TESK_POOL_ASAN 1
@@ -45,10 +48,11 @@ namespace tesk {
 namespace detail {
 
 // Memory for the nodes of one list: exact-size slots cut from blocks that
-// grow from 4 KiB to 1 MiB, and one free list per slot size for reuse after
+// grow from 4 KiB to 16 MiB, and one free list per slot size for reuse after
 // removals. Loading a box inserts every entry at once; this keeps that from
-// being one general-purpose allocation per entry. Memory goes back to the
-// system when the list is cleared or destroyed.
+// being one general-purpose allocation per entry. Large blocks ask for huge
+// pages: a big box fills them at once. Memory goes back to the system when
+// the list is cleared or destroyed.
 class NodePool {
  public:
   static constexpr int kSizeClasses = 12;
@@ -96,12 +100,13 @@ class NodePool {
     std::size_t size;
   };
   static constexpr std::size_t kFirstBlockSize = 4096;
-  static constexpr std::size_t kMaxBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kMaxBlockSize = std::size_t{16} << 20;
 
   void _newBlock(std::size_t slotSize) {
     std::size_t size = nextBlockSize_;
     if (size < sizeof(Block) + slotSize) size = sizeof(Block) + slotSize;
     auto* block = static_cast<Block*>(::operator new(size));
+    adviseHugePages(block, size);
     block->previous = blocks_;
     block->size = size;
     blocks_ = block;
@@ -262,6 +267,19 @@ class IndexableSkipList {
 
   // Removes every entry. The height stays as it is.
   void clear() noexcept;
+
+  // Adds `count` new entries behind the last one: `entry(i)` for i from 0
+  // to count - 1 gives the i-th as a pair of key and value, and the keys
+  // must be strictly ascending and greater than every key in the list
+  // (std::invalid_argument otherwise; the entries before the offending one
+  // stay added). Each node draws its level by the same rule as insert, and
+  // the list ends up as that sequence of inserts would leave it, but without
+  // a search per entry: a new node goes behind the last node of each of its
+  // levels.
+  template <typename EntryAt>
+  void appendAscending(std::size_t count, EntryAt&& entry);
+
+  Comparator comparator() const noexcept { return comparator_; }
 
   // Checks every structural invariant: order on each level, which nodes
   // each level links, widths, height, length and the top-level index.
@@ -516,6 +534,58 @@ std::optional<V> IndexableSkipList<K, V>::remove(const K& key) {
   std::optional<V> result(std::move(node->value_));
   _freeNode(node);
   return result;
+}
+
+template <typename K, typename V>
+template <typename EntryAt>
+void IndexableSkipList<K, V>::appendAscending(std::size_t count, EntryAt&& entry) {
+  // The last node on every level (or the head) and its position.
+  Link* last[maxHeight];
+  std::int64_t lastPosition[maxHeight];
+  Link* current = head_;
+  std::int64_t position = 0;
+  int level = height_ - 1;
+  for (; level >= 0; --level) {
+    while (Node* next = current[level].next) {
+      position += next->links()[level].width;
+      current = next->links();
+    }
+    last[level] = current;
+    lastPosition[level] = position;
+  }
+  for (level = height_; level < maxHeight; ++level) {
+    last[level] = head_;
+    lastPosition[level] = 0;
+  }
+  // The node whose links are last[0], if any.
+  const Node* lastNode =
+      length_ == 0 ? nullptr
+                   : reinterpret_cast<const Node*>(reinterpret_cast<const std::byte*>(last[0]) -
+                                                   kLinksOffset);
+
+  for (std::size_t i = 0; i < count; ++i) {
+    auto [key, value] = entry(i);
+    if (lastNode != nullptr && comparator_(key, lastNode->key_) <= 0) {
+      throw std::invalid_argument("appendAscending: keys not strictly ascending");
+    }
+    int top = _randomTop();
+    if (top >= height_) {
+      top = height_;
+      ++height_;
+    }
+    Node* node = _newNode(std::move(key), std::move(value), top + 1);
+    Link* links = node->links();
+    const std::int64_t nodePosition = length_ + 1;
+    for (level = 0; level <= top; ++level) {
+      links[level].width = nodePosition - lastPosition[level];
+      last[level][level].next = node;
+      last[level] = links;
+      lastPosition[level] = nodePosition;
+    }
+    if (top == maxHeight - 1) top_.push_back(node);
+    ++length_;
+    lastNode = node;
+  }
 }
 
 template <typename K, typename V>

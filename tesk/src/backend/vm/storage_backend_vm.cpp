@@ -51,7 +51,7 @@ Future<void> StorageBackendVm::initialize(const TypeRegistry& registry, Keystore
   if (registry_ != nullptr) throw TeskError("The storage backend has already been initialized.");
   registry_ = &registry;
   const ByteBuffer bytes = co_await frameIo_.readFile(*fileSystem_, boxFile_);
-  recoveryOffset_ = frameIo_.framesFromBytes(bytes.span(), keystore, registry);
+  recoveryOffset_ = frameIo_.loadFrames(bytes.span(), keystore, registry);
   if (recoveryOffset_ == -1) co_return;
 
   printConsoleLine("Recovering corrupted box.");

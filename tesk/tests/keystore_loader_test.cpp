@@ -1,0 +1,371 @@
+// Loading a box file into a key store in one pass (sort by key, then append
+// to the index in ascending order) against inserting its frames one by one.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "async/event_loop.h"
+#include "binary/frame_helper.h"
+#include "binary_test_util.h"
+#include "box/change_notifier.h"
+#include "box/key_comparator.h"
+#include "box/keystore.h"
+#include "crypto/crc32.h"
+#include "io/frame_io_helper.h"
+#include "platform/file_system.h"
+#include "temp_dir.h"
+#include "util/indexable_skip_list.h"
+
+namespace tesk {
+namespace {
+
+using testing::ByteVector;
+using testing::defaultRegistry;
+using testing::encodeFrames;
+
+using List = IndexableSkipList<Key, int>;
+
+// --- The index: appending in ascending order -------------------------------
+
+TEST(AppendAscending, BuildsAValidListOfEverySize) {
+  // Up to sizes where all twelve levels are in use and the top-level index
+  // is filled.
+  for (std::size_t count : {0u, 1u, 2u, 17u, 1000u, 60000u}) {
+    SCOPED_TRACE(count);
+    List list(defaultKeyComparator, count + 7);
+    list.appendAscending(count, [](std::size_t i) {
+      return std::pair<Key, int>(Key(static_cast<std::int64_t>(i) * 3), static_cast<int>(i));
+    });
+    ASSERT_EQ(list.checkInvariants(), "");
+    ASSERT_EQ(list.length(), static_cast<std::int64_t>(count));
+    if (count >= 60000) {
+      EXPECT_EQ(list.height(), List::maxHeight);
+    }
+    for (std::size_t i = 0; i < count; i += 97) {
+      const int* got = list.get(Key(static_cast<std::int64_t>(i) * 3));
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(*got, static_cast<int>(i));
+      EXPECT_EQ(list.get(Key(static_cast<std::int64_t>(i) * 3 + 1)), nullptr);
+    }
+    // The list takes ordinary edits afterwards.
+    list.insert(Key(-1), -1);
+    list.insert(Key(4), 4);
+    list.remove(Key(0));
+    ASSERT_EQ(list.checkInvariants(), "");
+  }
+}
+
+TEST(AppendAscending, ContinuesBehindEntriesAlreadyThere) {
+  std::mt19937 random(5);
+  List list(defaultKeyComparator, 5);
+  // Integer keys below 20000 in random order, then strings appended: every
+  // string sorts after every integer.
+  std::vector<int> keys(20000);
+  for (int i = 0; i < 20000; ++i) keys[static_cast<std::size_t>(i)] = i;
+  std::shuffle(keys.begin(), keys.end(), random);
+  for (int key : keys) list.insert(Key(key), key);
+  for (int i = 0; i < 3000; ++i) list.remove(Key(static_cast<int>(random() % 20000)));
+  const std::int64_t before = list.length();
+  list.appendAscending(5000, [](std::size_t i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "s%05zu", i);
+    return std::pair<Key, int>(Key(text), static_cast<int>(i));
+  });
+  ASSERT_EQ(list.checkInvariants(), "");
+  EXPECT_EQ(list.length(), before + 5000);
+  ASSERT_NE(list.get(Key("s04999")), nullptr);
+  EXPECT_EQ(*list.get(Key("s04999")), 4999);
+}
+
+TEST(AppendAscending, RefusesAKeyThatIsNotGreaterAndKeepsWhatCameBefore) {
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"repeat", {Key(1), Key(2), Key(2)}, 2},
+      {"descending", {Key("b"), Key("a")}, 1},
+      {"string then integer", {Key("a"), Key(1)}, 1},
+      {"below an existing entry", {Key(0)}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    List list(defaultKeyComparator, 1);
+    if (std::string(c.name) == "below an existing entry") list.insert(Key(0), 0);
+    const std::int64_t before = list.length();
+    EXPECT_THROW(list.appendAscending(c.keys.size(),
+                                      [&](std::size_t i) {
+                                        return std::pair<Key, int>(c.keys[i], static_cast<int>(i));
+                                      }),
+                 std::invalid_argument);
+    EXPECT_EQ(list.length(), before + static_cast<std::int64_t>(c.kept));
+    EXPECT_EQ(list.checkInvariants(), "");
+  }
+}
+
+// --- The key store: loading at once against frame by frame -----------------
+
+// String keys that meet at the corners of the key order: a long common
+// prefix, keys that differ only after 16 more bytes, a key that is a prefix
+// of another, a NUL byte where a shorter key ends, and characters of
+// U+E000..U+FFFF against supplementary ones (which sort first in UTF-16).
+const std::vector<std::string>& cornerStrings() {
+  static const std::vector<std::string> strings = {
+      "",
+      "a",
+      std::string("a\0", 2),
+      "ab",
+      "prefix/",
+      "prefix/0123456789abcdef",
+      "prefix/0123456789abcdeg",
+      "prefix/0123456789abcdef-and-more",
+      "prefix/0123456789abcdef-and-mord",
+      "prefix/\x7F",
+      "prefix/\xC3\xA9",
+      "prefix/\xE0\xA0\x80",
+      "prefix/\xED\x9F\xBF",            // U+D7FF
+      "prefix/\xEE\x80\x80",            // U+E000
+      "prefix/\xEF\xBF\xBD",            // U+FFFD
+      "prefix/\xEF\xBF\xBF",            // U+FFFF
+      "prefix/\xF0\x90\x80\x80",        // U+10000
+      "prefix/\xF0\x9F\x98\x80",        // U+1F600
+      "prefix/\xF4\x8F\xBF\xBF",        // U+10FFFF
+      "prefix/\xF0\x90\x80\x80" "x",
+      "prefix/\xEE\x80\x80" "x",
+      "Z",
+      "\xEE\x80\x80",
+      "\xF0\x90\x80\x80",
+  };
+  return strings;
+}
+
+// A random sequence of frames with repeated keys and deletions (also of
+// keys never written).
+std::vector<FramePtr> randomFrames(std::mt19937& random, std::size_t count, bool integers,
+                                   bool strings) {
+  std::vector<FramePtr> frames;
+  const auto& corners = cornerStrings();
+  for (std::size_t i = 0; i < count; ++i) {
+    Key key;
+    const bool useString = strings && (!integers || random() % 2 == 0);
+    if (!useString) {
+      key = Key(static_cast<std::int64_t>(random() % 300) * (random() % 3 == 0 ? 14000000 : 1));
+    } else if (random() % 3 == 0) {
+      key = Key(corners[random() % corners.size()]);
+    } else {
+      key = Key("prefix/" + std::to_string(random() % 400));
+    }
+    if (random() % 5 == 0) {
+      frames.push_back(Frame::deletion(key));
+    } else {
+      frames.push_back(Frame::make(key, Value(static_cast<std::int64_t>(i))));
+    }
+  }
+  return frames;
+}
+
+// Both stores hold the very same frames in the same order, with the same
+// counters, and find each of them by key.
+void expectSameStores(const Keystore& expected, const Keystore& actual) {
+  std::vector<Frame*> expectedFrames;
+  std::vector<Frame*> actualFrames;
+  for (const FramePtr& frame : expected.frames()) expectedFrames.push_back(frame.get());
+  for (const FramePtr& frame : actual.frames()) actualFrames.push_back(frame.get());
+  ASSERT_EQ(actualFrames, expectedFrames);
+  EXPECT_EQ(actual.length(), expected.length());
+  EXPECT_EQ(actual.deletedEntries(), expected.deletedEntries());
+  EXPECT_EQ(actual.autoIncrementKey(), expected.autoIncrementKey());
+  for (const FramePtr& frame : expected.frames()) {
+    ASSERT_EQ(actual.get(frame->key).get(), frame.get()) << frame->key.toString();
+  }
+}
+
+// The same comparison for stores that parsed the same bytes each: equal
+// frames (by offset and value) instead of the same records.
+void expectEqualStores(const Keystore& expected, const Keystore& actual) {
+  std::vector<std::pair<std::int64_t, Value>> expectedFrames;
+  std::vector<std::pair<std::int64_t, Value>> actualFrames;
+  for (const FramePtr& frame : expected.frames()) {
+    expectedFrames.emplace_back(frame->offset, frame->value);
+  }
+  for (const FramePtr& frame : actual.frames()) actualFrames.emplace_back(frame->offset, frame->value);
+  EXPECT_EQ(actualFrames, expectedFrames);
+  EXPECT_EQ(actual.deletedEntries(), expected.deletedEntries());
+  EXPECT_EQ(actual.autoIncrementKey(), expected.autoIncrementKey());
+}
+
+class LoadFramesTest : public ::testing::Test {
+ protected:
+  ChangeNotifier incrementalNotifier;
+  ChangeNotifier bulkNotifier;
+  Keystore incremental{incrementalNotifier, defaultKeyComparator};
+  Keystore bulk{bulkNotifier, defaultKeyComparator};
+  std::vector<BoxEvent> events;
+  ChangeNotifier::Subscription subscription =
+      bulkNotifier.subscribe([this](const BoxEvent& e) { events.push_back(e); });
+  RunLoop loop;
+};
+
+TEST_F(LoadFramesTest, MatchesInsertingFrameByFrame) {
+  struct Case {
+    const char* name;
+    bool integers;
+    bool strings;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"integers", true, false, 3000},
+      {"strings", false, true, 3000},
+      {"both", true, true, 3000},
+      {"few", true, true, 7},
+      {"many", true, true, 40000},
+  };
+  for (const Case& c : cases) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+      ChangeNotifier notifierA;
+      ChangeNotifier notifierB;
+      Keystore a(notifierA, defaultKeyComparator);
+      Keystore b(notifierB, defaultKeyComparator);
+      std::mt19937 random(seed);
+      const std::vector<FramePtr> frames = randomFrames(random, c.count, c.integers, c.strings);
+      for (const FramePtr& frame : frames) a.insert(frame, false);
+      b.loadFrames(frames);
+      expectSameStores(a, b);
+    }
+  }
+}
+
+TEST_F(LoadFramesTest, CountsLikeTheLoadOfTheExampleFile) {
+  // Key 1, key 2, key 1 again, deletion of key 2; then a deletion of an
+  // absent key, which is not a dead frame, and a deleted higher key, which
+  // does not raise the highest key.
+  const std::vector<FramePtr> frames = {Frame::make(1, Value("first")), Frame::make(2, Value("two")),
+                                        Frame::make(1, Value("second")), Frame::deletion(2),
+                                        Frame::deletion(5), Frame::deletion(9)};
+  bulk.loadFrames(frames);
+  ASSERT_EQ(bulk.length(), 1);
+  EXPECT_EQ(bulk.get(1).get(), frames[2].get());
+  EXPECT_EQ(bulk.deletedEntries(), 2);
+  EXPECT_EQ(bulk.autoIncrementKey(), 2);
+}
+
+TEST_F(LoadFramesTest, AStoreWithEntriesTakesTheFramesOneByOne) {
+  std::mt19937 random(11);
+  const std::vector<FramePtr> first = randomFrames(random, 500, true, true);
+  const std::vector<FramePtr> second = randomFrames(random, 500, true, true);
+  for (const FramePtr& frame : first) {
+    incremental.insert(frame, false);
+    bulk.insert(frame, false);
+  }
+  for (const FramePtr& frame : second) incremental.insert(frame, false);
+  bulk.loadFrames(second);
+  expectSameStores(incremental, bulk);
+  // Loading raises no events.
+  loop.runUntilIdle();
+  EXPECT_TRUE(events.empty());
+}
+
+// --- Parsing a file into a key store ---------------------------------------
+
+// A frame around `content` (key and value bytes) with a correct length and
+// checksum, whatever the content holds.
+ByteVector rawFrame(const ByteVector& content) {
+  const auto length = static_cast<std::uint32_t>(content.size() + 8);
+  ByteVector frame = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+                      static_cast<std::uint8_t>(length >> 16),
+                      static_cast<std::uint8_t>(length >> 24)};
+  frame.insert(frame.end(), content.begin(), content.end());
+  const std::uint32_t crc = Crc32::compute(frame);
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+  return frame;
+}
+
+TEST_F(LoadFramesTest, ParsingGivesTheSameResultAndStoreAsFrameByFrame) {
+  std::mt19937 random(21);
+  const ByteVector good = encodeFrames(randomFrames(random, 2000, true, true));
+  ByteVector cut = good;
+  cut.resize(good.size() - 3);
+  ByteVector flipped = good;
+  flipped[good.size() / 2] ^= 0x10;
+  struct Case {
+    const char* name;
+    const ByteVector* bytes;
+  };
+  const Case cases[] = {{"good", &good}, {"cut tail", &cut}, {"damaged middle", &flipped}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangeNotifier notifierA;
+    ChangeNotifier notifierB;
+    Keystore a(notifierA, defaultKeyComparator);
+    Keystore b(notifierB, defaultKeyComparator);
+    const std::int64_t expected = FrameHelper::framesFromBytes(*c.bytes, a, defaultRegistry());
+    const std::int64_t actual = FrameIoHelper::loadFrames(*c.bytes, b, defaultRegistry());
+    EXPECT_EQ(actual, expected);
+    if (c.bytes == &good) {
+      EXPECT_EQ(actual, -1);
+    } else {
+      EXPECT_NE(actual, -1);
+    }
+    EXPECT_EQ(b.length(), a.length());
+    expectEqualStores(a, b);
+  }
+}
+
+TEST_F(LoadFramesTest, ADefectiveFrameRaisesAfterTheFramesBeforeItAreLoaded) {
+  // Two writes of key 3 and one of "x", then a checksum-valid frame with key
+  // type byte 2, then a good frame that must not be loaded.
+  const ByteVector bytes = testing::concat(
+      {encodeFrames({Frame::make(3, Value("a")), Frame::make("x", Value(1)),
+                     Frame::make(3, Value("b"))}),
+       rawFrame(testing::hexBytes("02 00 00 00 00")), encodeFrames({Frame::make(4, Value("c"))})});
+  EXPECT_THROW(FrameHelper::framesFromBytes(bytes, incremental, defaultRegistry()), TeskError);
+  EXPECT_THROW(FrameIoHelper::loadFrames(bytes, bulk, defaultRegistry()), TeskError);
+  EXPECT_EQ(bulk.length(), 2);
+  EXPECT_EQ(bulk.get(3)->value, Value("b"));
+  EXPECT_EQ(bulk.get(4), nullptr);
+  EXPECT_EQ(bulk.deletedEntries(), 1);
+  EXPECT_EQ(bulk.autoIncrementKey(), 3);
+  EXPECT_EQ(bulk.deletedEntries(), incremental.deletedEntries());
+  EXPECT_EQ(bulk.autoIncrementKey(), incremental.autoIncrementKey());
+}
+
+TEST(LoadFramesFromFile, ARealBoxFileLoadsAsFrameByFrame) {
+  // Integer and string keys written in random order with overwrites and
+  // deletions, then a torn last frame, in a file on disk.
+  testing::TempDir dir;
+  const std::string path = dir.path() + "/load.tesk";
+  std::mt19937 random(31);
+  ByteVector bytes = encodeFrames(randomFrames(random, 20000, true, true));
+  bytes.resize(bytes.size() - 5);
+  {
+    std::ofstream out(testing::nativePath(path), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  RunLoop loop;
+  auto fileSystem = makePlatformFileSystem(loop);
+  ChangeNotifier notifierA;
+  ChangeNotifier notifierB;
+  Keystore a(notifierA, defaultKeyComparator);
+  Keystore b(notifierB, defaultKeyComparator);
+  FrameIoHelper helper;
+  const ByteBuffer read = loop.run(helper.readFile(*fileSystem, path));
+  const std::int64_t expected = FrameHelper::framesFromBytes(read.span(), a, defaultRegistry());
+  const std::int64_t actual =
+      loop.run(helper.framesFromFile(*fileSystem, path, b, defaultRegistry()));
+  EXPECT_EQ(actual, expected);
+  EXPECT_GT(actual, 0);
+  expectEqualStores(a, b);
+}
+
+}  // namespace
+}  // namespace tesk
