@@ -182,8 +182,10 @@ void Keystore::loadFrames(std::vector<FramePtr> frames) {
 
   store_.appendAscending(live.size(), [&](std::size_t k) {
 #if defined(__GNUC__)
-    // The frames lie in file order, the entries come in key order.
+    // The frames lie in file order, the entries come in key order: fetch
+    // the pointer to a frame, and a few entries later the frame itself.
     constexpr std::size_t kAhead = 8;
+    if (k + 2 * kAhead < live.size()) __builtin_prefetch(&frames[live[k + 2 * kAhead]]);
     if (k + kAhead < live.size()) __builtin_prefetch(frames[live[k + kAhead]].get());
 #endif
     FramePtr& frame = frames[live[k]];

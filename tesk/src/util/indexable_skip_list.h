@@ -288,6 +288,13 @@ class IndexableSkipList {
   std::string checkInvariants() const;
 
  private:
+  // A node that reaches the top level, with a copy of its key: the binary
+  // search over these reads one small array instead of a node per step.
+  struct TopEntry {
+    K key;
+    Node* node;
+  };
+
   static constexpr std::size_t kLinksOffset =
       (sizeof(Node) + alignof(Link) - 1) / alignof(Link) * alignof(Link);
   static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
@@ -305,6 +312,26 @@ class IndexableSkipList {
     const int levels = node->levels_;
     node->~Node();
     pool_.release(node, _nodeSize(levels), levels - 1);
+  }
+
+  // The top-level index's entry for a new node, with room made for it in
+  // the index, so that adding it cannot fail. Frees the node on failure.
+  TopEntry _prepareTopEntry(Node* node) {
+    try {
+      if (top_.size() == top_.capacity()) top_.reserve(top_.empty() ? 16 : 2 * top_.size());
+      return TopEntry{node->key_, node};
+    } catch (...) {
+      _freeNode(node);
+      throw;
+    }
+  }
+
+  // Asks for the cache line of a node's key, which a search may compare
+  // next. A null node is allowed.
+  static void _prefetchNode([[maybe_unused]] const Node* node) noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(node);
+#endif
   }
 
   // The starting point of a search on the top level: the links of the last
@@ -331,7 +358,7 @@ class IndexableSkipList {
   std::int64_t length_ = 0;
   Link head_[maxHeight] = {};
   // The nodes that reach the top level, in key order.
-  std::vector<Node*> top_;
+  std::vector<TopEntry> top_;
   detail::NodePool pool_;
 };
 
@@ -370,7 +397,7 @@ std::size_t IndexableSkipList<K, V>::_topLowerBound(const K& key) const {
   std::size_t count = top_.size();
   while (count > 0) {
     const std::size_t half = count / 2;
-    if (comparator_(key, top_[low + half]->key_) > 0) {
+    if (comparator_(key, top_[low + half].key) > 0) {
       low += half + 1;
       count -= half + 1;
     } else {
@@ -383,7 +410,7 @@ std::size_t IndexableSkipList<K, V>::_topLowerBound(const K& key) const {
 template <typename K, typename V>
 auto IndexableSkipList<K, V>::_topStart(const K& key) const -> const Link* {
   const std::size_t below = _topLowerBound(key);
-  return below == 0 ? head_ : top_[below - 1]->links();
+  return below == 0 ? head_ : top_[below - 1].node->links();
 }
 
 template <typename K, typename V>
@@ -400,7 +427,16 @@ auto IndexableSkipList<K, V>::_getNode(const K& key) const -> const Node* {
   for (; level >= 0; --level) {
     for (;;) {
       const Node* next = current[level].next;
-      if (next == nullptr || next == bound || comparator_(key, next->key_) <= 0) {
+      if (next == nullptr || next == bound) {
+        bound = next;
+        break;
+      }
+      // Where the search goes after this comparison is either `next` or
+      // the current node's successor one level down. Fetching the latter
+      // while the comparison waits for `next` overlaps the two cache misses
+      // of a large list instead of taking them one after the other.
+      if (level > 0) _prefetchNode(current[level - 1].next);
+      if (comparator_(key, next->key_) <= 0) {
         bound = next;
         break;
       }
@@ -461,6 +497,9 @@ std::optional<V> IndexableSkipList<K, V>::_insert(KeyArg&& key, V value) {
   }
 
   Node* node = _newNode(std::forward<KeyArg>(key), std::move(value), top + 1);
+  // What can fail is done before the node is linked in.
+  std::optional<TopEntry> topEntry;
+  if (top == maxHeight - 1) topEntry = _prepareTopEntry(node);
   Link* links = node->links();
   // Entries strictly between update[level] and the new node.
   std::int64_t between = 0;
@@ -478,8 +517,9 @@ std::optional<V> IndexableSkipList<K, V>::_insert(KeyArg&& key, V value) {
     between += skipped[level];
   }
 
-  if (top == maxHeight - 1) {
-    top_.insert(top_.begin() + static_cast<std::ptrdiff_t>(_topLowerBound(node->key_)), node);
+  if (topEntry) {
+    top_.insert(top_.begin() + static_cast<std::ptrdiff_t>(_topLowerBound(node->key_)),
+                std::move(*topEntry));
   }
   ++length_;
   return std::nullopt;
@@ -574,6 +614,8 @@ void IndexableSkipList<K, V>::appendAscending(std::size_t count, EntryAt&& entry
       ++height_;
     }
     Node* node = _newNode(std::move(key), std::move(value), top + 1);
+    std::optional<TopEntry> topEntry;
+    if (top == maxHeight - 1) topEntry = _prepareTopEntry(node);
     Link* links = node->links();
     const std::int64_t nodePosition = length_ + 1;
     for (level = 0; level <= top; ++level) {
@@ -582,7 +624,7 @@ void IndexableSkipList<K, V>::appendAscending(std::size_t count, EntryAt&& entry
       last[level] = links;
       lastPosition[level] = nodePosition;
     }
-    if (top == maxHeight - 1) top_.push_back(node);
+    if (topEntry) top_.push_back(std::move(*topEntry));
     ++length_;
     lastNode = node;
   }
@@ -651,8 +693,11 @@ std::string IndexableSkipList<K, V>::checkInvariants() const {
   for (const Node* node : nodes) {
     if (node->levels_ == maxHeight) topNodes.push_back(node);
   }
-  if (topNodes.size() != top_.size() || !std::equal(topNodes.begin(), topNodes.end(), top_.begin())) {
-    return "top-level index out of step with the top level";
+  if (topNodes.size() != top_.size()) return "top-level index out of step with the top level";
+  for (std::size_t i = 0; i < topNodes.size(); ++i) {
+    if (top_[i].node != topNodes[i] || comparator_(top_[i].key, topNodes[i]->key_) != 0) {
+      return "top-level index out of step with the top level";
+    }
   }
   return {};
 }
