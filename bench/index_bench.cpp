@@ -1,5 +1,6 @@
 // The in-memory index of a box against std::map with the same key order,
-// and loading a box file held in memory into a key store.
+// and loading a box file held in memory into a key store, frame by frame and
+// all at once.
 //
 //   index_bench [--benchmark_filter=...]
 //
@@ -23,6 +24,7 @@
 #include "box/change_notifier.h"
 #include "box/key_comparator.h"
 #include "box/keystore.h"
+#include "io/frame_io_helper.h"
 #include "registry/type_registry_impl.h"
 #include "util/indexable_skip_list.h"
 
@@ -262,6 +264,26 @@ void keystoreLoad(benchmark::State& state) {
       static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
 }
 
+// The same files loaded the way a box opens: all frames parsed, then sorted
+// into the key store at once (keystoreLoad inserts them one by one).
+void keystoreLoadAtOnce(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const auto& file = boxFile(kind);
+  for (auto _ : state) {
+    auto notifier = std::make_unique<tesk::ChangeNotifier>();
+    auto keystore = std::make_unique<tesk::Keystore>(*notifier, tesk::defaultKeyComparator);
+    const std::int64_t stop = tesk::FrameIoHelper::loadFrames(file, *keystore, registry());
+    if (stop != -1 || keystore->length() != kCount) state.SkipWithError("load failed");
+    state.PauseTiming();
+    keystore.reset();
+    notifier.reset();
+    state.ResumeTiming();
+  }
+  done(state);
+  state.counters["frames/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
+}
+
 // The parser's share of loading: the same files, frames dropped at once.
 struct DiscardingReceiver {
   std::int64_t count = 0;
@@ -306,12 +328,40 @@ void keystoreInsertFrames(benchmark::State& state) {
       static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
 }
 
+// The key store's share of loading at once: sorting ready frames in.
+void keystoreLoadFrames(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  std::vector<tesk::FramePtr> frames;
+  frames.reserve(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    const Key key = kind == kAppendLog ? Key(i) : keys(kind == kRandomIntegers ? kIntegers : kStrings)[static_cast<std::size_t>(i)];
+    frames.push_back(tesk::Frame::make(key, tesk::Value("a value of 20 chars.")));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<tesk::FramePtr> copy = frames;
+    auto notifier = std::make_unique<tesk::ChangeNotifier>();
+    auto keystore = std::make_unique<tesk::Keystore>(*notifier, tesk::defaultKeyComparator);
+    state.ResumeTiming();
+    keystore->loadFrames(std::move(copy));
+    state.PauseTiming();
+    keystore.reset();
+    notifier.reset();
+    state.ResumeTiming();
+  }
+  done(state);
+  state.counters["frames/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
+}
+
 #define LOAD_BENCHMARK(name)                                                            \
   BENCHMARK(name)->ArgName("file")->Arg(kAppendLog)->Arg(kRandomIntegers)->Arg(kRandomStrings) \
       ->Unit(benchmark::kMillisecond)
 
 LOAD_BENCHMARK(keystoreLoad);
+LOAD_BENCHMARK(keystoreLoadAtOnce);
 LOAD_BENCHMARK(keystoreInsertFrames);
+LOAD_BENCHMARK(keystoreLoadFrames);
 LOAD_BENCHMARK(parseOnly);
 
 // Collects the time per iteration of every run to print ratios at the end.

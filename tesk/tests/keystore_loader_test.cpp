@@ -150,9 +150,14 @@ const std::vector<std::string>& cornerStrings() {
 // A random sequence of frames with repeated keys and deletions (also of
 // keys never written).
 std::vector<FramePtr> randomFrames(std::mt19937& random, std::size_t count, bool integers,
-                                   bool strings) {
+                                   bool strings, bool onlyPrefixed = false) {
   std::vector<FramePtr> frames;
-  const auto& corners = cornerStrings();
+  // With onlyPrefixed every string key begins with "prefix/", so the keys
+  // are sorted on the bytes after it.
+  std::vector<std::string> corners;
+  for (const std::string& text : cornerStrings()) {
+    if (!onlyPrefixed || text.starts_with("prefix/")) corners.push_back(text);
+  }
   for (std::size_t i = 0; i < count; ++i) {
     Key key;
     const bool useString = strings && (!integers || random() % 2 == 0);
@@ -220,10 +225,12 @@ TEST_F(LoadFramesTest, MatchesInsertingFrameByFrame) {
     bool integers;
     bool strings;
     std::size_t count;
+    bool onlyPrefixed = false;
   };
   const Case cases[] = {
       {"integers", true, false, 3000},
       {"strings", false, true, 3000},
+      {"strings with a common prefix", false, true, 3000, true},
       {"both", true, true, 3000},
       {"few", true, true, 7},
       {"many", true, true, 40000},
@@ -236,7 +243,7 @@ TEST_F(LoadFramesTest, MatchesInsertingFrameByFrame) {
       Keystore a(notifierA, defaultKeyComparator);
       Keystore b(notifierB, defaultKeyComparator);
       std::mt19937 random(seed);
-      const std::vector<FramePtr> frames = randomFrames(random, c.count, c.integers, c.strings);
+      const std::vector<FramePtr> frames = randomFrames(random, c.count, c.integers, c.strings, c.onlyPrefixed);
       for (const FramePtr& frame : frames) a.insert(frame, false);
       b.loadFrames(frames);
       expectSameStores(a, b);

@@ -19,6 +19,7 @@
 
 #include "box/key_comparator.h"
 #include "box/keystore.h"
+#include "platform/huge_pages.h"
 
 namespace tesk {
 
@@ -105,6 +106,7 @@ void Keystore::loadFrames(std::vector<FramePtr> frames) {
   // Integer keys sort before string keys: two runs, sorted apart.
   std::vector<SortRecord> records;
   records.reserve(frames.size());
+  adviseHugePages(records.data(), records.capacity() * sizeof(SortRecord));
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const Frame& frame = *frames[i];
     if (frame.key.isInt()) {

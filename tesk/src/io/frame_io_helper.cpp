@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "box/keystore.h"
+#include "platform/huge_pages.h"
 
 namespace tesk {
 
@@ -33,6 +34,9 @@ Future<std::int64_t> FrameIoHelper::framesFromFile(FileSystem& fileSystem, const
 std::int64_t FrameIoHelper::loadFrames(std::span<const std::uint8_t> bytes, Keystore& keystore,
                                        const TypeRegistry& registry) {
   FrameCollector collector;
+  // Room for frames of 64 bytes on average; more grow the array as usual.
+  collector.frames.reserve(bytes.size() / 64);
+  adviseHugePages(collector.frames.data(), collector.frames.capacity() * sizeof(FramePtr));
   std::int64_t result;
   try {
     result = framesFromBytes(bytes, collector, registry);
