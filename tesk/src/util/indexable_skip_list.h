@@ -12,10 +12,10 @@
 // The level cap of 12 makes the top level a plain linked list of about
 // length / 4096 nodes, which would turn every search on a large box into a
 // linear walk. The list therefore also keeps its top-level nodes in a sorted
-// array and finds the starting point on the top level by binary search. That
-// reaches exactly the node a walk along the top level would reach, so the
-// structure and its widths are the same; only the cost of getting there
-// changes.
+// array, each beside a copy of its key, and finds the starting point on the
+// top level by binary search. That reaches exactly the node a walk along the
+// top level would reach, so the structure and its widths are the same; only
+// the cost of getting there changes.
 
 #include <algorithm>
 #include <bit>
