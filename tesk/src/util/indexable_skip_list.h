@@ -468,7 +468,14 @@ std::optional<V> IndexableSkipList<K, V>::_insert(KeyArg&& key, V value) {
     std::int64_t steps = 0;
     for (;;) {
       Node* next = current[level].next;
-      if (next == nullptr || next == bound || comparator_(key, next->key_) <= 0) {
+      if (next == nullptr || next == bound) {
+        bound = next;
+        break;
+      }
+      // As in _getNode: the step one level down is fetched while `next`
+      // is compared.
+      if (level > 0) _prefetchNode(current[level - 1].next);
+      if (comparator_(key, next->key_) <= 0) {
         bound = next;
         break;
       }
