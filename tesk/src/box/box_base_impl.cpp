@@ -82,13 +82,13 @@ std::int64_t BoxBaseImpl::length() const {
 
 Value BoxBaseImpl::get(const Key& key) const {
   checkOpen();
-  FramePtr frame = keystore_.get(key);
-  return frame ? frame->value : Value();
+  const Frame* frame = keystore_.find(key);
+  return frame != nullptr ? frame->value : Value();
 }
 
 bool BoxBaseImpl::containsKey(const Key& key) const {
   checkOpen();
-  return keystore_.get(key) != nullptr;
+  return keystore_.containsKey(key);
 }
 
 Future<void> BoxBaseImpl::put(Key key, Value value) {

@@ -58,6 +58,12 @@ class Keystore {
     const FramePtr* frame = store_.get(key);
     return frame != nullptr ? *frame : nullptr;
   }
+  // The key's frame without taking a reference to it, or null; valid until
+  // the key store next changes.
+  const Frame* find(const Key& key) const {
+    const FramePtr* frame = store_.get(key);
+    return frame != nullptr ? frame->get() : nullptr;
+  }
   bool containsKey(const Key& key) const { return store_.get(key) != nullptr; }
 
   std::int64_t length() const noexcept { return store_.length(); }
