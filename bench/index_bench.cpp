@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -246,13 +247,17 @@ const std::vector<std::uint8_t>& boxFile(int kind) {
   return file;
 }
 
-void keystoreLoad(benchmark::State& state) {
+// Loads each file into a fresh key store with `load` (a parse-and-insert
+// function of FrameHelper or FrameIoHelper).
+template <std::int64_t (*load)(std::span<const std::uint8_t>, tesk::Keystore&,
+                               const tesk::TypeRegistry&)>
+void loadIntoKeystore(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   const auto& file = boxFile(kind);
   for (auto _ : state) {
     auto notifier = std::make_unique<tesk::ChangeNotifier>();
     auto keystore = std::make_unique<tesk::Keystore>(*notifier, tesk::defaultKeyComparator);
-    const std::int64_t stop = tesk::FrameHelper::framesFromBytes(file, *keystore, registry());
+    const std::int64_t stop = load(file, *keystore, registry());
     if (stop != -1 || keystore->length() != kCount) state.SkipWithError("load failed");
     state.PauseTiming();
     keystore.reset();
@@ -264,24 +269,15 @@ void keystoreLoad(benchmark::State& state) {
       static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
 }
 
-// The same files loaded the way a box opens: all frames parsed, then sorted
-// into the key store at once (keystoreLoad inserts them one by one).
+// Frame by frame, each inserted as soon as it is parsed.
+void keystoreLoad(benchmark::State& state) {
+  loadIntoKeystore<&tesk::FrameHelper::framesFromBytes<tesk::Keystore>>(state);
+}
+
+// The way a box opens: all frames parsed, then sorted into the key store at
+// once.
 void keystoreLoadAtOnce(benchmark::State& state) {
-  const int kind = static_cast<int>(state.range(0));
-  const auto& file = boxFile(kind);
-  for (auto _ : state) {
-    auto notifier = std::make_unique<tesk::ChangeNotifier>();
-    auto keystore = std::make_unique<tesk::Keystore>(*notifier, tesk::defaultKeyComparator);
-    const std::int64_t stop = tesk::FrameIoHelper::loadFrames(file, *keystore, registry());
-    if (stop != -1 || keystore->length() != kCount) state.SkipWithError("load failed");
-    state.PauseTiming();
-    keystore.reset();
-    notifier.reset();
-    state.ResumeTiming();
-  }
-  done(state);
-  state.counters["frames/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
+  loadIntoKeystore<&tesk::FrameIoHelper::loadFrames>(state);
 }
 
 // The parser's share of loading: the same files, frames dropped at once.

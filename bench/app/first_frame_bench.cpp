@@ -49,6 +49,7 @@
 #include "data/data_base.h"
 #include "sample_queues.h"
 #include "tesk_impl.h"
+#include "temp_dir.h"
 
 extern char** environ;
 
@@ -57,6 +58,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using ::bench::TempDir;
 
 constexpr std::chrono::seconds kStartTimeout{60};
 constexpr const char* kFrameCategory = "qt.scenegraph.time.renderloop";
@@ -68,25 +70,6 @@ constexpr std::size_t kMostDeadCopies = 60;
 [[noreturn]] void fail(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
-
-class TempDir {
- public:
-  explicit TempDir(const fs::path& base) {
-    std::string pattern = (base / "todo-first-frame-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp in " + base.string());
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // ---------------------------------------------------------------------------
 // Box files
@@ -154,7 +137,7 @@ std::vector<std::string> childEnvironment(const fs::path& run, const fs::path& c
 // Starts the scenario's program in fresh folders under `base` and returns
 // the milliseconds until its first frame.
 double startOnce(const Scenario& scenario, const fs::path& base, const fs::path& cache) {
-  TempDir run(base);
+  TempDir run(base, "todo-first-frame");
   const fs::path documents = run.path() / "home" / "Documents";
   fs::create_directories(documents);
   fs::create_directories(run.path() / "tmp");
@@ -289,7 +272,7 @@ double median(std::vector<double> values) {
 }
 
 int runBench(const Options& options) {
-  TempDir work(options.base);
+  TempDir work(options.base, "todo-first-frame");
   const fs::path cache = work.path() / "cache";
   fs::create_directories(cache);
 

@@ -44,12 +44,14 @@
 #include "platform/qt_event_loop.h"
 #include "sample_queues.h"
 #include "tesk_impl.h"
+#include "temp_dir.h"
 
 namespace todo::bench {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using ::bench::TempDir;
 using Operation = tesk::FaultInjectingFileSystem::Operation;
 
 // A write that has not settled after this long is taken as lost.
@@ -147,27 +149,6 @@ class RunLoopDriver : public Driver {
 
  private:
   tesk::RunLoop loop_;
-};
-
-class TempDir {
- public:
-  explicit TempDir(const fs::path& base) {
-    std::string pattern = (base / "todo-write-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::system_error(errno, std::generic_category(), "mkdtemp in " + base.string());
-    }
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 // ---------------------------------------------------------------------------
@@ -308,7 +289,7 @@ std::vector<Step> steps(const Options& options) {
 class WritePathBench {
  public:
   WritePathBench(const Options& options, Driver& driver)
-      : options_(options), driver_(driver), dir_(options.base) {}
+      : options_(options), driver_(driver), dir_(options.base, "todo-write-bench") {}
 
   std::vector<Figure> run() {
     faults_ = std::make_shared<tesk::FaultInjectingFileSystem>(tesk::makePlatformFileSystem(driver_.loop()));

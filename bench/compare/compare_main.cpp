@@ -37,11 +37,13 @@
 
 #include "dataset.h"
 #include "engine.h"
+#include "temp_dir.h"
 
 namespace compare {
 namespace {
 
 namespace fs = std::filesystem;
+using bench::TempDir;
 using Clock = std::chrono::steady_clock;
 
 // ---------------------------------------------------------------------------
@@ -105,31 +107,6 @@ double median(std::vector<double> values) {
 }
 
 // ---------------------------------------------------------------------------
-// Temporary directories
-
-class TempDir {
- public:
-  explicit TempDir(const fs::path& base) {
-    std::string pattern = (base / "compare-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-    }
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// ---------------------------------------------------------------------------
 // Checking what the engines read back
 
 class Checker {
@@ -187,7 +164,7 @@ RunFigures runOnce(const EngineInfo& info, const Dataset& data, const fs::path& 
   const double n = static_cast<double>(data.n);
 
   {
-    TempDir dir(base);
+    TempDir dir(base, "compare");
     std::unique_ptr<Engine> engine = info.make();
     engine->open(dir.path());
 
@@ -247,7 +224,7 @@ RunFigures runOnce(const EngineInfo& info, const Dataset& data, const fs::path& 
   }
 
   {
-    TempDir dir(base);
+    TempDir dir(base, "compare");
     std::unique_ptr<Engine> engine = info.make();
     engine->open(dir.path());
     double seconds = timed([&] { putBatches(*engine, data); });
@@ -562,7 +539,7 @@ void measureResidentMemory(std::size_t n, const fs::path& base, const std::vecto
     if (!selected) continue;
     if (probe.engine != current) {
       dir.reset();
-      dir.emplace(base);
+      dir.emplace(base, "compare");
       current = probe.engine;
     }
     std::fprintf(stderr, "[rss] %s %s, N=%zu\n", probe.engine.c_str(), probe.mode.c_str(), n);
