@@ -229,6 +229,13 @@ const tesk::TypeRegistryImpl& registry() {
   return *instance;
 }
 
+// Key i of a file kind: 0, 1, 2, ... for kAppendLog, else the random
+// integer or string keys.
+Key fileKey(int kind, int i) {
+  if (kind == kAppendLog) return Key(i);
+  return keys(kind == kRandomIntegers ? kIntegers : kStrings)[static_cast<std::size_t>(i)];
+}
+
 // Frames with a 20-character string value each: keys 0, 1, 2, ... in order
 // (a box written with add), or integer or string keys in random order.
 const std::vector<std::uint8_t>& boxFile(int kind) {
@@ -238,8 +245,7 @@ const std::vector<std::uint8_t>& boxFile(int kind) {
     tesk::BinaryWriterImpl writer(registry());
     const std::string value = "a value of 20 chars.";
     for (int i = 0; i < kCount; ++i) {
-      const Key key = kind == kAppendLog ? Key(i) : keys(kind == kRandomIntegers ? kIntegers : kStrings)[static_cast<std::size_t>(i)];
-      writer.writeFrame(*tesk::Frame::make(key, tesk::Value(value)));
+      writer.writeFrame(*tesk::Frame::make(fileKey(kind, i), tesk::Value(value)));
     }
     const auto bytes = writer.toBytes();
     file.assign(bytes.begin(), bytes.end());
@@ -301,15 +307,20 @@ void parseOnly(benchmark::State& state) {
       static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
 }
 
-// The key store's share of loading: inserting ready frames.
-void keystoreInsertFrames(benchmark::State& state) {
-  const int kind = static_cast<int>(state.range(0));
+// The frames of a file kind, already parsed.
+std::vector<tesk::FramePtr> readyFrames(int kind) {
   std::vector<tesk::FramePtr> frames;
   frames.reserve(kCount);
   for (int i = 0; i < kCount; ++i) {
-    const Key key = kind == kAppendLog ? Key(i) : keys(kind == kRandomIntegers ? kIntegers : kStrings)[static_cast<std::size_t>(i)];
-    frames.push_back(tesk::Frame::make(key, tesk::Value("a value of 20 chars.")));
+    frames.push_back(tesk::Frame::make(fileKey(kind, i), tesk::Value("a value of 20 chars.")));
   }
+  return frames;
+}
+
+// The key store's share of loading: inserting ready frames.
+void keystoreInsertFrames(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const std::vector<tesk::FramePtr> frames = readyFrames(kind);
   for (auto _ : state) {
     auto notifier = std::make_unique<tesk::ChangeNotifier>();
     auto keystore = std::make_unique<tesk::Keystore>(*notifier, tesk::defaultKeyComparator);
@@ -327,12 +338,7 @@ void keystoreInsertFrames(benchmark::State& state) {
 // The key store's share of loading at once: sorting ready frames in.
 void keystoreLoadFrames(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
-  std::vector<tesk::FramePtr> frames;
-  frames.reserve(kCount);
-  for (int i = 0; i < kCount; ++i) {
-    const Key key = kind == kAppendLog ? Key(i) : keys(kind == kRandomIntegers ? kIntegers : kStrings)[static_cast<std::size_t>(i)];
-    frames.push_back(tesk::Frame::make(key, tesk::Value("a value of 20 chars.")));
-  }
+  const std::vector<tesk::FramePtr> frames = readyFrames(kind);
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<tesk::FramePtr> copy = frames;
