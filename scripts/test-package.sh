@@ -77,4 +77,11 @@ kill "$program"
 wait "$program" 2>/dev/null || true
 program=""
 tesk dump "$box" | grep -q '"General"' || fail "the box holds no queue \"General\""
-echo "ok   installed $package started and wrote its box; removing it"
+
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get remove -y -qq "$package" >/dev/null
+hash -r
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    command -v "$package" >/dev/null; then
+  fail "$package is still installed after apt-get remove"
+fi
+echo "ok   $package installed, started, wrote its box and was removed again"
