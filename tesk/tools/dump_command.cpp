@@ -44,7 +44,8 @@ const char* const kDumpUsage =
     "  10 list            array of values V\n"
     "  11 map             array of [key V, value V] pairs, in insertion order\n"
     "  12 object list     {\"box\": box name, \"keys\": array of keys K}\n"
-    "  16 date-time without time zone   milliseconds since 1970-01-01\n"
+    "  16 date-time without time zone\n"
+    "                    milliseconds since 1970-01-01\n"
     "  17 big integer     decimal digits in a string, with an optional \"-\"\n"
     "  18 date-time       [milliseconds since 1970-01-01 UTC, isUtc]\n"
     "'tesk import' reads the same lines.\n";
