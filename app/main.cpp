@@ -2,11 +2,15 @@
 // only then the application shell. A second start hands over to the running
 // program; a start that cannot open the box says why and leaves.
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -51,12 +55,40 @@ std::string reasonOf(const std::exception_ptr& error) {
   }
 }
 
+// The program's identity, and its only options: --help and --version.
+void describeProgram(QCommandLineParser& commandLine) {
+  QCoreApplication::setApplicationName(QStringLiteral("Todo"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(TODO_VERSION));
+  QCoreApplication::setOrganizationName(QStringLiteral("Todo Queues"));
+  QCoreApplication::setOrganizationDomain(QStringLiteral("todoqueues.org"));
+  commandLine.setApplicationDescription(
+      QStringLiteral("Named queues of to-do items, kept in phonebox.tesk in your documents folder."));
+  commandLine.addHelpOption();
+  commandLine.addVersionOption();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // --help and --version print and end the program before any window system
+  // or file is touched.
+  QCommandLineParser commandLine;
+  describeProgram(commandLine);
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  commandLine.parse(arguments);
+  if (commandLine.isSet(QStringLiteral("help")) || commandLine.isSet(QStringLiteral("version"))) {
+    QCoreApplication answer(argc, argv);
+    if (commandLine.isSet(QStringLiteral("version"))) commandLine.showVersion();
+    commandLine.showHelp();
+  }
+
   QGuiApplication app(argc, argv);
-  QGuiApplication::setApplicationName(QStringLiteral("Todo"));
+  // Any other option is refused here, once the window system has taken its own.
+  commandLine.process(app);
   QGuiApplication::setApplicationDisplayName(QString());
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.todoqueues.Todo"));
+  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/lib/images/iconTransparent2ForApp.png")));
   todo::setUpLook();
 
   todo::QtEventLoop loop(&app);

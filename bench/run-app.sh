@@ -30,7 +30,7 @@ while [ $# -gt 0 ]; do
 done
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESK_BUILD_BENCH=ON \
-  -DTESK_BENCH_COMPARE=OFF -DTESK_BUILD_TESTS=OFF -DTESK_BUILD_TOOLS=OFF -DTODO_BUILD_APP=ON >/dev/null
+  -DTESK_BENCH_COMPARE=OFF -DBUILD_TESTING=OFF -DTESK_BUILD_TOOLS=OFF -DTODO_BUILD_APP=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target todo_write_bench first_frame_bench >&2
 
 # The machine's load goes with the figures: timings on a busy machine vary.

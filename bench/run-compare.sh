@@ -18,7 +18,7 @@ build=build/bench
 jobs=${JOBS:-2}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESK_BUILD_BENCH=ON \
-  -DTESK_BUILD_TESTS=OFF -DTESK_BUILD_TOOLS=OFF -DTODO_BUILD_APP=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DTESK_BUILD_TOOLS=OFF -DTODO_BUILD_APP=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target compare_bench
 
 # Numbers that are not the value of an option are sizes.

@@ -16,8 +16,7 @@ build=${FUZZ_BUILD_DIR:-build/fuzz}
 jobs=${JOBS:-2}
 targets=(frames value_reader box)
 
-cmake -S tesk/fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]/%/_fuzzer}"
 
 findings="$build/findings"

@@ -1,34 +1,60 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the application and the tests
-# need. Safe to run again: packages already present are left alone.
+# Installs the Debian packages the project needs. Safe to run again:
+# packages already present are left alone.
 #
-#   --bench   also install the peer stores the comparison benchmark
-#             (bench/compare) measures against; nothing else links them.
+#   (no option)    everything the tests need: the program's build, the test
+#                  frameworks, clang and libFuzzer, the Windows cross
+#                  compiler and Wine, and the packaging checks
+#   --run          only what building and running the program needs
+#   --bench        also the peer stores the comparison benchmark
+#                  (bench/compare) measures against; nothing else links them
+#   --screenshot   also the virtual display and image tools of
+#                  scripts/screenshot.sh
 set -euo pipefail
 
-packages=(
+# Building and running the program. The qml6-module-* packages do not
+# depend on each other: each module the screen imports is named.
+RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-declarative-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml
+  qml6-module-qtqml-models qml6-module-qtqml-workerscript
+  fonts-texgyre
+)
+
+# The tool, the tests, the sanitizer, fuzz and Windows builds, and the
+# checks of the Debian package and its desktop files.
+TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64
   nlohmann-json3-dev zlib1g-dev
-  qt6-base-dev qt6-declarative-dev
-  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
-  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml
-  qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest
-  fonts-texgyre xvfb xauth
+  qml6-module-qttest xvfb xauth
+  dpkg-dev file desktop-file-utils appstream
 )
 
 BENCH_PACKAGES=(
   libleveldb-dev liblmdb-dev libsqlite3-dev librocksdb-dev
 )
 
+SCREENSHOT_PACKAGES=(
+  xvfb xauth xdotool imagemagick
+)
+
+packages=("${RUN_PACKAGES[@]}")
+tests=1
 for arg in "$@"; do
   case "$arg" in
+    --run) tests=0 ;;
     --bench) packages+=("${BENCH_PACKAGES[@]}") ;;
-    *) echo "usage: $0 [--bench]" >&2; exit 2 ;;
+    --screenshot) packages+=("${SCREENSHOT_PACKAGES[@]}") ;;
+    *) echo "usage: $0 [--run] [--bench] [--screenshot]" >&2; exit 2 ;;
   esac
 done
+if [ "$tests" -eq 1 ]; then
+  packages+=("${TEST_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

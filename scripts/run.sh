@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and starts the application.
+# Builds the program alone (no tool, no tests) and starts it. Installs only
+# the packages that building and running it need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh --run
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTODO_BUILD_APP=ON
-cmake --build build/release -j "$(nproc)"
+cmake --preset app >/dev/null
+cmake --build --preset app -j "$(nproc)"
 
-if [ -x build/release/app/todo ]; then
-  exec build/release/app/todo
-else
-  echo "The application is not there yet: only the engine and its tools were built."
-fi
+exec build/app/app/todo "$@"

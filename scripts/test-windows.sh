@@ -10,8 +10,9 @@ cd "$(dirname "$0")/.."
 build=${WINDOWS_BUILD_DIR:-build/windows}
 jobs=${JOBS:-2}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTODO_BUILD_APP=OFF >/dev/null
+# The "windows" configuration of CMakePresets.json, in the build directory
+# chosen here.
+cmake --preset windows -B "$build" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 prefix=$(mktemp -d)

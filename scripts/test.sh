@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, the engine again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, the engine's fuzz
-# targets for about a minute each, and the engine built for Windows with its
-# tests run under Wine.
+# Builds everything and runs every test: the release build with warnings as
+# errors and its tests; the Debian package made from that build, installed,
+# started once and removed again, with its desktop entry and metadata
+# validated; the engine again under AddressSanitizer and
+# UndefinedBehaviorSanitizer; the engine's fuzz targets for about a minute
+# each; and the engine built for Windows with its tests run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,16 +12,18 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 
-echo "== build and test =="
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTODO_BUILD_APP=ON
-cmake --build build/release -j "$jobs"
-(cd build/release && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+echo "== release build and tests =="
+cmake --preset release
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"
+
+echo "== Debian package: build, install, start, remove =="
+./scripts/test-package.sh build/release
 
 echo "== engine under AddressSanitizer and UndefinedBehaviorSanitizer =="
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESK_SANITIZE=ON -DTODO_BUILD_APP=OFF
-cmake --build build/asan -j "$jobs"
-(cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j "$jobs")
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
 
 echo "== fuzzing: each target about a minute, fixed seed =="
 FUZZ_BUILD_DIR=build/fuzz JOBS="$jobs" ./scripts/fuzz.sh 60

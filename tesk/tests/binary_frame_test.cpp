@@ -32,8 +32,9 @@ constexpr const char* kDeletedFrame = "0D 00 00 00 00 07 00 00 00 40 CB 91 8A";
 // checksum, whatever the content holds.
 ByteVector rawFrame(const ByteVector& content) {
   const auto length = static_cast<std::uint32_t>(content.size() + 8);
-  ByteVector frame = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                      static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
+  ByteVector frame;
+  frame.reserve(content.size() + 8);
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
   frame.insert(frame.end(), content.begin(), content.end());
   const std::uint32_t crc = Crc32::compute(frame);
   for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));

@@ -168,7 +168,7 @@ TEST(ValueEncoding, ALaterEqualMapKeyReplacesTheValueInPlace) {
   writer.writeUint32(41);
   for (int i = 0; i < 40; ++i) {
     writer.write(Value(i));
-    writer.write(Value("v" + std::to_string(i)));
+    writer.write(Value(std::string("v").append(std::to_string(i))));
   }
   writer.write(Value(3));
   writer.write(Value("last"));
@@ -177,7 +177,7 @@ TEST(ValueEncoding, ALaterEqualMapKeyReplacesTheValueInPlace) {
   ASSERT_EQ(entries.size(), 40u);
   for (int i = 0; i < 40; ++i) {
     EXPECT_EQ(entries[i].first, Value(i));
-    EXPECT_EQ(entries[i].second, Value(i == 3 ? "last" : "v" + std::to_string(i)));
+    EXPECT_EQ(entries[i].second, Value(i == 3 ? "last" : std::string("v").append(std::to_string(i))));
   }
 }
 

@@ -55,7 +55,7 @@ int expectedHeightAfterRemoval(const List& list, const Model& remaining, int hei
 Key randomKey(std::mt19937& random, int pool) {
   const int n = static_cast<int>(random() % static_cast<unsigned>(pool));
   if (random() % 2 == 0) return Key(n);
-  return Key("k" + std::to_string(n));
+  return Key(std::string("k").append(std::to_string(n)));
 }
 
 TEST(IndexableSkipList, MatchesAnOrderedMapUnderRandomEditsWithEveryInvariant) {

@@ -28,7 +28,27 @@ const char* const kDumpUsage =
     "\"autoIncrementKey\": a, \"recoveryOffset\": r}}, where r is -1 when the\n"
     "whole file is good and otherwise the offset of its first bad frame.\n"
     "The file is not changed. Exit status: 0 on success (also for a damaged\n"
-    "tail), 1 when a frame cannot be decoded, 2 when the file cannot be read.\n";
+    "tail), 1 when a frame cannot be decoded, 2 when the file cannot be read.\n"
+    "\n"
+    "A key K is a JSON number (integer key) or a JSON string (string key).\n"
+    "A value V is null, or a pair [typeId, payload]:\n"
+    "   1 integer         JSON integer\n"
+    "   2 double          JSON number, or \"NaN\", \"Infinity\", \"-Infinity\"\n"
+    "   3 boolean         true or false\n"
+    "   4 string          JSON string\n"
+    "   5 bytes           string of hexadecimal digits, two per byte\n"
+    "   6 integer list    array of integers\n"
+    "   7 double list     array of doubles as for 2\n"
+    "   8 boolean list    array of booleans\n"
+    "   9 string list     array of strings\n"
+    "  10 list            array of values V\n"
+    "  11 map             array of [key V, value V] pairs, in insertion order\n"
+    "  12 object list     {\"box\": box name, \"keys\": array of keys K}\n"
+    "  16 date-time without time zone\n"
+    "                    milliseconds since 1970-01-01\n"
+    "  17 big integer     decimal digits in a string, with an optional \"-\"\n"
+    "  18 date-time       [milliseconds since 1970-01-01 UTC, isUtc]\n"
+    "'tesk import' reads the same lines.\n";
 
 namespace {
 

@@ -43,7 +43,7 @@ void printHelp(std::ostream& out) {
     out << "  " << command.name << std::string(10 - std::strlen(command.name), ' ')
         << command.summary << '\n';
   }
-  out << "\n'tesk COMMAND --help' describes a command.\n";
+  out << "\n'tesk COMMAND --help' describes a command; 'tesk --version' prints the version.\n";
 }
 
 }  // namespace
@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     printHelp(std::cout);
+    return kExitOk;
+  }
+  if (name == "--version") {
+    std::cout << "tesk " << TESK_VERSION << '\n';
     return kExitOk;
   }
   const std::vector<std::string> args(argv + 2, argv + argc);

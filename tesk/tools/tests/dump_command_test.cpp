@@ -97,10 +97,10 @@ class DumpCommandTest : public ::testing::Test {
 
   RunResult run(const std::vector<std::string>& args) {
     std::string command = quote(TESK_TOOL_PATH);
-    for (const auto& arg : args) command += " " + quote(arg);
+    for (const auto& arg : args) command.append(" ").append(quote(arg));
     const fs::path out = dir_ / "stdout.txt";
     const fs::path err = dir_ / "stderr.txt";
-    command += " >" + quote(out.string()) + " 2>" + quote(err.string());
+    command.append(" >").append(quote(out.string())).append(" 2>").append(quote(err.string()));
 #ifdef _WIN32
     command = "\"" + command + "\"";
 #endif
