@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace tesk {
+struct DamagedRange;
+}
+
 namespace tesk::tool {
 
 // Exit statuses of the tool.
@@ -27,5 +31,16 @@ int compactCommand(const std::vector<std::string>& args, std::istream& in, std::
 // `tesk stat FILE`: describes a box for people.
 int statCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                 std::ostream& err);
+
+// One line for a damaged range of a box file: "offset N: KIND (M bytes
+// unreadable)".
+std::string describeDamage(const DamagedRange& range);
+
+// `tesk check FILE`: whether a box file is sound.
+int checkCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                 std::ostream& err);
+// `tesk salvage FILE OUT`: the readable frames of a damaged file, in a new box.
+int salvageCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                   std::ostream& err);
 
 }  // namespace tesk::tool

@@ -115,23 +115,31 @@ TEST_F(BoxCommandsTest, StatReportsATornTail) {
   ToolRun run = tesk("stat box.tesk");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("entries:       3\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("recovery:      the file was cut at offset"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("recovery:      opening would cut the file at offset"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(fs::file_size(dir / "box.tesk"), size - 3);
 }
 
-TEST_F(BoxCommandsTest, BoxHeldElsewhereIsLeftAlone) {
+TEST_F(BoxCommandsTest, BoxHeldElsewhereIsReadButNotChanged) {
   ASSERT_EQ(tesk("import box.tesk", kLines).status, 0);
   const std::string bytes = readText(dir / "box.tesk");
   RunLoop loop;
   TeskImpl holder;
   holder.init(dir.string());
   auto box = loop.run(holder.openBox("box"));
-  for (const char* command : {"import box.tesk", "compact box.tesk", "stat box.tesk"}) {
+  for (const char* command : {"import box.tesk", "compact box.tesk"}) {
     ToolRun run = tesk(command, kLines);
     EXPECT_EQ(run.status, 3) << command;
     EXPECT_EQ(run.out, "") << command;
     EXPECT_NE(run.err.find("already open in another process"), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
+  for (const char* command : {"stat box.tesk", "dump box.tesk", "check box.tesk"}) {
+    ToolRun run = tesk(command);
+    EXPECT_EQ(run.status, 0) << command << run.err;
+    EXPECT_NE(run.out, "") << command;
+  }
+  EXPECT_NE(tesk("stat box.tesk").out.find("entries:       4\n"), std::string::npos);
   EXPECT_EQ(readText(dir / "box.tesk"), bytes);
   loop.run(box->close());
 }
