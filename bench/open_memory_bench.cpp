@@ -1,6 +1,11 @@
 // Peak memory and time of opening a box, each opening in a fresh process:
 //
 //   open_memory_bench [RUNS]          default 5 runs per file
+//   open_memory_bench --make DIRECTORY [ENTRIES]
+//       only writes the files (dead.tesk, and million.tesk with ENTRIES
+//       entries, default 1,000,000), e.g. for counting instructions of
+//   open_memory_bench --load open|frame-by-frame DIRECTORY dead|million
+//       one load, as the runs do it
 //
 // Files (made once in a temporary directory):
 //   dead     one key written 62 times, each a generic list of 100,000
@@ -8,9 +13,9 @@
 //   million  1,000,000 string keys with short string values, about 40 MB
 //
 // For each file and way of loading, the medians (and the range) of: the
-// time to load, the peak resident memory of the process, and what loading
-// added to the resident memory (what the opened box holds, plus the
-// allocator's keep). "open" is a box opening through the registry;
+// time to load, the peak resident memory of the process, its resident
+// memory before the load, and what the load left resident (what the
+// opened box holds, plus what the allocator keeps). "open" is a box opening through the registry;
 // "frame by frame" inserts the parsed frames into a key store one at a
 // time, the reference the bulk loader must match in outcome.
 //
@@ -71,20 +76,21 @@ void makeDeadFile(const std::string& path) {
   writeFile(path, writer.toBytes());
 }
 
-void makeMillionFile(const std::string& path) {
+void makeMillionFile(const std::string& path, int entries = 1000000) {
   tesk::TeskImpl formats;
   tesk::BinaryWriterImpl writer(formats);
   char key[32];
-  for (int i = 0; i < 1000000; ++i) {
+  for (int i = 0; i < entries; ++i) {
     // Keys in a scattered order, as a box written over time has them.
-    std::snprintf(key, sizeof key, "item-%07d", static_cast<int>((i * 7919L) % 1000000));
+    std::snprintf(key, sizeof key, "item-%07d", static_cast<int>((i * 7919L) % entries));
     writer.writeFrame(*tesk::Frame::make(tesk::Key(std::string(key)),
                                          tesk::Value("value of " + std::string(key))));
   }
   writeFile(path, writer.toBytes());
 }
 
-// Child: loads the file one way, prints "microseconds addedKiB".
+// Child: loads the file one way, prints "microseconds addedKiB
+// baselineKiB".
 int loadOnce(const std::string& mode, const std::string& directory, const std::string& name) {
   const long before = residentKiB();
   const auto start = Clock::now();
@@ -94,7 +100,8 @@ int loadOnce(const std::string& mode, const std::string& directory, const std::s
     registry.init(directory);
     auto box = loop.run(registry.openBox(name));
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-    std::printf("%lld %ld\n", static_cast<long long>(micros.count()), residentKiB() - before);
+    std::printf("%lld %ld %ld\n", static_cast<long long>(micros.count()), residentKiB() - before,
+                before);
     std::fflush(stdout);
     loop.run(box->close());
   } else {
@@ -105,7 +112,8 @@ int loadOnce(const std::string& mode, const std::string& directory, const std::s
     tesk::Keystore keystore(notifier, tesk::defaultKeyComparator);
     tesk::FrameHelper::framesFromBytes(bytes, keystore, *registry);
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-    std::printf("%lld %ld\n", static_cast<long long>(micros.count()), residentKiB() - before);
+    std::printf("%lld %ld %ld\n", static_cast<long long>(micros.count()), residentKiB() - before,
+                before);
   }
   return 0;
 }
@@ -113,6 +121,8 @@ int loadOnce(const std::string& mode, const std::string& directory, const std::s
 struct Sample {
   double milliseconds;
   double peakMiB;
+  // Resident memory before the load, and what the load added to it.
+  double baselineMiB;
   double addedMiB;
 };
 
@@ -143,9 +153,10 @@ Sample runChild(const std::string& self, const std::string& mode, const std::str
   }
   long long micros = 0;
   long added = 0;
-  std::sscanf(text.c_str(), "%lld %ld", &micros, &added);
+  long baseline = 0;
+  std::sscanf(text.c_str(), "%lld %ld %ld", &micros, &added, &baseline);
   return {static_cast<double>(micros) / 1000.0, static_cast<double>(usage.ru_maxrss) / 1024.0,
-          static_cast<double>(added) / 1024.0};
+          static_cast<double>(baseline) / 1024.0, static_cast<double>(added) / 1024.0};
 }
 
 std::string summary(std::vector<double> values, const char* unit) {
@@ -160,6 +171,11 @@ std::string summary(std::vector<double> values, const char* unit) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--load") return loadOnce(argv[2], argv[3], argv[4]);
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--make") {
+    makeDeadFile(std::string(argv[2]) + "/dead.tesk");
+    makeMillionFile(std::string(argv[2]) + "/million.tesk", argc == 4 ? std::atoi(argv[3]) : 1000000);
+    return 0;
+  }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string self = "/proc/self/exe";
   char selfPath[4096];
@@ -172,8 +188,8 @@ int main(int argc, char** argv) {
   makeDeadFile(directory + "/dead.tesk");
   makeMillionFile(directory + "/million.tesk");
 
-  std::printf("%-8s %-15s %10s %28s %28s %28s\n", "file", "load", "size", "time, median (range)",
-              "peak RSS, median (range)", "added RSS, median (range)");
+  std::printf("%-8s %-15s %10s %28s %28s %10s %28s\n", "file", "load", "size",
+              "time, median (range)", "peak RSS, median (range)", "before", "kept, median (range)");
   for (const char* name : {"dead", "million"}) {
     const double sizeMiB =
         static_cast<double>(std::filesystem::file_size(directory + "/" + name + ".tesk")) / 1048576.0;
@@ -181,14 +197,16 @@ int main(int argc, char** argv) {
       std::vector<double> times;
       std::vector<double> peaks;
       std::vector<double> added;
+      double baseline = 0;
       for (int run = 0; run < runs; ++run) {
         const Sample sample = runChild(selfPath, mode, directory, name);
         times.push_back(sample.milliseconds);
         peaks.push_back(sample.peakMiB);
         added.push_back(sample.addedMiB);
+        baseline = sample.baselineMiB;
       }
-      std::printf("%-8s %-15s %6.1f MiB %28s %28s %28s\n", name, mode, sizeMiB,
-                  summary(times, "ms").c_str(), summary(peaks, "MiB").c_str(),
+      std::printf("%-8s %-15s %6.1f MiB %28s %28s %6.1f MiB %28s\n", name, mode, sizeMiB,
+                  summary(times, "ms").c_str(), summary(peaks, "MiB").c_str(), baseline,
                   summary(added, "MiB").c_str());
     }
   }

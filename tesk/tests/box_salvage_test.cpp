@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,7 +85,7 @@ TEST_F(BoxSalvageTest, EveryFrameOutsideTheDamageComesBackWithTheLastValueOfItsK
 
     // What must come back: the frames that the damage did not touch,
     // applied in file order.
-    std::map<Key, FramePtr> expected;
+    std::unordered_map<Key, FramePtr, KeyHash> expected;
     std::int64_t untouched = 0;
     for (const FramePtr& frame : sample.frames) {
       const auto start = static_cast<std::size_t>(frame->offset);
@@ -156,7 +156,7 @@ TEST_F(BoxSalvageTest, ASoundFileIsCopiedWithoutItsDeadFrames) {
   EXPECT_EQ(result.framesRead, static_cast<std::int64_t>(sample.frames.size()));
   // The live frames, byte for byte, in file order.
   Bytes expected;
-  std::map<Key, FramePtr> last;
+  std::unordered_map<Key, FramePtr, KeyHash> last;
   for (const FramePtr& frame : sample.frames) {
     if (frame->deleted) {
       last.erase(frame->key);

@@ -114,7 +114,7 @@ TEST_F(BoxCommandsTest, ABadLineAnywhereWritesNothing) {
          std::string text;
          for (int i = 0; i < 3000; ++i) text += "[11, [[null, ";
          text += "null";
-         for (int i = 0; i < 3000; ++i) text += "]]]]";
+         for (int i = 0; i < 3000; ++i) text += "]]]";
          return text;
        }() + "}",
        tooDeep},

@@ -393,9 +393,6 @@ TEST(JsonValues, MapBackToTheSameValues) {
   }
 }
 
-}  // namespace
-}  // namespace tesk
-
 // stat, dump and check read; they never change what they look at.
 using ReadOnlyCommandsTest = DumpCommandTest;
 
@@ -501,3 +498,6 @@ TEST_F(ReadOnlyCommandsTest, SalvageWritesTheReadableFramesIntoANewBox) {
   EXPECT_EQ(run({"salvage", (dir_ / "missing.tesk").string(), (dir_ / "new.tesk").string()}).status, 2);
   EXPECT_FALSE(fs::exists(dir_ / "new.tesk"));
 }
+
+}  // namespace
+}  // namespace tesk
