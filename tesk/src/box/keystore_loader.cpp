@@ -284,19 +284,31 @@ void Keystore::loadFrameBytes(std::span<const std::uint8_t> bytes,
     for (std::size_t i = 0; i < offsets.size(); ++i) insert(decode(i), false);
     return;
   }
-  LoadPlan plan = planLoad(FileKeys(bytes, offsets), autoIncrementKey_);
+  const LoadPlan plan = planLoad(FileKeys(bytes, offsets), autoIncrementKey_);
 
-  // Where each live frame goes, in file order.
-  std::vector<std::pair<std::size_t, std::size_t>> slots;
-  slots.reserve(plan.live.size());
-  for (std::size_t k = 0; k < plan.live.size(); ++k) slots.emplace_back(plan.live[k], k);
-  std::sort(slots.begin(), slots.end());
-  plan.live = {};
+  // Which frames hold live entries: one bit per frame, and per word of
+  // bits the number of live frames before it, which gives each live
+  // frame's place among the live frames in file order.
+  const std::size_t words = (offsets.size() + 63) / 64;
+  std::vector<std::uint64_t> liveBits(words);
+  for (const std::size_t index : plan.live) liveBits[index / 64] |= std::uint64_t{1} << (index % 64);
+  std::vector<std::size_t> liveBefore(words);
+  std::size_t counted = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    liveBefore[w] = counted;
+    counted += static_cast<std::size_t>(std::popcount(liveBits[w]));
+  }
+  auto isLive = [&](std::size_t index) { return (liveBits[index / 64] >> (index % 64)) & 1; };
+  auto placeOf = [&](std::size_t index) {
+    const std::uint64_t below = liveBits[index / 64] & ((std::uint64_t{1} << (index % 64)) - 1);
+    return liveBefore[index / 64] + static_cast<std::size_t>(std::popcount(below));
+  };
 
   // Every frame is decoded, dead ones too: a frame that cannot be decoded
-  // stops the load wherever it lies.
-  std::vector<FramePtr> liveFrames(slots.size());
-  auto nextSlot = slots.begin();
+  // stops the load wherever it lies. Only the live ones are kept, in file
+  // order.
+  std::vector<FramePtr> liveFrames;
+  liveFrames.reserve(plan.live.size());
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     FramePtr frame;
     try {
@@ -308,20 +320,17 @@ void Keystore::loadFrameBytes(std::span<const std::uint8_t> bytes,
       for (std::size_t j = 0; j < i; ++j) insert(decode(j), false);
       throw;
     }
-    if (nextSlot != slots.end() && nextSlot->first == i) {
-      liveFrames[nextSlot->second] = std::move(frame);
-      ++nextSlot;
-    }
+    if (isLive(i)) liveFrames.push_back(std::move(frame));
   }
-  slots = {};
 
-  store_.appendAscending(liveFrames.size(), [&](std::size_t k) {
+  const std::vector<std::size_t>& live = plan.live;
+  store_.appendAscending(live.size(), [&](std::size_t k) {
 #if defined(__GNUC__)
     // The frames were made in file order and come in key order.
     constexpr std::size_t kAhead = 8;
-    if (k + kAhead < liveFrames.size()) __builtin_prefetch(liveFrames[k + kAhead].get());
+    if (k + kAhead < live.size()) __builtin_prefetch(liveFrames[placeOf(live[k + kAhead])].get());
 #endif
-    FramePtr& frame = liveFrames[k];
+    FramePtr& frame = liveFrames[placeOf(live[k])];
     return std::pair<Key, FramePtr>(frame->key, std::move(frame));
   });
   deletedEntries_ += plan.displaced;
