@@ -37,14 +37,7 @@ std::string describeDamage(const DamagedRange& range) {
 
 int checkCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out,
                  std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kCheckUsage;
-    return kExitOk;
-  }
-  if (args.size() != 1) {
-    err << kCheckUsage;
-    return kExitCannotRead;
-  }
+  if (const auto status = usageStatus(args, 1, kCheckUsage, out, err)) return *status;
   const std::string& file = args[0];
   std::vector<std::uint8_t> bytes;
   try {

@@ -28,14 +28,7 @@ const char* const kDumpUsage =
     "cannot be decoded, 2 when the file cannot be read.\n";
 
 int dumpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kDumpUsage;
-    return kExitOk;
-  }
-  if (args.size() != 1) {
-    err << kDumpUsage;
-    return kExitCannotRead;
-  }
+  if (const auto status = usageStatus(args, 1, kDumpUsage, out, err)) return *status;
   const std::string& path = args[0];
 
   // Decode everything before printing anything: an undecodable frame

@@ -34,14 +34,7 @@ const char* const kImportUsage =
 
 int importCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                   std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kImportUsage;
-    return kExitOk;
-  }
-  if (args.size() != 1) {
-    err << kImportUsage;
-    return kExitCannotRead;
-  }
+  if (const auto status = usageStatus(args, 1, kImportUsage, out, err)) return *status;
 
   // Read and check all of the input before the box is touched.
   std::optional<std::vector<std::pair<Key, Value>>> entries;

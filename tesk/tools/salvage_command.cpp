@@ -34,14 +34,7 @@ const char* const kSalvageUsage =
 
 int salvageCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out,
                    std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kSalvageUsage;
-    return kExitOk;
-  }
-  if (args.size() != 2) {
-    err << kSalvageUsage;
-    return kExitCannotRead;
-  }
+  if (const auto status = usageStatus(args, 2, kSalvageUsage, out, err)) return *status;
   const std::string& source = args[0];
   const std::string& target = args[1];
   if (!boxNameOf(target, err)) return kExitCannotRead;

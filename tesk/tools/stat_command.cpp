@@ -29,14 +29,7 @@ const char* const kStatUsage =
 
 int statCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out,
                 std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kStatUsage;
-    return kExitOk;
-  }
-  if (args.size() != 1) {
-    err << kStatUsage;
-    return kExitCannotRead;
-  }
+  if (const auto status = usageStatus(args, 1, kStatUsage, out, err)) return *status;
   const std::string& file = args[0];
   try {
     const LoadedFile loaded(file);
