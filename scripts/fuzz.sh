@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer) and runs each one for a bounded time with a
 # fixed seed, starting from its seed corpus in tesk/fuzz/corpus/. Inputs
 # that once crashed a target (tesk/fuzz/regressions/) are replayed first.
-# Fails on any finding; findings are kept in BUILD_DIR/findings/.
+# Fails on any finding; findings are kept in BUILD_DIR/findings/. The
+# import target reads its input as lines of JSON for `tesk import`.
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]        default 60
 #
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 jobs=${JOBS:-2}
-targets=(frames value_reader box)
+targets=(frames value_reader box import)
 
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]/%/_fuzzer}"

@@ -163,6 +163,44 @@ TEST_F(DamagedBoxTest, ATornTailIsCutWithoutASideFile) {
   EXPECT_EQ(readBytes(boxFile()).size(), frames.start[2]);
 }
 
+TEST_F(DamagedBoxTest, AFileWithNoGoodFrameAtItsStartIsKeptWholeAndTheBoxOpensEmpty) {
+  ThreeFrames three = threeFrames();
+  Bytes oneFrame(three.bytes.begin(), three.bytes.begin() + static_cast<std::ptrdiff_t>(three.start[1]));
+  oneFrame[6] ^= 0x04;
+  Bytes foreign(300);
+  for (std::size_t i = 0; i < foreign.size(); ++i) foreign[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"a foreign file", foreign},
+      {"a one-frame file with a damaged frame", oneFrame},
+      {"the torn first append of a new box", Bytes(three.bytes.begin(), three.bytes.begin() + 3)},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    writeBytes(boxFile(), c.bytes);
+
+    const std::string printed = openAndClose();
+    const std::vector<std::string> sides = sideFiles();
+    ASSERT_EQ(sides.size(), 1u) << c.name;
+    EXPECT_EQ(printed, "Recovering corrupted box.\nKept the damaged part of the box in " +
+                           sides[0] + ".\n")
+        << c.name;
+    EXPECT_EQ(readBytes(sides[0]), c.bytes) << c.name;
+    EXPECT_TRUE(readBytes(boxFile()).empty()) << c.name;
+
+    auto box = open();
+    EXPECT_EQ(box->length(), 0) << c.name;
+    loop.run(box->put("new", Value(1)));
+    loop.run(box->close());
+    box = open();
+    EXPECT_EQ(box->get("new"), Value(1)) << c.name;
+    loop.run(box->close());
+  }
+}
+
 TEST_F(DamagedBoxTest, AnExistingSideFileIsNeverReplaced) {
   ThreeFrames frames = threeFrames();
   frames.bytes[frames.start[0] + 9] ^= 0x01;

@@ -345,6 +345,80 @@ TEST_F(LoadFramesTest, ADefectiveFrameRaisesAfterTheFramesBeforeItAreLoaded) {
   EXPECT_EQ(bulk.autoIncrementKey(), incremental.autoIncrementKey());
 }
 
+TEST_F(LoadFramesTest, ParsingMatchesFrameByFrameForEveryKindOfKey) {
+  // Keys read from the bytes sort and tie exactly as decoded keys do.
+  struct Case {
+    const char* name;
+    bool integers;
+    bool strings;
+    bool onlyPrefixed;
+  };
+  const Case cases[] = {{"integers", true, false, false},
+                        {"strings", false, true, false},
+                        {"strings with a common prefix", false, true, true},
+                        {"both", true, true, false}};
+  for (const Case& c : cases) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+      std::mt19937 random(seed);
+      const ByteVector bytes =
+          encodeFrames(randomFrames(random, 3000, c.integers, c.strings, c.onlyPrefixed));
+      ChangeNotifier notifierA;
+      ChangeNotifier notifierB;
+      Keystore a(notifierA, defaultKeyComparator);
+      Keystore b(notifierB, defaultKeyComparator);
+      EXPECT_EQ(FrameHelper::framesFromBytes(bytes, a, defaultRegistry()), -1);
+      EXPECT_EQ(FrameIoHelper::loadFrames(bytes, b, defaultRegistry()), -1);
+      EXPECT_EQ(b.length(), a.length());
+      expectEqualStores(a, b);
+    }
+  }
+}
+
+TEST_F(LoadFramesTest, ADefectAnywhereLeavesWhatFrameByFrameLeaves) {
+  // Good frames with overwrites and deletions around a frame whose checksum
+  // holds but whose content does not decode; the defect is placed among
+  // the first frames, so that the frames of its keys that follow it would
+  // make the frames before it dead.
+  std::mt19937 random(41);
+  const ByteVector before = encodeFrames(randomFrames(random, 300, true, true));
+  const ByteVector after = encodeFrames(randomFrames(random, 300, true, true));
+  const struct {
+    const char* name;
+    ByteVector frame;
+  } defects[] = {
+      {"unknown value type", rawFrame(testing::hexBytes("00 03 00 00 00 63"))},
+      {"unknown key kind", rawFrame(testing::hexBytes("02 00 00 00 00"))},
+      {"malformed UTF-8 key", rawFrame(testing::hexBytes("01 02 C3 28 00"))},
+      {"string key longer than the frame", rawFrame(testing::hexBytes("01 09 61 62"))},
+      {"value longer than the frame", rawFrame(testing::hexBytes("00 03 00 00 00 04 09 00 00 00 61"))},
+  };
+  for (const auto& defect : defects) {
+    SCOPED_TRACE(defect.name);
+    const ByteVector bytes = testing::concat({before, defect.frame, after});
+    ChangeNotifier notifierA;
+    ChangeNotifier notifierB;
+    Keystore a(notifierA, defaultKeyComparator);
+    Keystore b(notifierB, defaultKeyComparator);
+    std::string expected;
+    std::string actual;
+    try {
+      FrameHelper::framesFromBytes(bytes, a, defaultRegistry());
+    } catch (const std::exception& e) {
+      expected = e.what();
+    }
+    try {
+      FrameIoHelper::loadFrames(bytes, b, defaultRegistry());
+    } catch (const std::exception& e) {
+      actual = e.what();
+    }
+    EXPECT_NE(expected, "");
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(b.length(), a.length());
+    expectEqualStores(a, b);
+  }
+}
+
 TEST(LoadFramesFromFile, ARealBoxFileLoadsAsFrameByFrame) {
   // Integer and string keys written in random order with overwrites and
   // deletions, then a torn last frame, in a file on disk.

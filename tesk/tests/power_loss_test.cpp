@@ -394,12 +394,18 @@ TEST_F(PowerLossTest, EveryCutLeavesABoxThatOpensWithAStateThatExisted) {
         EXPECT_TRUE(later) << "cut " << cut << ": a completed write was lost";
       }
       loop.run(box->close());
-      // Only good frames are left, and no damage was reported.
-      for (const std::string& path : restarted->files()) {
-        EXPECT_EQ(path, "/db/b.tesk")
-            << "cut " << cut << " mode " << static_cast<int>(mode) << ": " << path;
-      }
+      // Only good frames are left, and no damage was reported, except
+      // that a file with no good frame at its start (a crash in the first
+      // append) is kept whole beside the emptied box file rather than cut
+      // to nothing.
       const Bytes boxFile = *restarted->file("/db/b.tesk");
+      for (const std::string& path : restarted->files()) {
+        if (path == "/db/b.tesk") continue;
+        const auto crashed = image.find("/db/b.tesk");
+        const bool keptWhole = path.rfind("/db/b.tesk.damaged-", 0) == 0 && boxFile.empty() &&
+                               crashed != image.end() && *restarted->file(path) == crashed->second;
+        EXPECT_TRUE(keptWhole) << "cut " << cut << " mode " << static_cast<int>(mode) << ": " << path;
+      }
       struct Ignore {
         FramePtr insert(FramePtr, bool) { return nullptr; }
       } ignore;

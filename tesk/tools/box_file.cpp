@@ -28,20 +28,27 @@ std::string utf8FromPath(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-int withOpenBox(const std::string& file, bool mustExist, std::ostream& err,
-                const std::function<int(RunLoop& loop, BoxBaseImpl& box)>& body) {
-  const std::filesystem::path path = pathFromUtf8(file);
-  const std::string fileName = utf8FromPath(path.filename());
+std::optional<std::string> boxNameOf(const std::string& file, std::ostream& err) {
+  const std::string fileName = utf8FromPath(pathFromUtf8(file).filename());
   if (fileName.size() <= kBoxSuffix.size() ||
       fileName.compare(fileName.size() - kBoxSuffix.size(), kBoxSuffix.size(), kBoxSuffix) != 0) {
     err << "tesk: " << file << ": not a box file (the name must end in \".tesk\")\n";
-    return kExitCannotRead;
+    return std::nullopt;
   }
-  const std::string name = fileName.substr(0, fileName.size() - kBoxSuffix.size());
+  std::string name = fileName.substr(0, fileName.size() - kBoxSuffix.size());
   if (TeskImpl::lowerCase(name) != name) {
     err << "tesk: " << file << ": box files have lower-case names\n";
-    return kExitCannotRead;
+    return std::nullopt;
   }
+  return name;
+}
+
+int withOpenBox(const std::string& file, bool mustExist, std::ostream& err,
+                const std::function<int(RunLoop& loop, BoxBaseImpl& box)>& body) {
+  const std::filesystem::path path = pathFromUtf8(file);
+  const std::optional<std::string> boxName = boxNameOf(file, err);
+  if (!boxName) return kExitCannotRead;
+  const std::string& name = *boxName;
   std::error_code ignored;
   if (mustExist && !std::filesystem::is_regular_file(path, ignored)) {
     err << "tesk: " << file << ": no such box file\n";

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -19,6 +20,11 @@ std::string utf8FromPath(const std::filesystem::path& path);
 
 // The box is held by another process (or another handle).
 inline constexpr int kExitBoxLocked = 3;
+
+// The box name of `file` (its file name without ".tesk"), or nothing after
+// a line on `err` when the name is no box file's name: box files end in
+// ".tesk" and have lower-case names.
+std::optional<std::string> boxNameOf(const std::string& file, std::ostream& err);
 
 // Opens the box whose file is `file` (its directory and its name without
 // ".tesk") through the registry, locked as the application holds it, runs

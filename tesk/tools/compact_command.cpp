@@ -20,14 +20,7 @@ const char* const kCompactUsage =
 
 int compactCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out,
                    std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kCompactUsage;
-    return kExitOk;
-  }
-  if (args.size() != 1) {
-    err << kCompactUsage;
-    return kExitCannotRead;
-  }
+  if (const auto status = usageStatus(args, 1, kCompactUsage, out, err)) return *status;
   const std::string& file = args[0];
   return withOpenBox(file, true, err, [&](RunLoop& loop, BoxBaseImpl& box) {
     const auto before = std::filesystem::file_size(pathFromUtf8(file));

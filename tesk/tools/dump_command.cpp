@@ -8,14 +8,10 @@
 #include <system_error>
 #include <vector>
 
-#include "binary/frame_helper.h"
-#include "box/change_notifier.h"
-#include "box/key_comparator.h"
 #include "box/keystore.h"
 #include "commands.h"
 #include "file_input.h"
 #include "json_values.h"
-#include "registry/type_registry_impl.h"
 
 namespace tesk::tool {
 
@@ -27,8 +23,9 @@ const char* const kDumpUsage =
     "{\"summary\": {\"entries\": n, \"frames\": f, \"deletedEntries\": d,\n"
     "\"autoIncrementKey\": a, \"recoveryOffset\": r}}, where r is -1 when the\n"
     "whole file is good and otherwise the offset of its first bad frame.\n"
-    "The file is not changed. Exit status: 0 on success (also for a damaged\n"
-    "tail), 1 when a frame cannot be decoded, 2 when the file cannot be read.\n"
+    "The file is not changed, also while another process holds the box.\n"
+    "Exit status: 0 on success (also for a damaged tail), 1 when a frame\n"
+    "cannot be decoded, 2 when the file cannot be read.\n"
     "\n"
     "A key K is a JSON number (integer key) or a JSON string (string key).\n"
     "A value V is null, or a pair [typeId, payload]:\n"
@@ -50,50 +47,16 @@ const char* const kDumpUsage =
     "  18 date-time       [milliseconds since 1970-01-01 UTC, isUtc]\n"
     "'tesk import' reads the same lines.\n";
 
-namespace {
-
-// Counts the frames on their way into the key store.
-struct CountingReceiver {
-  Keystore& keystore;
-  std::int64_t frames = 0;
-
-  void insert(FramePtr frame, bool notify) {
-    ++frames;
-    keystore.insert(std::move(frame), notify);
-  }
-};
-
-}  // namespace
-
 int dumpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kDumpUsage;
-    return kExitOk;
-  }
-  if (args.size() != 1) {
-    err << kDumpUsage;
-    return kExitCannotRead;
-  }
+  if (const auto status = usageStatus(args, 1, kDumpUsage, out, err)) return *status;
   const std::string& path = args[0];
-
-  std::vector<std::uint8_t> bytes;
-  try {
-    bytes = readFileUntouched(path);
-  } catch (const std::system_error& e) {
-    err << "tesk: " << e.what() << '\n';
-    return kExitCannotRead;
-  }
 
   // Decode everything before printing anything: an undecodable frame
   // leaves standard output empty.
   std::string text;
   try {
-    const auto registry = TypeRegistryImpl::withDefaultAdapters();
-    ChangeNotifier notifier;
-    Keystore keystore(notifier, defaultKeyComparator);
-    CountingReceiver receiver{keystore};
-    const std::int64_t recoveryOffset = FrameHelper::framesFromBytes(bytes, receiver, *registry);
-
+    const LoadedFile file(path);
+    const Keystore& keystore = file.keystore();
     for (const FramePtr& frame : keystore.frames()) {
       Json line = Json::object();
       line["key"] = keyToJson(frame->key);
@@ -103,14 +66,17 @@ int dumpCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     Json summary = Json::object();
     summary["entries"] = keystore.length();
-    summary["frames"] = receiver.frames;
+    summary["frames"] = file.frames();
     summary["deletedEntries"] = keystore.deletedEntries();
     summary["autoIncrementKey"] = keystore.autoIncrementKey();
-    summary["recoveryOffset"] = recoveryOffset;
+    summary["recoveryOffset"] = file.recoveryOffset();
     Json line = Json::object();
     line["summary"] = std::move(summary);
     text += toLine(line);
     text += '\n';
+  } catch (const std::system_error& e) {
+    err << "tesk: " << e.what() << '\n';
+    return kExitCannotRead;
   } catch (const std::exception& e) {
     err << "tesk: " << e.what() << '\n';
     return kExitUndecodable;

@@ -2,6 +2,11 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
+
+#include "backend/vm/damaged_tail.h"
+#include "binary/frame_helper.h"
+#include "box/key_comparator.h"
 
 #ifdef _WIN32
 #include <cstdio>
@@ -73,5 +78,33 @@ std::vector<std::uint8_t> readFileUntouched(const std::string& path) {
 }
 
 #endif
+
+namespace {
+
+// Counts the frames on their way into the key store.
+struct CountingReceiver {
+  Keystore& keystore;
+  std::int64_t frames = 0;
+
+  void insert(FramePtr frame, bool notify) {
+    ++frames;
+    keystore.insert(std::move(frame), notify);
+  }
+};
+
+}  // namespace
+
+LoadedFile::LoadedFile(const std::string& path)
+    : bytes_(readFileUntouched(path)),
+      registry_(TypeRegistryImpl::withDefaultAdapters()),
+      keystore_(notifier_, defaultKeyComparator) {
+  CountingReceiver receiver{keystore_};
+  recoveryOffset_ = FrameHelper::framesFromBytes(bytes_, receiver, *registry_);
+  frames_ = receiver.frames;
+}
+
+bool LoadedFile::cutBytesWouldBeKept() const {
+  return recoveryOffset_ != -1 && keepsCutBytes(bytes_, static_cast<std::size_t>(recoveryOffset_));
+}
 
 }  // namespace tesk::tool

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "box/change_notifier.h"
+#include "box/keystore.h"
+#include "registry/type_registry_impl.h"
 
 namespace tesk::tool {
 
@@ -11,5 +16,34 @@ namespace tesk::tool {
 // even its access time. Throws std::system_error naming the path when the
 // file cannot be opened or read.
 std::vector<std::uint8_t> readFileUntouched(const std::string& path);
+
+// A box file read into a key store as opening the box would read it, frame
+// by frame, but without a lock and without changing the file: a damaged
+// tail is found, not cut. Works as well on a box another process holds and
+// on any file of frames (a side file of damaged data, say).
+class LoadedFile {
+ public:
+  // Throws std::system_error when the file cannot be read, and the
+  // decoding error of a frame whose checksum matches but whose content
+  // cannot be read (opening the box would fail with it).
+  explicit LoadedFile(const std::string& path);
+
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  const Keystore& keystore() const { return keystore_; }
+  // Good frames before the first bad one.
+  std::int64_t frames() const { return frames_; }
+  // Where opening would cut the file, or -1 when it is sound.
+  std::int64_t recoveryOffset() const { return recoveryOffset_; }
+  // Whether opening would keep the bytes it cuts off in a side file.
+  bool cutBytesWouldBeKept() const;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::unique_ptr<TypeRegistryImpl> registry_;
+  ChangeNotifier notifier_;
+  Keystore keystore_;
+  std::int64_t frames_ = 0;
+  std::int64_t recoveryOffset_ = -1;
+};
 
 }  // namespace tesk::tool

@@ -1,7 +1,9 @@
 // tesk import FILE: writes the entries of JSON lines (the form `tesk dump`
 // prints) from standard input into a box, in order.
 
+#include <exception>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -10,7 +12,8 @@
 #include "box/box_base_impl.h"
 #include "box_file.h"
 #include "commands.h"
-#include "json_values.h"
+#include "import_input.h"
+#include "registry/type_registry_impl.h"
 
 namespace tesk::tool {
 
@@ -20,49 +23,56 @@ const char* const kImportUsage =
     "Reads JSON lines {\"key\": K, \"value\": V} (as 'tesk dump' prints them)\n"
     "from standard input and writes each entry into the box whose file is\n"
     "FILE, in order; the box is created when FILE does not exist. Summary\n"
-    "lines and empty lines are skipped. Nothing is written unless every line\n"
-    "can be read. Exit status: 0 on success, 1 for bad input or a failed\n"
+    "lines and empty lines are skipped. Every line is read and checked\n"
+    "(JSON, key range, integer range, big-integer length, nesting depth)\n"
+    "before the box is opened: for a bad line nothing is written, and the\n"
+    "line is named as \"standard input, line N: REASON\". A write that fails\n"
+    "on the disk is reported once, with the number of entries written\n"
+    "before it. Exit status: 0 on success, 1 for bad input or a failed\n"
     "write, 2 when FILE is no box file's name, 3 when the box is held by\n"
     "another process.\n";
 
 int importCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                   std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kImportUsage;
-    return kExitOk;
-  }
-  if (args.size() != 1) {
-    err << kImportUsage;
-    return kExitCannotRead;
-  }
+  if (const auto status = usageStatus(args, 1, kImportUsage, out, err)) return *status;
 
   // Read and check all of the input before the box is touched.
-  std::vector<std::pair<Key, Value>> entries;
-  std::string text;
-  for (std::size_t lineNumber = 1; std::getline(in, text); ++lineNumber) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (text.find_first_not_of(" \t") == std::string::npos) continue;
-    try {
-      const Json line = Json::parse(text);
-      if (line.is_object() && line.size() == 1 && line.contains("summary")) continue;
-      if (!line.is_object() || line.size() != 2 || !line.contains("key") || !line.contains("value")) {
-        throw std::invalid_argument("expected {\"key\": K, \"value\": V}");
-      }
-      entries.emplace_back(keyFromJson(line["key"]), valueFromJson(line["value"]));
-    } catch (const std::exception& e) {
-      err << "tesk: standard input, line " << lineNumber << ": " << e.what() << '\n';
-      return kExitUndecodable;
-    }
+  std::optional<std::vector<std::pair<Key, Value>>> entries;
+  {
+    const auto registry = TypeRegistryImpl::withDefaultAdapters();
+    entries = readImportLines(in, *registry, err);
   }
+  if (!entries) return kExitUndecodable;
 
-  return withOpenBox(args[0], false, err, [&entries](RunLoop& loop, BoxBaseImpl& box) {
+  const std::string& file = args[0];
+  return withOpenBox(file, false, err, [&entries, &file, &err](RunLoop& loop, BoxBaseImpl& box) {
+    // All puts are made at once and complete in the order they were made.
     std::vector<Future<void>> writes;
-    writes.reserve(entries.size());
-    for (auto& [key, value] : entries) writes.push_back(box.put(std::move(key), std::move(value)));
-    // Writes complete in the order they were made; the first failure is
-    // the one reported.
-    for (Future<void>& write : writes) loop.run(write);
-    return kExitOk;
+    writes.reserve(entries->size());
+    for (auto& [key, value] : *entries) writes.push_back(box.put(std::move(key), std::move(value)));
+    // Every write is waited for, failed ones too; the first failure is
+    // reported, with how much was written around it.
+    std::size_t failedAt = 0;
+    std::size_t writtenAfter = 0;
+    std::string failure;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      try {
+        loop.run(writes[i]);
+        if (!failure.empty()) ++writtenAfter;
+      } catch (const std::exception& e) {
+        if (failure.empty()) {
+          failedAt = i;
+          failure = e.what();
+        }
+      }
+    }
+    if (failure.empty()) return kExitOk;
+    err << "tesk: " << file << ": writing entry " << failedAt + 1 << " of " << writes.size()
+        << " failed: " << failure << " (" << failedAt
+        << (failedAt == 1 ? " entry was" : " entries were") << " written before it";
+    if (writtenAfter > 0) err << ", " << writtenAfter << " after it";
+    err << ")\n";
+    return kExitUndecodable;
   });
 }
 

@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "adapters/date_time_range.h"
+#include "binary/format_limits.h"
 #include "binary/tesk_list_codec.h"
 #include "object/tesk_list_impl.h"
 
@@ -218,11 +221,10 @@ Json valueToJson(const Value& value) {
   throw std::logic_error("No JSON form for a value of type " + value.typeName() + ".");
 }
 
-Value valueFromJson(const Json& json) {
-  if (json.is_null()) return Value();
-  if (!json.is_array() || json.size() != 2) malformed("expected null or [typeId, payload]");
-  const std::int64_t typeId = intFrom(json[0]);
-  const Json& payload = json[1];
+namespace {
+
+// A value that holds no other values, from its type id and payload.
+Value flatValueFromJson(std::int64_t typeId, const Json& payload) {
   switch (typeId) {
     case kInt:
       return Value(intFrom(payload));
@@ -262,19 +264,6 @@ Value valueFromJson(const Json& json) {
       for (const Json& item : arrayFrom(payload)) list.items.push_back(stringFrom(item));
       return Value(std::move(list));
     }
-    case kList: {
-      List list;
-      for (const Json& item : arrayFrom(payload)) list.items.push_back(valueFromJson(item));
-      return Value(std::move(list));
-    }
-    case kMap: {
-      ValueMap map;
-      for (const Json& entry : arrayFrom(payload)) {
-        if (!entry.is_array() || entry.size() != 2) malformed("expected [key, value] map entries");
-        map.set(valueFromJson(entry[0]), valueFromJson(entry[1]));
-      }
-      return Value(std::move(map));
-    }
     case kTeskList: {
       if (!payload.is_object() || !payload.contains("box") || !payload.contains("keys")) {
         malformed("expected {\"box\": name, \"keys\": [...]}");
@@ -295,6 +284,106 @@ Value valueFromJson(const Json& json) {
       break;
   }
   malformed("unknown type id " + std::to_string(typeId));
+}
+
+// The same error the writer gives for a value nested too deep.
+[[noreturn]] void tooDeep() {
+  int depth = kMaxNestingDepth;
+  NestingGuard guard(depth, "write");
+  throw std::logic_error("unreachable");
+}
+
+// A generic list or a map on its way from JSON: its items are converted
+// one after the other, each nested list or map on a level of its own, so
+// that nesting costs no stack.
+struct OpenContainer {
+  bool isMap = false;
+  const Json* items = nullptr;
+  // Index of the next JSON value to convert; a map has two per entry.
+  std::size_t next = 0;
+  List list;
+  // The map's entries in first-seen order, and where each key stands: a
+  // key seen again keeps its place and takes the later value, as
+  // ValueMap::set does, without a search through the entries.
+  std::vector<std::pair<Value, Value>> entries;
+  std::unordered_map<Value, std::size_t, ValueHash> places;
+  Value pendingKey;
+
+  std::size_t valueCount() const { return isMap ? 2 * items->size() : items->size(); }
+
+  const Json& nextJson() {
+    const std::size_t index = next++;
+    if (!isMap) return (*items)[index];
+    const Json& entry = (*items)[index / 2];
+    if (!entry.is_array() || entry.size() != 2) malformed("expected [key, value] map entries");
+    return entry[index % 2];
+  }
+
+  void add(Value value) {
+    if (!isMap) {
+      list.items.push_back(std::move(value));
+    } else if (next % 2 == 1) {
+      pendingKey = std::move(value);
+    } else {
+      auto [place, isNew] = places.try_emplace(pendingKey, entries.size());
+      if (isNew) {
+        entries.emplace_back(std::move(pendingKey), std::move(value));
+      } else {
+        entries[place->second].second = std::move(value);
+      }
+    }
+  }
+
+  Value finish() {
+    if (!isMap) return Value(std::move(list));
+    ValueMap map;
+    map.reserve(entries.size());
+    for (auto& [key, value] : entries) map.appendUnique(std::move(key), std::move(value));
+    return Value(std::move(map));
+  }
+};
+
+}  // namespace
+
+Value valueFromJson(const Json& json) {
+  std::vector<OpenContainer> open;
+  const Json* current = &json;
+  for (;;) {
+    std::optional<Value> done;
+    if (current->is_null()) {
+      done.emplace();
+    } else {
+      if (!current->is_array() || current->size() != 2) malformed("expected null or [typeId, payload]");
+      const std::int64_t typeId = intFrom((*current)[0]);
+      const Json& payload = (*current)[1];
+      if (typeId == kList || typeId == kMap) {
+        if (open.size() >= static_cast<std::size_t>(kMaxNestingDepth)) tooDeep();
+        OpenContainer& container = open.emplace_back();
+        container.isMap = typeId == kMap;
+        container.items = &arrayFrom(payload);
+        if (container.isMap) container.entries.reserve(payload.size());
+        else container.list.items.reserve(payload.size());
+      } else {
+        done.emplace(flatValueFromJson(typeId, payload));
+      }
+    }
+    // Hand finished values up until a container has a value left to
+    // convert.
+    for (;;) {
+      if (done) {
+        if (open.empty()) return std::move(*done);
+        open.back().add(std::move(*done));
+        done.reset();
+      }
+      OpenContainer& top = open.back();
+      if (top.next < top.valueCount()) {
+        current = &top.nextJson();
+        break;
+      }
+      done.emplace(top.finish());
+      open.pop_back();
+    }
+  }
 }
 
 std::string toLine(const Json& json) {

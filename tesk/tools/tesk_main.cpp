@@ -34,7 +34,12 @@ const Command kCommands[] = {
     {"dump", "print the entries of a box file as JSON lines", dump},
     {"import", "write JSON lines from standard input into a box", tesk::tool::importCommand},
     {"compact", "rewrite a box file without its dead frames", tesk::tool::compactCommand},
-    {"stat", "describe a box file: entries, frames, size, recovery", tesk::tool::statCommand},
+    {"stat", "describe a box file: entries, frames, size, what opening would cut",
+     tesk::tool::statCommand},
+    {"check", "tell whether a box file is sound, and where it is damaged",
+     tesk::tool::checkCommand},
+    {"salvage", "write what a damaged box file still holds into a new box",
+     tesk::tool::salvageCommand},
 };
 
 void printHelp(std::ostream& out) {
@@ -43,7 +48,9 @@ void printHelp(std::ostream& out) {
     out << "  " << command.name << std::string(10 - std::strlen(command.name), ' ')
         << command.summary << '\n';
   }
-  out << "\n'tesk COMMAND --help' describes a command; 'tesk --version' prints the version.\n";
+  out << "\nstat, dump and check only read the file, also while another process\n"
+         "holds the box; import and compact open the box and need it free.\n"
+         "'tesk COMMAND --help' describes a command; 'tesk --version' prints the version.\n";
 }
 
 }  // namespace

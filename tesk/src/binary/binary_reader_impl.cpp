@@ -254,7 +254,12 @@ FramePtr BinaryReaderImpl::readFrame(std::int64_t frameStart) {
   if (limit_ - position_ < length - 4) return nullptr;
   const std::uint32_t stored = byte_order::load32(data_ + start + length - 4);
   if (stored != Crc32::compute(data_, start, length - 4)) return nullptr;
+  position_ = start;
+  return readCheckedFrame(frameStart);
+}
 
+FramePtr BinaryReaderImpl::readCheckedFrame(std::int64_t frameStart) {
+  const std::uint32_t length = readUint32();
   // The checksum matches: from here on a defect is an error. The limit keeps
   // key and value off the checksum and the next frame.
   _limitAvailableBytes(length - 8);

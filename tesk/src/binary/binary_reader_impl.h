@@ -49,6 +49,10 @@ class BinaryReaderImpl final : public BinaryReader {
   // the frame's offset. Defects inside a frame whose checksum matches raise
   // errors.
   FramePtr readFrame(std::int64_t frameStart);
+  // readFrame for a frame whose length field and checksum are known to be
+  // good (a first pass over the file checked them): decodes it without
+  // computing the checksum again.
+  FramePtr readCheckedFrame(std::int64_t frameStart);
 
   // Lets the next reads see only `byteCount` more bytes.
   void _limitAvailableBytes(std::size_t byteCount);

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -102,6 +104,23 @@ class Keystore {
   // it sorts them by key and builds the index in one ascending pass instead
   // of one search per frame.
   void loadFrames(std::vector<FramePtr> frames);
+
+  // Decodes frame `index` of those given to loadFrameBytes; may raise the
+  // frame's decoding error.
+  using FrameDecoder = std::function<FramePtr(std::size_t index)>;
+
+  // Applies the frames of a box file held in memory, with the same outcome
+  // as insert(frame, false) for each in file order, errors included. Frame
+  // i starts at `offsets[i]` in `bytes`, in file order; its length field
+  // and checksum hold and its key is well formed (an integer key, or a
+  // string key of well-formed UTF-8 that fits the frame). Keys are read
+  // from the bytes; every frame is decoded once, in file order, and only
+  // the last frame of each live key is kept, so the memory the load takes
+  // grows with the live entries, not with the dead frames. When decode(k)
+  // raises, the store holds what frames 0 to k-1 make of it and the error
+  // passes on.
+  void loadFrameBytes(std::span<const std::uint8_t> bytes,
+                      const std::vector<std::uint64_t>& offsets, const FrameDecoder& decode);
 
  private:
   using TransactionIterator = std::deque<KeyTransaction>::iterator;

@@ -25,9 +25,11 @@ class FrameIoHelper : public FrameHelper {
                                       Keystore& keystore, const TypeRegistry& registry);
 
   // framesFromBytes into `keystore`, with the same result, errors and
-  // outcome in the key store, but the frames are parsed first and then
-  // loaded together (Keystore::loadFrames). A frame that raises an error
-  // still leaves every frame before it loaded.
+  // outcome in the key store, in memory that grows with the live entries
+  // rather than with all frames: a first pass finds the frames without
+  // decoding them, then the key store loads them together
+  // (Keystore::loadFrameBytes). A frame that raises an error still leaves
+  // every frame before it loaded.
   static std::int64_t loadFrames(std::span<const std::uint8_t> bytes, Keystore& keystore,
                                  const TypeRegistry& registry);
 };

@@ -85,12 +85,101 @@ TEST_F(BoxCommandsTest, ImportedBoxDumpsBackToTheSameLines) {
   EXPECT_FALSE(fs::exists(dir / "box.lock"));
 }
 
-TEST_F(BoxCommandsTest, BadInputWritesNothing) {
-  ToolRun run = tesk("import box.tesk", kLines + "{\"key\": 2, \"value\": [99, 1]}\n");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("line 5"), std::string::npos) << run.err;
-  EXPECT_FALSE(fs::exists(dir / "box.tesk"));
+// A value nested `depth` lists deep, the innermost holding null.
+std::string nestedLists(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "[10, [";
+  text += "null";
+  for (int i = 0; i < depth; ++i) text += "]]";
+  return text;
 }
+
+TEST_F(BoxCommandsTest, ABadLineAnywhereWritesNothing) {
+  const std::string tooDeep = "Cannot write a value nested deeper than 256 levels.";
+  const struct {
+    const char* name;
+    std::string line;
+    std::string reason;
+  } cases[] = {
+      {"unknown type", "{\"key\": 2, \"value\": [99, 1]}", "unknown type id 99"},
+      {"integer beyond a double's exact range",
+       "{\"key\": 2, \"value\": [1, 9223372036854775296]}", ""},
+      {"big integer of 300 digits", "{\"key\": 2, \"value\": [17, \"" + std::string(300, '7') + "\"]}",
+       ""},
+      {"key above 4294967295", "{\"key\": 4294967296, \"value\": null}", "4294967295"},
+      {"nesting one level too deep", "{\"key\": 2, \"value\": " + nestedLists(257) + "}", tooDeep},
+      {"nesting far too deep", "{\"key\": 2, \"value\": " + nestedLists(50000) + "}", tooDeep},
+      {"a map nested far too deep",
+       "{\"key\": 2, \"value\": " + std::string(3000, ' ') + [] {
+         std::string text;
+         for (int i = 0; i < 3000; ++i) text += "[11, [[null, ";
+         text += "null";
+         for (int i = 0; i < 3000; ++i) text += "]]]";
+         return text;
+       }() + "}",
+       tooDeep},
+      {"not JSON", "{\"key\": 2, \"value\": [1, ", "parse error"},
+  };
+  ASSERT_EQ(tesk("import old.tesk", kLines).status, 0);
+  const std::string oldBytes = readText(dir / "old.tesk");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = "{\"key\": 1, \"value\": [4, \"one\"]}\n" + c.line + "\n" + kLines;
+    ToolRun fresh = tesk("import box.tesk", input);
+    EXPECT_EQ(fresh.status, 1);
+    EXPECT_EQ(fresh.err.rfind("tesk: standard input, line 2: ", 0), 0u) << fresh.err;
+    EXPECT_NE(fresh.err.find(c.reason), std::string::npos) << fresh.err;
+    EXPECT_EQ(std::count(fresh.err.begin(), fresh.err.end(), '\n'), 1) << fresh.err;
+    EXPECT_FALSE(fs::exists(dir / "box.tesk"));
+
+    EXPECT_EQ(tesk("import old.tesk", input).status, 1);
+    EXPECT_EQ(readText(dir / "old.tesk"), oldBytes);
+  }
+}
+
+TEST_F(BoxCommandsTest, NestingUpToTheLimitImportsAndMapsKeepTheirFirstPlace) {
+  const std::string lines = "{\"key\": 1, \"value\": " + nestedLists(256) + "}\n" +
+                            "{\"key\": 2, \"value\": [11, [[[4, \"a\"], [1, 1]], [[4, \"b\"], "
+                            "[1, 2]], [[4, \"a\"], [1, 3]]]]}\n";
+  ToolRun run = tesk("import box.tesk", lines);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ToolRun dumped = tesk("dump box.tesk");
+  EXPECT_NE(dumped.out.find("{\"key\": 1, \"value\": " + nestedLists(256) + "}\n"), std::string::npos);
+  EXPECT_NE(dumped.out.find("{\"key\": 2, \"value\": [11, [[[4, \"a\"], [1, 3]], [[4, \"b\"], "
+                            "[1, 2]]]]}\n"),
+            std::string::npos)
+      << dumped.out;
+}
+
+#ifndef _WIN32
+TEST_F(BoxCommandsTest, AWriteThatFailsOnTheDiskIsReportedOnceWithTheCountWritten) {
+  // Files of this process may grow to 4096 bytes; the write that would
+  // go beyond fails with EFBIG.
+  std::string lines;
+  for (int i = 0; i < 200; ++i) {
+    lines += "{\"key\": " + std::to_string(i) + ", \"value\": [4, \"" + std::string(40, 'x') + "\"]}\n";
+  }
+  // Every line makes a frame of the same size.
+  ASSERT_EQ(tesk("import one.tesk", lines.substr(0, lines.find('\n') + 1)).status, 0);
+  const auto frameSize = fs::file_size(dir / "one.tesk");
+  writeText(dir / "stdin.txt", lines);
+  const std::string command = "cd \"" + dir.string() + "\" && trap '' XFSZ && ulimit -f 8 && \"" +
+                              TESK_TOOL_PATH "\" import box.tesk < stdin.txt > stdout.txt 2> stderr.txt";
+  int status = std::system(command.c_str());
+  status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string err = readText(dir / "stderr.txt");
+  EXPECT_EQ(status, 1) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err.find("Unhandled"), std::string::npos) << err;
+  const std::size_t written = fs::file_size(dir / "box.tesk") / frameSize;
+  EXPECT_NE(err.find(": writing entry " + std::to_string(written + 1) + " of 200 failed: "),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("(" + std::to_string(written) + " entries were written before it"),
+            std::string::npos)
+      << err;
+}
+#endif
 
 TEST_F(BoxCommandsTest, CompactRemovesDeadFramesAndStatDescribesTheBox) {
   ASSERT_EQ(tesk("import box.tesk", kLines).status, 0);
@@ -115,23 +204,31 @@ TEST_F(BoxCommandsTest, StatReportsATornTail) {
   ToolRun run = tesk("stat box.tesk");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("entries:       3\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("recovery:      the file was cut at offset"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("recovery:      opening would cut the file at offset"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(fs::file_size(dir / "box.tesk"), size - 3);
 }
 
-TEST_F(BoxCommandsTest, BoxHeldElsewhereIsLeftAlone) {
+TEST_F(BoxCommandsTest, BoxHeldElsewhereIsReadButNotChanged) {
   ASSERT_EQ(tesk("import box.tesk", kLines).status, 0);
   const std::string bytes = readText(dir / "box.tesk");
   RunLoop loop;
   TeskImpl holder;
   holder.init(dir.string());
   auto box = loop.run(holder.openBox("box"));
-  for (const char* command : {"import box.tesk", "compact box.tesk", "stat box.tesk"}) {
+  for (const char* command : {"import box.tesk", "compact box.tesk"}) {
     ToolRun run = tesk(command, kLines);
     EXPECT_EQ(run.status, 3) << command;
     EXPECT_EQ(run.out, "") << command;
     EXPECT_NE(run.err.find("already open in another process"), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
+  for (const char* command : {"stat box.tesk", "dump box.tesk", "check box.tesk"}) {
+    ToolRun run = tesk(command);
+    EXPECT_EQ(run.status, 0) << command << run.err;
+    EXPECT_NE(run.out, "") << command;
+  }
+  EXPECT_NE(tesk("stat box.tesk").out.find("entries:       4\n"), std::string::npos);
   EXPECT_EQ(readText(dir / "box.tesk"), bytes);
   loop.run(box->close());
 }

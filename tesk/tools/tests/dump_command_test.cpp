@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -347,7 +348,12 @@ TEST_F(DumpCommandTest, LeavesTheFileAndItsDirectoryAsTheyWere) {
 TEST_F(DumpCommandTest, HelpListsTheCommands) {
   const RunResult help = run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("dump"), std::string::npos) << help.out;
+  for (const char* command : {"dump", "import", "compact", "stat", "check", "salvage"}) {
+    EXPECT_NE(help.out.find(std::string("  ") + command + " "), std::string::npos) << help.out;
+    const RunResult commandHelp = run({command, "--help"});
+    EXPECT_EQ(commandHelp.status, 0) << command;
+    EXPECT_NE(commandHelp.out.find(std::string("usage: tesk ") + command), std::string::npos);
+  }
 
   const RunResult unknown = run({"frobnicate"});
   EXPECT_EQ(unknown.status, 2);
@@ -385,6 +391,112 @@ TEST(JsonValues, MapBackToTheSameValues) {
   for (const char* bad : {"[1]", "[99, 0]", "[1, 1.5]", "[5, \"abc\"]", "[16, 9e18]", "{}"}) {
     EXPECT_THROW(tool::valueFromJson(tool::Json::parse(bad)), std::invalid_argument) << bad;
   }
+}
+
+// stat, dump and check read; they never change what they look at.
+using ReadOnlyCommandsTest = DumpCommandTest;
+
+TEST_F(ReadOnlyCommandsTest, LeaveEveryKindOfFileAsItWas) {
+  const Bytes8 good = framesBytes({Frame::make(1, Value("one")), Frame::make(2, Value("two")),
+                                   Frame::make(3, Value("three"))});
+  const std::size_t second = framesBytes({Frame::make(1, Value("one"))}).size();
+  Bytes8 random(300);
+  std::mt19937 generator(7);
+  for (auto& byte : random) byte = static_cast<std::uint8_t>(generator());
+  Bytes8 middle = good;
+  middle[second + 6] ^= 0x01;
+  const Bytes8 side(middle.begin() + static_cast<std::ptrdiff_t>(second), middle.end());
+  const struct {
+    const char* name;
+    Bytes8 bytes;
+    const char* recovery;
+  } cases[] = {
+      {"random.tesk", random,
+       "recovery:      opening would cut the file at offset 0 (300 bytes, kept in a side file)\n"},
+      {"torn.tesk", Bytes8(good.begin(), good.end() - 2), "a torn tail, not kept)\n"},
+      {"middle.tesk", middle, "kept in a side file)\n"},
+      {"middle.tesk.damaged-20260101T000000Z", side, "kept in a side file)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = writeFile(c.name, c.bytes);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    fs::last_write_time(path, old);
+    std::vector<std::string> before;
+    for (const auto& entry : fs::directory_iterator(dir_)) before.push_back(entry.path().filename().string());
+    std::sort(before.begin(), before.end());
+
+    const RunResult stat = run({"stat", path.string()});
+    EXPECT_EQ(stat.status, 0) << stat.err;
+    EXPECT_NE(stat.out.find(c.recovery), std::string::npos) << stat.out;
+    EXPECT_EQ(run({"dump", path.string()}).status, 0);
+    EXPECT_EQ(run({"check", path.string()}).status, 1);
+
+    EXPECT_EQ(readText(path), std::string(c.bytes.begin(), c.bytes.end()));
+    EXPECT_EQ(fs::last_write_time(path), old);
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(dir_)) after.push_back(entry.path().filename().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+  }
+}
+
+TEST_F(ReadOnlyCommandsTest, CheckGivesOneLinePerProblemAndItsStatus) {
+  const Bytes8 first = framesBytes({Frame::make(1, Value("one"))});
+  const Bytes8 good = concat({first, framesBytes({Frame::make(2, Value("two"))})});
+  const auto sound = writeFile("sound.tesk", good);
+  const RunResult ok = run({"check", sound.string()});
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out, sound.string() + ": sound, 2 frames, " + std::to_string(good.size()) + " bytes\n");
+
+  // A damaged checksum in the first frame, a frame whose key kind does not
+  // exist, and a torn tail.
+  Bytes8 damaged = first;
+  damaged[first.size() - 1] ^= 0x80;
+  const Bytes8 bad = rawFrame({7, 0});
+  const Bytes8 all = concat({damaged, good, bad, good, Bytes8{1, 2}});
+  const auto path = writeFile("bad.tesk", all);
+  const RunResult result = run({"check", path.string()});
+  EXPECT_EQ(result.status, 1);
+  const std::string badAt = std::to_string(first.size() + good.size());
+  EXPECT_EQ(result.out,
+            "offset 0: bad checksum (" + std::to_string(first.size()) + " bytes unreadable)\n"
+            "offset " + badAt + ": undecodable frame: TeskError: Unsupported key type. Frame might "
+            "be corrupted. (" + std::to_string(bad.size()) + " bytes unreadable)\n"
+            "offset " + std::to_string(all.size() - 2) + ": torn tail (2 bytes unreadable)\n" +
+            path.string() + ": 3 problems, 4 good frames, " + std::to_string(all.size()) + " bytes\n");
+}
+
+TEST_F(ReadOnlyCommandsTest, SalvageWritesTheReadableFramesIntoANewBox) {
+  const Bytes8 first = framesBytes({Frame::make(1, Value("one"))});
+  Bytes8 damaged = first;
+  damaged[5] ^= 0x01;
+  const Bytes8 all = concat({framesBytes({Frame::make(2, Value("old two"))}), damaged,
+                             framesBytes({Frame::make(2, Value("two")), Frame::make(3, Value("three"))})});
+  const auto path = writeFile("bad.tesk", all);
+  const auto out = dir_ / "back.tesk";
+
+  const RunResult result = run({"salvage", path.string(), out.string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("skipped offset "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(": kept 2 frames (the last of each key among 3 good frames read); "
+                            "skipped 1 byte range (" + std::to_string(first.size()) + " bytes)\n"),
+            std::string::npos)
+      << result.out;
+  const RunResult dumped = run({"dump", out.string()});
+  EXPECT_EQ(lines(dumped.out)[0], "{\"key\": 2, \"value\": [4, \"two\"]}");
+  EXPECT_EQ(lines(dumped.out)[1], "{\"key\": 3, \"value\": [4, \"three\"]}");
+  EXPECT_EQ(run({"check", out.string()}).status, 0);
+  EXPECT_EQ(readText(path), std::string(all.begin(), all.end()));
+
+  const std::string kept = readText(out);
+  const RunResult again = run({"salvage", path.string(), out.string()});
+  EXPECT_EQ(again.status, 2);
+  EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+  EXPECT_EQ(readText(out), kept);
+  EXPECT_EQ(run({"salvage", path.string(), (dir_ / "Back.tesk").string()}).status, 2);
+  EXPECT_EQ(run({"salvage", (dir_ / "missing.tesk").string(), (dir_ / "new.tesk").string()}).status, 2);
+  EXPECT_FALSE(fs::exists(dir_ / "new.tesk"));
 }
 
 }  // namespace

@@ -42,6 +42,11 @@ bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFra
   return false;
 }
 
+bool keepsCutBytes(std::span<const std::uint8_t> bytes, std::size_t cutAt) {
+  if (cutAt >= bytes.size()) return false;
+  return cutAt == 0 || hasIntactFrameAfter(bytes, cutAt);
+}
+
 std::string damagedSideFilePath(const std::string& boxFile,
                                 std::chrono::system_clock::time_point when, int attempt) {
   using namespace std::chrono;

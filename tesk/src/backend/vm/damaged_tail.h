@@ -5,7 +5,9 @@
 // interrupted append. Opening the box cuts the file at the bad frame all
 // the same; the bytes cut off are first kept in a side file beside the box
 // file, "<box file>.damaged-<UTC time>", so that what they hold can still
-// be looked at and saved by hand.
+// be looked at, salvaged and saved. The same holds for a file that has no
+// good frame at its start at all (a foreign file in the box's place, or a
+// damaged first frame): a cut would empty it, so all of it is kept.
 
 #include <chrono>
 #include <cstddef>
@@ -26,6 +28,12 @@ inline constexpr std::string_view kDamagedSuffix = ".damaged-";
 // data), the answer is true: keeping bytes that hold nothing is cheaper
 // than losing bytes that hold data.
 bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFrame);
+
+// Whether opening keeps the bytes from `cutAt` (the offset of the first bad
+// frame) to the end in a side file before it cuts them off: when the cut
+// would empty a non-empty file, or when intact frames follow the bad one.
+// Only a torn tail behind good frames is cut without a copy.
+bool keepsCutBytes(std::span<const std::uint8_t> bytes, std::size_t cutAt);
 
 // "<box file>.damaged-YYYYMMDDTHHMMSSZ" for the given moment, in UTC; with
 // `attempt` above 1, "-<attempt>" follows, for a second file in the same

@@ -56,9 +56,10 @@ Future<void> StorageBackendVm::initialize(const TypeRegistry& registry, Keystore
 
   printConsoleLine("Recovering corrupted box.");
   const auto cutAt = static_cast<std::size_t>(recoveryOffset_);
-  // Intact frames after the bad one mean damage in the middle of the file:
-  // what the cut takes away is data, so it is kept before the cut.
-  if (hasIntactFrameAfter(bytes.span(), cutAt)) {
+  // Intact frames after the bad one mean damage in the middle of the file,
+  // and a cut at 0 would leave nothing of it: what the cut takes away is
+  // data, so it is kept before the cut.
+  if (keepsCutBytes(bytes.span(), cutAt)) {
     std::string sideFile = co_await _keepDamagedBytes(bytes.span().subspan(cutAt));
     printConsoleLine("Kept the damaged part of the box in " + sideFile + ".");
   }
