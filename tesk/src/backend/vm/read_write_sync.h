@@ -82,9 +82,15 @@ class ReadWriteSync {
         _currentLoop().post(std::move(whenSettled));
         return;
       }
-      running_.onSettled([this, whenSettled = std::move(whenSettled)] {
+      // Kept here rather than in the continuation, which then fits the
+      // loop's task without an allocation of its own.
+      whenSettled_ = std::move(whenSettled);
+      running_.onSettled([this] {
+        // Starting the next task destroys this job: the continuation is
+        // taken out of it first.
+        EventLoop::Task next = std::move(whenSettled_);
         _handOver();
-        whenSettled();
+        next();
       });
     }
 
@@ -106,6 +112,7 @@ class ReadWriteSync {
     Task task_;
     Completer<T> result_;
     Future<T> running_;
+    EventLoop::Task whenSettled_;
   };
 
   struct Queue : std::enable_shared_from_this<Queue> {
