@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "async/future.h"
+#include "backend/vm/storage_backend_vm.h"
 #include "box/box_base_impl.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/memory_file_system.h"
@@ -299,10 +300,13 @@ TEST_F(CoalescedAppendTest, CombinedWritesStayNearTheBound) {
   for (Future<void>& result : results) EXPECT_FALSE(result.hasError());
   const std::int64_t writes = faults->calls(Operation::Write) - writesBefore;
   const std::int64_t bytes = faults->bytesWritten() - bytesBefore;
-  // 20 frames stay under 1 MiB, the 21st crosses it and goes alone, the
-  // other 19 share the last write.
-  EXPECT_EQ(writes, 3);
-  EXPECT_EQ(bytes, kPuts * box->keystore().get(0)->length);
+  // A write takes frames until they reach the bound: the frames below it
+  // and the one that crosses it.
+  const std::int64_t frameLength = box->keystore().get(0)->length;
+  const std::int64_t perWrite = static_cast<std::int64_t>(kCoalescedWriteBound) / frameLength + 1;
+  ASSERT_LT(perWrite, kPuts);
+  EXPECT_EQ(writes, (kPuts + perWrite - 1) / perWrite);
+  EXPECT_EQ(bytes, kPuts * frameLength);
   loop.run(box->close());
   auto reopened = open();
   EXPECT_EQ(reopened->length(), kPuts);

@@ -140,7 +140,7 @@ std::size_t StorageBackendVm::_encodeAppends(std::size_t count) {
   // encoded leaves nothing in it and fails alone.
   BinaryWriterImpl& writer = _appendWriter();
   std::size_t taken = 0;
-  while (taken < count && (taken == 0 || writer.position() < kMaxCoalescedWriteSize)) {
+  while (taken < count && (taken == 0 || writer.position() < kCoalescedWriteBound)) {
     Append& append = appends_[taken++];
     append.start = writer.position();
     try {
@@ -181,54 +181,45 @@ Future<void> StorageBackendVm::_writeGroup() {
   std::exception_ptr unexpected;
   try {
     while (count > 0) {
-      const std::size_t taken = _encodeAppends(count);
-      // Only the append that crossed the bound can take the bytes beyond
-      // it; that one is written on its own.
-      std::size_t run = taken;
-      if (taken > 1 && appends_[taken - 1].end > kMaxCoalescedWriteSize) run = taken - 1;
-      std::size_t done = 0;
-      while (done < taken) {
-        const std::size_t start = appends_[0].start;
-        const std::size_t end = appends_[run - 1].end;
-        std::exception_ptr failure;
-        if (end > start) {
-          // One write call for the whole run. A failure of the bare write
-          // is cut back here; the slow path cuts back by itself.
-          const bool plain = writeRaf_ && !failedTail_;
-          try {
-            std::span<const std::uint8_t> bytes = appendWriter_->toBytes().subspan(start, end - start);
-            Future<void> writing = plain ? writeRaf_->write(bytes) : _appendBytes(bytes);
-            co_await writing;
-          } catch (...) {
-            failure = std::current_exception();
-          }
-          if (failure && plain) co_await _cutFailedWrite();
+      const std::size_t run = _encodeAppends(count);
+      const std::size_t start = appends_[0].start;
+      const std::size_t end = appends_[run - 1].end;
+      std::exception_ptr failure;
+      if (end > start) {
+        // One write call for the whole run. A failure of the bare write is
+        // cut back here; the slow path cuts back by itself.
+        const bool plain = writeRaf_ && !failedTail_;
+        try {
+          std::span<const std::uint8_t> bytes = appendWriter_->toBytes().subspan(start, end - start);
+          Future<void> writing = plain ? writeRaf_->write(bytes) : _appendBytes(bytes);
+          co_await writing;
+        } catch (...) {
+          failure = std::current_exception();
         }
-        std::size_t withBytes = 0;
-        for (std::size_t i = 0; i < run; ++i) withBytes += appends_[i].end > appends_[i].start ? 1 : 0;
-        if (failure && withBytes > 1) {
-          // The combined write failed and the file is cut back. Each append
-          // is written again on its own, so that each caller sees what its
-          // append alone would have met.
-          for (std::size_t i = 0; i < run; ++i) {
-            const Append& append = appends_[0];
-            std::exception_ptr own;
-            if (!append.encodingError && append.end > append.start) {
-              try {
-                co_await _appendBytes(appendWriter_->toBytes().subspan(append.start, append.end - append.start));
-              } catch (...) {
-                own = std::current_exception();
-              }
+        if (failure && plain) co_await _cutFailedWrite();
+      }
+      std::size_t withBytes = 0;
+      for (std::size_t i = 0; i < run; ++i) withBytes += appends_[i].end > appends_[i].start ? 1 : 0;
+      if (failure && withBytes > 1) {
+        // The combined write failed and the file is cut back. Each append is
+        // written again on its own, so that each caller sees what its append
+        // alone would have met.
+        for (std::size_t i = 0; i < run; ++i) {
+          const Append& append = appends_[0];
+          std::exception_ptr own;
+          if (!append.encodingError && append.end > append.start) {
+            try {
+              co_await _appendBytes(appendWriter_->toBytes().subspan(append.start, append.end - append.start));
+            } catch (...) {
+              own = std::current_exception();
             }
-            _settleAppends(1, own);
-            --count;
           }
-        } else {
-          _settleAppends(run, failure);
-          count -= run;
+          _settleAppends(1, own);
+          --count;
         }
-        done += run;
-        run = taken - done;
+      } else {
+        _settleAppends(run, failure);
+        count -= run;
       }
       if (appendWriter_->capacity() > kMaxKeptWriteBufferSize) appendWriter_.reset();
     }

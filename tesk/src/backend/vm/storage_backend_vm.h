@@ -24,8 +24,10 @@ inline constexpr std::size_t kWriteBufferSize = 4096;
 // An encoding buffer that grew beyond this is dropped after its append.
 inline constexpr std::size_t kMaxKeptWriteBufferSize = std::size_t{1} << 20;
 // Appends that wait behind one another are written together, in one write
-// call, until their bytes reach this much.
-inline constexpr std::size_t kMaxCoalescedWriteSize = std::size_t{1} << 20;
+// call, until their bytes reach this much. Half the largest kept encoding
+// buffer: such a write, with the append that crosses the bound, still fits
+// in that buffer, which is then kept.
+inline constexpr std::size_t kCoalescedWriteBound = kMaxKeptWriteBufferSize / 2;
 
 // The file backend of one open box: holds the box locked, loads it, appends
 // batches of frames at the end of the good data, compacts and closes.
@@ -71,7 +73,7 @@ class StorageBackendVm : public StorageBackend,
   // goes to the append it belongs to.
   Future<void> _writeGroup();
   // Encodes appends from the front of the group of `count` appends until
-  // their bytes reach the bound; returns how many it took.
+  // their bytes reach kCoalescedWriteBound; returns how many it took.
   std::size_t _encodeAppends(std::size_t count);
   // Settles the first `count` appends after a write of their bytes
   // (`failure` null when it succeeded) and removes them from the queue.
