@@ -277,37 +277,46 @@ Future<void> StorageBackendVm::compact(LiveFrames frames) {
   });
 }
 
-Future<void> StorageBackendVm::_copyLiveFrames(const std::vector<FramePtr>& sorted,
+Future<void> StorageBackendVm::_copyLiveFrames(const std::vector<PlacedFrame>& placed,
                                                RandomAccessFile& target) {
   co_await readRaf_->setPosition(0);
   BufferedFileReader reader(*readRaf_, kCompactionBufferSize);
   BufferedFileWriter writer(target, kCompactionBufferSize);
-  for (const FramePtr& frame : sorted) {
-    if (frame->offset == -1) continue;
-    if (reader.offset() != frame->offset) {
-      std::int64_t gap = frame->offset - reader.offset();
+  for (const PlacedFrame& frame : placed) {
+    if (reader.offset() != frame.offset) {
+      std::int64_t gap = frame.offset - reader.offset();
       if (gap < 0) throw TeskError("Could not compact box: Unexpected EOF.");
       if (reader.remaining() < gap && co_await reader.loadBytes(gap) < gap) {
         throw TeskError("Could not compact box: Unexpected EOF.");
       }
       reader.skipBytes(gap);
     }
-    if (reader.remaining() < frame->length && co_await reader.loadBytes(frame->length) < frame->length) {
+    if (reader.remaining() < frame.length && co_await reader.loadBytes(frame.length) < frame.length) {
       throw TeskError("Could not compact box: Unexpected EOF.");
     }
     // Almost every frame only joins the pending bytes: awaiting a result
     // that is already there would cost a turn of the loop per frame.
-    if (writer.append(reader.viewBytes(frame->length))) co_await writer.flush();
+    if (writer.append(reader.viewBytes(frame.length))) co_await writer.flush();
   }
   co_await writer.flush();
 }
 
 Future<void> StorageBackendVm::_compact(LiveFrames frames) {
   // The frames as they are when the task starts, in file order. Frames
-  // without an offset belong to appends queued behind this task.
-  std::vector<FramePtr> sorted = frames();
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const FramePtr& a, const FramePtr& b) { return a->offset < b->offset; });
+  // without an offset belong to appends queued behind this task. No task
+  // that could move or resize a frame runs before this one ends, so their
+  // places are read once; sorting those small records, not the frames,
+  // keeps the sort from visiting every frame again and again. Two frames
+  // never share an offset, so the order is the file's.
+  std::vector<FramePtr> live = frames();
+  std::vector<PlacedFrame> placed;
+  placed.reserve(live.size());
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    const Frame& frame = *live[i];
+    if (frame.offset != -1) placed.push_back(PlacedFrame{frame.offset, frame.length, i});
+  }
+  std::sort(placed.begin(), placed.end(),
+            [](const PlacedFrame& a, const PlacedFrame& b) { return a.offset < b.offset; });
 
   const std::string compactionFile = compactionFilePath();
   std::unique_ptr<RandomAccessFile> target =
@@ -315,7 +324,7 @@ Future<void> StorageBackendVm::_compact(LiveFrames frames) {
 
   std::exception_ptr failure;
   try {
-    co_await _copyLiveFrames(sorted, *target);
+    co_await _copyLiveFrames(placed, *target);
     // The new file must be on stable storage before it replaces the old one,
     // or a power loss right after the rename could leave an empty box.
     co_await target->sync();
@@ -335,10 +344,9 @@ Future<void> StorageBackendVm::_compact(LiveFrames frames) {
   failedTail_ = false;
 
   std::int64_t offset = 0;
-  for (const FramePtr& frame : sorted) {
-    if (frame->offset == -1) continue;
-    frame->offset = offset;
-    offset += frame->length;
+  for (const PlacedFrame& frame : placed) {
+    live[frame.index]->offset = offset;
+    offset += frame.length;
   }
   compactionPending_ = false;
 }

@@ -90,7 +90,15 @@ class StorageBackendVm : public StorageBackend,
   // stable storage; yields its path.
   Future<std::string> _keepDamagedBytes(std::span<const std::uint8_t> bytes);
   Future<void> _compact(LiveFrames frames);
-  Future<void> _copyLiveFrames(const std::vector<FramePtr>& sorted, RandomAccessFile& target);
+  // Where a frame to be copied lies in the old file, and which frame of the
+  // compaction's list it is.
+  struct PlacedFrame {
+    std::int64_t offset;
+    std::int64_t length;
+    std::size_t index;
+  };
+  // Copies the frames, given in file order, into `target`.
+  Future<void> _copyLiveFrames(const std::vector<PlacedFrame>& placed, RandomAccessFile& target);
   Future<void> _closeInternal();
   std::string compactionFilePath() const;
 
