@@ -249,8 +249,12 @@ class IndexableSkipList {
   // Stores `value` under `key`. Returns the value previously stored under a
   // key that compares equal (which is then replaced in place), or nothing
   // when a new entry was added.
-  std::optional<V> insert(const K& key, V value) { return _insert(key, std::move(value)); }
-  std::optional<V> insert(K&& key, V value) { return _insert(std::move(key), std::move(value)); }
+  std::optional<V> insert(const K& key, V value) {
+    return _withComparison([&](auto compare) { return _insert(key, std::move(value), compare); });
+  }
+  std::optional<V> insert(K&& key, V value) {
+    return _withComparison([&](auto compare) { return _insert(std::move(key), std::move(value), compare); });
+  }
 
   // Removes the entry whose key compares equal and returns its value, or
   // nothing (and changes nothing) when there is none. ("delete" is a
@@ -265,7 +269,9 @@ class IndexableSkipList {
   }
 
   // The node whose key compares equal, or null.
-  const Node* _getNode(const K& key) const;
+  const Node* _getNode(const K& key) const {
+    return _withComparison([&](auto compare) { return _getNode(key, compare); });
+  }
 
   ValueIterable values() const { return ValueIterable(head_); }
 
@@ -306,8 +312,10 @@ class IndexableSkipList {
       (sizeof(Node) + alignof(Link) - 1) / alignof(Link) * alignof(Link);
   static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
-  template <typename KeyArg>
-  std::optional<V> _insert(KeyArg&& key, V value);
+  template <typename KeyArg, typename Compare>
+  std::optional<V> _insert(KeyArg&& key, V value, Compare compare);
+  template <typename Compare>
+  const Node* _getNode(const K& key, Compare compare) const;
 
   static constexpr std::size_t _nodeSize(int levels) noexcept {
     const std::size_t size = kLinksOffset + static_cast<std::size_t>(levels) * sizeof(Link);
@@ -343,8 +351,10 @@ class IndexableSkipList {
 
   // The starting point of a search on the top level: the links of the last
   // top-level node whose key is less than `key`, or of the head.
-  const Link* _topStart(const K& key) const;
-  std::size_t _topLowerBound(const K& key) const;
+  template <typename Compare>
+  const Link* _topStart(const K& key, Compare compare) const;
+  template <typename Compare>
+  std::size_t _topLowerBound(const K& key, Compare compare) const;
 
   // The next random level: level k < maxHeight - 1 with probability
   // 1 / 2^(k + 1), the top level with 1 / 2^(maxHeight - 1). This is one
@@ -364,6 +374,20 @@ class IndexableSkipList {
       if (comparator_ == Known::function) return Known::compare(a, b);
     }
     return comparator_(a, b);
+  }
+
+  // Calls `body` with the comparison to use: the known comparator's inline
+  // body when the list was built with it, otherwise the pointer. Deciding
+  // once per operation keeps the test out of the search loops.
+  struct KnownComparison {
+    int operator()(const K& a, const K& b) const { return Known::compare(a, b); }
+  };
+  template <typename Body>
+  decltype(auto) _withComparison(Body&& body) const {
+    if constexpr (!std::is_void_v<Known>) {
+      if (comparator_ == Known::function) return body(KnownComparison{});
+    }
+    return body(comparator_);
   }
 
   Comparator comparator_;
@@ -405,13 +429,14 @@ auto IndexableSkipList<K, V, Known>::_newNode(KeyArg&& key, V&& value, int level
 }
 
 template <typename K, typename V, typename Known>
-std::size_t IndexableSkipList<K, V, Known>::_topLowerBound(const K& key) const {
+template <typename Compare>
+std::size_t IndexableSkipList<K, V, Known>::_topLowerBound(const K& key, Compare compare) const {
   // Number of top-level nodes whose key is less than `key`.
   std::size_t low = 0;
   std::size_t count = top_.size();
   while (count > 0) {
     const std::size_t half = count / 2;
-    if (_compare(key, top_[low + half].key) > 0) {
+    if (compare(key, top_[low + half].key) > 0) {
       low += half + 1;
       count -= half + 1;
     } else {
@@ -422,17 +447,19 @@ std::size_t IndexableSkipList<K, V, Known>::_topLowerBound(const K& key) const {
 }
 
 template <typename K, typename V, typename Known>
-auto IndexableSkipList<K, V, Known>::_topStart(const K& key) const -> const Link* {
-  const std::size_t below = _topLowerBound(key);
+template <typename Compare>
+auto IndexableSkipList<K, V, Known>::_topStart(const K& key, Compare compare) const -> const Link* {
+  const std::size_t below = _topLowerBound(key, compare);
   return below == 0 ? head_ : top_[below - 1].node->links();
 }
 
 template <typename K, typename V, typename Known>
-auto IndexableSkipList<K, V, Known>::_getNode(const K& key) const -> const Node* {
+template <typename Compare>
+auto IndexableSkipList<K, V, Known>::_getNode(const K& key, Compare compare) const -> const Node* {
   const Link* current = head_;
   int level = height_ - 1;
   if (level == maxHeight - 1) {
-    current = _topStart(key);
+    current = _topStart(key, compare);
     --level;
   }
   // A node found not less than `key` on one level is often the next node on
@@ -450,20 +477,20 @@ auto IndexableSkipList<K, V, Known>::_getNode(const K& key) const -> const Node*
       // while the comparison waits for `next` overlaps the two cache misses
       // of a large list instead of taking them one after the other.
       if (level > 0) _prefetchNode(current[level - 1].next);
-      if (_compare(key, next->key_) <= 0) {
+      if (compare(key, next->key_) <= 0) {
         bound = next;
         break;
       }
       current = next->links();
     }
   }
-  if (bound != nullptr && _compare(key, bound->key_) == 0) return bound;
+  if (bound != nullptr && compare(key, bound->key_) == 0) return bound;
   return nullptr;
 }
 
 template <typename K, typename V, typename Known>
-template <typename KeyArg>
-std::optional<V> IndexableSkipList<K, V, Known>::_insert(KeyArg&& key, V value) {
+template <typename KeyArg, typename Compare>
+std::optional<V> IndexableSkipList<K, V, Known>::_insert(KeyArg&& key, V value, Compare compare) {
   // One descent records, on every level, the last node before the key
   // (`update`) and how many entries the walk on that level stepped over
   // (`skipped`); the widths of the new node follow from the latter.
@@ -472,7 +499,7 @@ std::optional<V> IndexableSkipList<K, V, Known>::_insert(KeyArg&& key, V value) 
   Link* current = head_;
   int level = height_ - 1;
   if (level == maxHeight - 1) {
-    current = const_cast<Link*>(_topStart(key));
+    current = const_cast<Link*>(_topStart(key, compare));
     update[level] = current;
     skipped[level] = 0;  // not needed: no width is computed from the top level
     --level;
@@ -489,7 +516,7 @@ std::optional<V> IndexableSkipList<K, V, Known>::_insert(KeyArg&& key, V value) 
       // As in _getNode: the step one level down is fetched while `next`
       // is compared.
       if (level > 0) _prefetchNode(current[level - 1].next);
-      if (_compare(key, next->key_) <= 0) {
+      if (compare(key, next->key_) <= 0) {
         bound = next;
         break;
       }
@@ -501,7 +528,7 @@ std::optional<V> IndexableSkipList<K, V, Known>::_insert(KeyArg&& key, V value) 
   }
 
   // Present: replace in place. No draw, no structural change.
-  if (bound != nullptr && _compare(key, bound->key_) == 0) {
+  if (bound != nullptr && compare(key, bound->key_) == 0) {
     std::optional<V> previous(std::move(bound->value_));
     bound->value_ = std::move(value);
     return previous;
@@ -539,7 +566,7 @@ std::optional<V> IndexableSkipList<K, V, Known>::_insert(KeyArg&& key, V value) 
   }
 
   if (topEntry) {
-    top_.insert(top_.begin() + static_cast<std::ptrdiff_t>(_topLowerBound(node->key_)),
+    top_.insert(top_.begin() + static_cast<std::ptrdiff_t>(_topLowerBound(node->key_, compare)),
                 std::move(*topEntry));
   }
   ++length_;
@@ -552,7 +579,7 @@ std::optional<V> IndexableSkipList<K, V, Known>::remove(const K& key) {
   Link* current = head_;
   int level = height_ - 1;
   if (level == maxHeight - 1) {
-    current = const_cast<Link*>(_topStart(key));
+    current = const_cast<Link*>(_topStart(key, comparator_));
     update[level] = current;
     --level;
   }
@@ -584,7 +611,7 @@ std::optional<V> IndexableSkipList<K, V, Known>::remove(const K& key) {
   }
 
   if (levels == maxHeight) {
-    auto at = top_.begin() + static_cast<std::ptrdiff_t>(_topLowerBound(node->key_));
+    auto at = top_.begin() + static_cast<std::ptrdiff_t>(_topLowerBound(node->key_, comparator_));
     top_.erase(at);
   }
   // The height falls by at most one per deletion, and only when the removed
