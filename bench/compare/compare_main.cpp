@@ -159,7 +159,7 @@ void putBatches(Engine& engine, const Dataset& data) {
 }
 
 // put-single, get-random, reopen-scan, overwrite-hot and compaction on one
-// store; put-batch on a second one.
+// store; put-batch and put-issued on a fresh one each.
 RunFigures runOnce(const EngineInfo& info, const Dataset& data, const fs::path& base) {
   RunFigures figures;
   const double n = static_cast<double>(data.n);
@@ -224,28 +224,23 @@ RunFigures runOnce(const EngineInfo& info, const Dataset& data, const fs::path& 
     engine->close();
   }
 
-  {
+  // Seconds that `load` takes on a fresh, empty store.
+  auto timedOnFreshStore = [&](const std::function<void(Engine&)>& load) {
     TempDir dir(base, "compare");
     std::unique_ptr<Engine> engine = info.make();
     engine->open(dir.path());
-    double seconds = timed([&] { putBatches(*engine, data); });
-    figures["put-batch"] = {seconds, n, 0};
+    double seconds = timed([&] { load(*engine); });
     engine->close();
-  }
-
+    return seconds;
+  };
+  figures["put-batch"] = {timedOnFreshStore([&](Engine& engine) { putBatches(engine, data); }), n, 0};
   // Every put issued without waiting for it, as the application writes;
   // the time runs until all of them have completed.
-  {
-    TempDir dir(base, "compare");
-    std::unique_ptr<Engine> engine = info.make();
-    engine->open(dir.path());
-    double seconds = timed([&] {
-      for (std::uint32_t k : data.putOrder) engine->putIssued(data.keys[k], data.value(k));
-      engine->settle();
-    });
-    figures["put-issued"] = {seconds, n, 0};
-    engine->close();
-  }
+  figures["put-issued"] = {timedOnFreshStore([&](Engine& engine) {
+                             for (std::uint32_t k : data.putOrder) engine.putIssued(data.keys[k], data.value(k));
+                             engine.settle();
+                           }),
+                           n, 0};
   return figures;
 }
 
