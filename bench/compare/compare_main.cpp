@@ -64,6 +64,7 @@ struct FigureKind {
 const std::vector<FigureKind>& figureKinds() {
   static const std::vector<FigureKind> kinds = {
       {"put-single", Unit::Rate, false, false},
+      {"put-issued", Unit::Rate, false, false},
       {"put-batch", Unit::Rate, false, false},
       {"get-random", Unit::Rate, false, false},
       {"reopen-scan", Unit::Rate, true, false},
@@ -158,7 +159,7 @@ void putBatches(Engine& engine, const Dataset& data) {
 }
 
 // put-single, get-random, reopen-scan, overwrite-hot and compaction on one
-// store; put-batch on a second one.
+// store; put-batch and put-issued on a fresh one each.
 RunFigures runOnce(const EngineInfo& info, const Dataset& data, const fs::path& base) {
   RunFigures figures;
   const double n = static_cast<double>(data.n);
@@ -223,14 +224,23 @@ RunFigures runOnce(const EngineInfo& info, const Dataset& data, const fs::path& 
     engine->close();
   }
 
-  {
+  // Seconds that `load` takes on a fresh, empty store.
+  auto timedOnFreshStore = [&](const std::function<void(Engine&)>& load) {
     TempDir dir(base, "compare");
     std::unique_ptr<Engine> engine = info.make();
     engine->open(dir.path());
-    double seconds = timed([&] { putBatches(*engine, data); });
-    figures["put-batch"] = {seconds, n, 0};
+    double seconds = timed([&] { load(*engine); });
     engine->close();
-  }
+    return seconds;
+  };
+  figures["put-batch"] = {timedOnFreshStore([&](Engine& engine) { putBatches(engine, data); }), n, 0};
+  // Every put issued without waiting for it, as the application writes;
+  // the time runs until all of them have completed.
+  figures["put-issued"] = {timedOnFreshStore([&](Engine& engine) {
+                             for (std::uint32_t k : data.putOrder) engine.putIssued(data.keys[k], data.value(k));
+                             engine.settle();
+                           }),
+                           n, 0};
   return figures;
 }
 
@@ -445,14 +455,25 @@ void printJson(std::size_t n, const std::vector<EngineInfo>& engines, const Resu
 // ---------------------------------------------------------------------------
 // Resident memory
 
-std::uint64_t residentBytes() {
-  ::malloc_trim(0);
+// A field of /proc/self/status given in kB, in bytes.
+std::uint64_t statusBytes(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1)) * 1024;
   }
-  throw std::runtime_error("no VmRSS in /proc/self/status");
+  throw std::runtime_error("no " + field + " in /proc/self/status");
+}
+
+std::uint64_t residentBytes() {
+  ::malloc_trim(0);
+  return statusBytes("VmRSS");
+}
+
+// Starts the count of the peak resident memory (VmHWM) afresh.
+void resetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
 }
 
 const EngineInfo& engineNamed(const std::string& name) {
@@ -465,30 +486,41 @@ const EngineInfo& engineNamed(const std::string& name) {
 
 // In a fresh process: "put" loads the data into an empty store in batches,
 // "open" opens the store left by "put". Prints the resident bytes before and
-// after.
+// after, and the peak resident bytes in between.
 int rssChild(const std::string& mode, const std::string& engineName, const fs::path& dir, std::size_t n) {
   std::unique_ptr<Engine> engine = engineNamed(engineName).make();
   std::uint64_t before = 0;
   std::uint64_t after = 0;
+  std::uint64_t peak = 0;
   if (mode == "put") {
     Dataset data(n);
     engine->open(dir);
     before = residentBytes();
+    resetPeakResident();
     putBatches(*engine, data);
+    peak = statusBytes("VmHWM");
     after = residentBytes();
   } else {
     before = residentBytes();
+    resetPeakResident();
     engine->open(dir);
+    peak = statusBytes("VmHWM");
     after = residentBytes();
   }
   engine->close();
-  std::printf("%" PRIu64 " %" PRIu64 "\n", before, after);
+  std::printf("%" PRIu64 " %" PRIu64 " %" PRIu64 "\n", before, after, peak);
   return 0;
 }
 
-std::optional<std::pair<std::uint64_t, std::uint64_t>> spawnRssChild(const std::string& mode,
-                                                                      const std::string& engine,
-                                                                      const fs::path& dir, std::size_t n) {
+struct ResidentProbe {
+  std::uint64_t before = 0;
+  std::uint64_t after = 0;
+  // The highest resident size while the data was loaded or opened.
+  std::uint64_t peak = 0;
+};
+
+std::optional<ResidentProbe> spawnRssChild(const std::string& mode, const std::string& engine,
+                                           const fs::path& dir, std::size_t n) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
   std::fflush(stdout);
@@ -509,11 +541,12 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> spawnRssChild(const std::
   std::string output = readAll(pipeFds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  std::uint64_t before = 0;
-  std::uint64_t after = 0;
+  ResidentProbe probe;
   std::istringstream in(output);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !(in >> before >> after)) return std::nullopt;
-  return std::make_pair(before, after);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !(in >> probe.before >> probe.after >> probe.peak)) {
+    return std::nullopt;
+  }
+  return probe;
 }
 
 void measureResidentMemory(std::size_t n, const fs::path& base, const std::vector<EngineInfo>& engines,
@@ -529,8 +562,10 @@ void measureResidentMemory(std::size_t n, const fs::path& base, const std::vecto
   if (!jsonOnly) {
     std::printf("\nResident memory after loading N = %zu entries (key+value %zu bytes each), in fresh processes\n",
                 n, raw);
-    std::printf("%-12s %-6s %14s %14s %12s %10s\n", "engine", "after", "RSS before", "RSS after", "bytes/entry",
-                "/ raw");
+    std::printf("Peak: the highest resident size while loading or opening, above the size before.\n");
+    std::printf("Peak / (box + file): the peak while opening against the opened store plus its files.\n");
+    std::printf("%-12s %-6s %14s %14s %12s %10s %12s %20s\n", "engine", "after", "RSS before", "RSS after",
+                "bytes/entry", "/ raw", "peak/entry", "peak / (box + file)");
   }
   std::optional<TempDir> dir;
   std::string current;
@@ -548,17 +583,23 @@ void measureResidentMemory(std::size_t n, const fs::path& base, const std::vecto
       std::fprintf(stderr, "[rss] %s %s failed\n", probe.engine.c_str(), probe.mode.c_str());
       continue;
     }
-    double delta = static_cast<double>(result->second) - static_cast<double>(result->first);
-    double perEntry = delta / static_cast<double>(n);
+    const double delta = static_cast<double>(result->after) - static_cast<double>(result->before);
+    const double perEntry = delta / static_cast<double>(n);
+    const double peak = static_cast<double>(result->peak) - static_cast<double>(result->before);
+    const double peakPerEntry = peak / static_cast<double>(n);
+    const bool opening = probe.mode == "open";
+    const double files = opening ? static_cast<double>(directoryBytes(dir->path())) : 0;
     if (!jsonOnly) {
-      std::printf("%-12s %-6s %14" PRIu64 " %14" PRIu64 " %12.1f %9.2fx\n", probe.engine.c_str(),
-                  probe.mode.c_str(), result->first, result->second, perEntry, perEntry / static_cast<double>(raw));
+      std::printf("%-12s %-6s %14" PRIu64 " %14" PRIu64 " %12.1f %9.2fx %12.1f %20s\n", probe.engine.c_str(),
+                  probe.mode.c_str(), result->before, result->after, perEntry, perEntry / static_cast<double>(raw),
+                  peakPerEntry, opening ? ratio(peak, delta + files).c_str() : "");
     }
-    char line[256];
+    char line[384];
     std::snprintf(line, sizeof line,
                   "{\"workload\": \"rss-after-%s\", \"n\": %zu, \"engine\": \"%s\", \"bytes\": %.0f, "
-                  "\"bytes_per_entry\": %.1f, \"key_value_bytes_per_entry\": %zu}",
-                  probe.mode.c_str(), n, probe.engine.c_str(), delta, perEntry, raw);
+                  "\"bytes_per_entry\": %.1f, \"key_value_bytes_per_entry\": %zu, \"peak_bytes\": %.0f, "
+                  "\"peak_bytes_per_entry\": %.1f, \"file_bytes\": %.0f}",
+                  probe.mode.c_str(), n, probe.engine.c_str(), delta, perEntry, raw, peak, peakPerEntry, files);
     json.push_back(line);
   }
   for (const std::string& line : json) std::printf("%s\n", line.c_str());

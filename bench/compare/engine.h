@@ -33,6 +33,9 @@ class Engine {
 
   // One write of one entry.
   virtual void put(std::string_view key, std::string_view value) = 0;
+  // One write of one entry that the caller does not wait for: settle()
+  // waits for it. Stores whose writes complete at once just write.
+  virtual void putIssued(std::string_view key, std::string_view value) { put(key, value); }
   // One write of all the entries.
   virtual void putBatch(std::span<const Entry> entries) = 0;
   // Returns once every write issued so far has completed. Stores whose

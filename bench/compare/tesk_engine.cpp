@@ -63,6 +63,10 @@ class TeskEngine : public Engine {
     issue(box_->put(tesk::Key(key), toValue(value)));
   }
 
+  void putIssued(std::string_view key, std::string_view value) override {
+    last_ = box_->put(tesk::Key(key), toValue(value));
+  }
+
   void putBatch(std::span<const Entry> entries) override {
     tesk::Entries batch;
     batch.reserve(entries.size());

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "async/future.h"
+#include "backend/vm/storage_backend_vm.h"
 #include "box/box_base_impl.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/memory_file_system.h"
@@ -118,6 +123,193 @@ TEST_F(BackendFaultTest, FramesOfAFailedBatchNeverComeBack) {
     EXPECT_FALSE(box->containsKey("c"));
     EXPECT_EQ(box->length(), c.writeAfter ? 2 : 1);
   }
+}
+
+
+// Appends that wait behind one another are written together. Whatever goes
+// wrong, each one must end as it would have ended on its own: the same
+// results, the same key store, and the same file. Each case runs twice: with
+// every put awaited before the next (one write each) and with all puts
+// issued at once, where the fault is placed on the combined write.
+class CoalescedAppendTest : public BackendFaultTest {
+ protected:
+  struct Outcome {
+    std::vector<bool> failed;
+    std::vector<Value> values;
+    std::vector<std::uint8_t> file;
+    std::int64_t writes = 0;
+  };
+
+  static std::vector<std::pair<Key, Value>> puts() {
+    return {{Key("a"), Value(std::string(40, 'a'))},
+            {Key("b"), Value(std::string(50, 'b'))},
+            {Key("a"), Value(std::string(60, 'c'))},
+            {Key(7), Value(std::string(70, 'd'))}};
+  }
+
+  std::vector<std::uint8_t> fileBytes() {
+    ByteBuffer bytes = loop.run(memory->readFile("/db/b.tesk"));
+    return {bytes.span().begin(), bytes.span().end()};
+  }
+
+  // `fault` is set up just before the puts; `value(i)` replaces the value
+  // of put i when it gives one.
+  Outcome run(bool together, const std::function<void()>& fault,
+              const std::function<std::optional<Value>(std::size_t)>& value = nullptr) {
+    auto box = open();
+    loop.run(box->put("before", Value(1)));
+    const std::int64_t writesBefore = faults->calls(Operation::Write);
+    fault();
+    std::vector<Future<void>> results;
+    for (std::size_t i = 0; i < puts().size(); ++i) {
+      auto [key, v] = puts()[i];
+      if (value) {
+        if (std::optional<Value> other = value(i)) v = *other;
+      }
+      results.push_back(box->put(key, v));
+      if (!together) loop.runUntilIdle();
+    }
+    loop.runUntilIdle();
+    Outcome outcome;
+    outcome.writes = faults->calls(Operation::Write) - writesBefore;
+    for (Future<void>& result : results) {
+      EXPECT_TRUE(result.isReady());
+      outcome.failed.push_back(result.hasError());
+      result.ignoreError();
+    }
+    for (const char* key : {"a", "b"}) outcome.values.push_back(box->get(key));
+    outcome.values.push_back(box->get(7));
+    faults->clearFaults();
+    loop.run(box->close());
+    outcome.file = fileBytes();
+    loop.run(memory->deleteFile("/db/b.tesk"));
+    return outcome;
+  }
+
+  static void expectSame(const Outcome& alone, const Outcome& together) {
+    EXPECT_EQ(together.failed, alone.failed);
+    EXPECT_EQ(together.values, alone.values);
+    EXPECT_EQ(together.file, alone.file);
+  }
+};
+
+TEST_F(CoalescedAppendTest, WaitingAppendsShareOneWriteAndWriteTheSameBytes) {
+  Outcome alone = run(false, [] {});
+  Outcome together = run(true, [] {});
+  expectSame(alone, together);
+  EXPECT_EQ(alone.failed, std::vector<bool>(4, false));
+  EXPECT_EQ(alone.writes, 4);
+  EXPECT_EQ(together.writes, 1);
+}
+
+// The combined write fails in different ways; the appends are then written
+// one at a time, as they would have been, and the file holds no trace of
+// the failed write.
+TEST_F(CoalescedAppendTest, AFailedCombinedWriteIsCutBackAndRepeatedOneByOne) {
+  // Every frame here is longer than 50 bytes: 100 bytes end inside the
+  // second one.
+  constexpr std::size_t kShort = 100;
+  struct Case {
+    const char* name;
+    std::function<void(FaultInjectingFileSystem&)> combined;
+    std::int64_t writes;  // combined write, then one per append
+  };
+  const Case cases[] = {
+      {"fails", [](FaultInjectingFileSystem& f) { f.failWrite(1); }, 5},
+      {"short", [](FaultInjectingFileSystem& f) { f.shortWrite(1, kShort); }, 5},
+      {"short, and the cut fails",
+       [](FaultInjectingFileSystem& f) {
+         f.shortWrite(1, kShort);
+         f.failCall(Operation::Truncate, 1);
+       },
+       5},
+  };
+  Outcome alone = run(false, [] {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome together = run(true, [&] { c.combined(*faults); });
+    expectSame(alone, together);
+    EXPECT_EQ(together.writes, c.writes);
+  }
+}
+
+// When one of the appends fails on its own too, only its caller sees it: the
+// appends before and after it are written, and its batch is cancelled.
+TEST_F(CoalescedAppendTest, AnAppendThatFailsAloneFailsOnlyItsCaller) {
+  // Alone, put 2 is the third write; together, the combined write and then
+  // puts 0 and 1 come first.
+  Outcome alone = run(false, [&] { faults->failWrite(3); });
+  Outcome together = run(true, [&] {
+    faults->failWrite(1);
+    faults->failWrite(4);
+  });
+  expectSame(alone, together);
+  EXPECT_EQ(together.failed, (std::vector<bool>{false, false, true, false}));
+  EXPECT_EQ(together.values[0], Value(std::string(40, 'a')));
+}
+
+// An append whose value cannot be encoded fails before anything is written;
+// the others still share one write.
+TEST_F(CoalescedAppendTest, AnAppendThatCannotBeEncodedFailsAlone) {
+  auto unencodable = [](std::size_t i) -> std::optional<Value> {
+    if (i == 1) return Value(std::numeric_limits<std::int64_t>::max());
+    return std::nullopt;
+  };
+  Outcome alone = run(false, [] {}, unencodable);
+  Outcome together = run(true, [] {}, unencodable);
+  expectSame(alone, together);
+  EXPECT_EQ(together.failed, (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(together.writes, 1);
+}
+
+// A compaction queued between appends keeps them apart: those before it are
+// in the compacted file, those after it behind it.
+TEST_F(CoalescedAppendTest, AppendsDoNotJoinAcrossAQueuedCompaction) {
+  auto box = open();
+  loop.run(box->put("a", Value(1)));
+  loop.run(box->put("a", Value(2)));
+  const std::int64_t writesBefore = faults->calls(Operation::Write);
+  Future<void> first = box->put("b", Value(3));
+  Future<void> compaction = box->compact();
+  Future<void> second = box->put("c", Value(4));
+  Future<void> third = box->put("d", Value(5));
+  loop.run(third);
+  EXPECT_TRUE(first.isReady() && compaction.isReady() && second.isReady());
+  // The first append, the compacted file, then the last two together.
+  EXPECT_EQ(faults->calls(Operation::Write) - writesBefore, 3);
+  const std::int64_t live = box->keystore().get("a")->length + box->keystore().get("b")->length;
+  EXPECT_EQ(box->keystore().get("c")->offset, live);
+  EXPECT_EQ(box->keystore().get("d")->offset, live + box->keystore().get("c")->length);
+  loop.run(box->close());
+  auto reopened = open();
+  EXPECT_EQ(reopened->length(), 4);
+  EXPECT_EQ(reopened->get("a"), Value(2));
+  EXPECT_EQ(reopened->get("d"), Value(5));
+}
+
+// Waiting appends are taken together only up to a bound; beyond it the next
+// write starts, so a long queue never makes one huge buffer.
+TEST_F(CoalescedAppendTest, CombinedWritesStayNearTheBound) {
+  auto box = open();
+  const std::int64_t writesBefore = faults->calls(Operation::Write);
+  const std::int64_t bytesBefore = faults->bytesWritten();
+  constexpr int kPuts = 40;
+  std::vector<Future<void>> results;
+  for (int i = 0; i < kPuts; ++i) results.push_back(box->put(i, Value(std::string(50000, 'x'))));
+  loop.run(results.back());
+  for (Future<void>& result : results) EXPECT_FALSE(result.hasError());
+  const std::int64_t writes = faults->calls(Operation::Write) - writesBefore;
+  const std::int64_t bytes = faults->bytesWritten() - bytesBefore;
+  // A write takes frames until they reach the bound: the frames below it
+  // and the one that crosses it.
+  const std::int64_t frameLength = box->keystore().get(0)->length;
+  const std::int64_t perWrite = static_cast<std::int64_t>(kCoalescedWriteBound) / frameLength + 1;
+  ASSERT_LT(perWrite, kPuts);
+  EXPECT_EQ(writes, (kPuts + perWrite - 1) / perWrite);
+  EXPECT_EQ(bytes, kPuts * frameLength);
+  loop.run(box->close());
+  auto reopened = open();
+  EXPECT_EQ(reopened->length(), kPuts);
 }
 
 }  // namespace

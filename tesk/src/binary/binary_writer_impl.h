@@ -49,8 +49,11 @@ class BinaryWriterImpl final : public BinaryWriter {
   std::span<const std::uint8_t> toBytes() const noexcept { return {buffer_.get(), position_}; }
   std::size_t position() const noexcept { return position_; }
   // Starts over at position 0, keeping the buffer (also after an error).
-  void clear() noexcept {
-    position_ = 0;
+  void clear() noexcept { rewind(0); }
+  // Drops everything written after `position` (not beyond the current
+  // position), also a partial encoding that an error left.
+  void rewind(std::size_t position) noexcept {
+    if (position < position_) position_ = position;
     depth_ = 0;
   }
   std::size_t capacity() const noexcept { return capacity_; }

@@ -26,6 +26,10 @@ class Key {
   bool isString() const noexcept { return value_.index() == 1; }
   std::int64_t asInt() const { return std::get<0>(value_); }
   const std::string& asString() const { return std::get<1>(value_); }
+  // As asInt() and asString(), for a key already known to be of that kind:
+  // no check, so they can sit in a tight loop.
+  std::int64_t intUnchecked() const noexcept { return *std::get_if<0>(&value_); }
+  const std::string& stringUnchecked() const noexcept { return *std::get_if<1>(&value_); }
 
   friend bool operator==(const Key& a, const Key& b) = default;
 

@@ -1,72 +1,7 @@
 #include "box/key_comparator.h"
 
-#include <bit>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <string>
-
 namespace tesk {
 
-namespace {
-
-// Keys are UTF-8. Byte order is code-point order, and code-point order is
-// UTF-16 order except for one pair of ranges: a supplementary character
-// (U+10000 and up, a surrogate pair in UTF-16, lead byte F0..F4) sorts
-// before U+E000..U+FFFF (lead byte EE or EF), because surrogates start at
-// D800. Lead bytes are the only place where these bytes occur, so moving EE
-// and EF above every other byte value gives UTF-16 order when applied to the
-// first differing byte. Applied to arbitrary bytes it is still a total order
-// (plain lexicographic order over a permuted alphabet), so malformed text
-// cannot break the index.
-inline unsigned byteWeight(unsigned char byte) {
-  if (byte < 0xEE) return byte;
-  if (byte <= 0xEF) return byte + 0x10;  // EE, EF -> FE, FF
-  return byte - 2;                       // F0..FF -> EE..FD
-}
-
-// Index of the first byte where the two ranges differ, or n.
-std::size_t firstDifference(const unsigned char* pa, const unsigned char* pb, std::size_t n) {
-  std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t x;
-      std::uint64_t y;
-      std::memcpy(&x, pa + i, 8);
-      std::memcpy(&y, pb + i, 8);
-      if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
-    }
-  }
-  while (i < n && pa[i] == pb[i]) ++i;
-  return i;
-}
-
-int compareUtf16(const std::string& a, const std::string& b) {
-  const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
-  const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
-  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-  const std::size_t i = firstDifference(pa, pb, n);
-  if (i == n) {
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-  }
-  const unsigned char ca = pa[i];
-  const unsigned char cb = pb[i];
-  if ((ca | cb) < 0xEE) return ca < cb ? -1 : 1;  // the common case
-  return byteWeight(ca) < byteWeight(cb) ? -1 : 1;
-}
-
-}  // namespace
-
-int defaultKeyComparator(const Key& a, const Key& b) {
-  if (a.isInt()) {
-    if (!b.isInt()) return -1;
-    const std::int64_t x = a.asInt();
-    const std::int64_t y = b.asInt();
-    return x < y ? -1 : (x > y ? 1 : 0);
-  }
-  if (b.isInt()) return 1;
-  return compareUtf16(a.asString(), b.asString());
-}
+int defaultKeyComparator(const Key& a, const Key& b) { return DefaultKeyOrder::compare(a, b); }
 
 }  // namespace tesk

@@ -40,7 +40,7 @@ struct KeyTransaction {
 
 class Keystore {
  public:
-  using Store = IndexableSkipList<Key, FramePtr>;
+  using Store = IndexableSkipList<Key, FramePtr, DefaultKeyOrder>;
   // The live frames in ascending key order, read when walked.
   using FrameIterable = Store::ValueIterable;
 

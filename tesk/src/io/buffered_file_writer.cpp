@@ -8,9 +8,13 @@ BufferedFileWriter::BufferedFileWriter(RandomAccessFile& file, std::int64_t flus
     : file_(file), flushThreshold_(flushThreshold) {}
 
 Future<void> BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
-  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-  if (pendingBytes() >= flushThreshold_) return flush();
+  if (append(bytes)) return flush();
   return Future<void>::ready();
+}
+
+bool BufferedFileWriter::append(std::span<const std::uint8_t> bytes) {
+  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  return pendingBytes() >= flushThreshold_;
 }
 
 Future<void> BufferedFileWriter::flush() {

@@ -27,6 +27,11 @@ class BufferedFileWriter {
   // Copies `bytes` into the pending bytes; if that makes the threshold or
   // more pending, completes when they have been written.
   Future<void> write(std::span<const std::uint8_t> bytes);
+  // As write(), for a caller that goes on at once when nothing is to be
+  // written: copies `bytes` into the pending bytes and says whether that
+  // makes the threshold or more pending, in which case the caller writes
+  // them out with flush() before it goes on.
+  bool append(std::span<const std::uint8_t> bytes);
   // Writes all pending bytes in one write; completes at once when there are
   // none. On failure the bytes taken for the write are gone.
   Future<void> flush();

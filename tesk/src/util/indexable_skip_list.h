@@ -27,6 +27,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -135,7 +136,13 @@ class NodePool {
 
 }  // namespace detail
 
-template <typename K, typename V>
+// `Known`, when given, is a comparator the list may meet, with its body in
+// view: a type with a static `function` (the comparator as given to the
+// constructor) and a static `compare` that does the same. A list built with
+// that comparator then calls `compare` directly, where it can be inlined
+// into the search loops; any other comparator is called through its
+// pointer.
+template <typename K, typename V, typename Known = void>
 class IndexableSkipList {
  public:
   // Number of levels of the head; levels are numbered 0 to maxHeight - 1.
@@ -242,8 +249,12 @@ class IndexableSkipList {
   // Stores `value` under `key`. Returns the value previously stored under a
   // key that compares equal (which is then replaced in place), or nothing
   // when a new entry was added.
-  std::optional<V> insert(const K& key, V value) { return _insert(key, std::move(value)); }
-  std::optional<V> insert(K&& key, V value) { return _insert(std::move(key), std::move(value)); }
+  std::optional<V> insert(const K& key, V value) {
+    return _withComparison([&](auto compare) { return _insert(key, std::move(value), compare); });
+  }
+  std::optional<V> insert(K&& key, V value) {
+    return _withComparison([&](auto compare) { return _insert(std::move(key), std::move(value), compare); });
+  }
 
   // Removes the entry whose key compares equal and returns its value, or
   // nothing (and changes nothing) when there is none. ("delete" is a
@@ -258,7 +269,9 @@ class IndexableSkipList {
   }
 
   // The node whose key compares equal, or null.
-  const Node* _getNode(const K& key) const;
+  const Node* _getNode(const K& key) const {
+    return _withComparison([&](auto compare) { return _getNode(key, compare); });
+  }
 
   ValueIterable values() const { return ValueIterable(head_); }
 
@@ -299,8 +312,10 @@ class IndexableSkipList {
       (sizeof(Node) + alignof(Link) - 1) / alignof(Link) * alignof(Link);
   static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
-  template <typename KeyArg>
-  std::optional<V> _insert(KeyArg&& key, V value);
+  template <typename KeyArg, typename Compare>
+  std::optional<V> _insert(KeyArg&& key, V value, Compare compare);
+  template <typename Compare>
+  const Node* _getNode(const K& key, Compare compare) const;
 
   static constexpr std::size_t _nodeSize(int levels) noexcept {
     const std::size_t size = kLinksOffset + static_cast<std::size_t>(levels) * sizeof(Link);
@@ -336,8 +351,10 @@ class IndexableSkipList {
 
   // The starting point of a search on the top level: the links of the last
   // top-level node whose key is less than `key`, or of the head.
-  const Link* _topStart(const K& key) const;
-  std::size_t _topLowerBound(const K& key) const;
+  template <typename Compare>
+  const Link* _topStart(const K& key, Compare compare) const;
+  template <typename Compare>
+  std::size_t _topLowerBound(const K& key, Compare compare) const;
 
   // The next random level: level k < maxHeight - 1 with probability
   // 1 / 2^(k + 1), the top level with 1 / 2^(maxHeight - 1). This is one
@@ -352,6 +369,27 @@ class IndexableSkipList {
     return std::countr_zero(z | (std::uint64_t{1} << (maxHeight - 1)));
   }
 
+  int _compare(const K& a, const K& b) const {
+    if constexpr (!std::is_void_v<Known>) {
+      if (comparator_ == Known::function) return Known::compare(a, b);
+    }
+    return comparator_(a, b);
+  }
+
+  // Calls `body` with the comparison to use: the known comparator's inline
+  // body when the list was built with it, otherwise the pointer. Deciding
+  // once per operation keeps the test out of the search loops.
+  struct KnownComparison {
+    int operator()(const K& a, const K& b) const { return Known::compare(a, b); }
+  };
+  template <typename Body>
+  decltype(auto) _withComparison(Body&& body) const {
+    if constexpr (!std::is_void_v<Known>) {
+      if (comparator_ == Known::function) return body(KnownComparison{});
+    }
+    return body(comparator_);
+  }
+
   Comparator comparator_;
   std::uint64_t randomState_;
   int height_ = 1;
@@ -362,20 +400,20 @@ class IndexableSkipList {
   detail::NodePool pool_;
 };
 
-template <typename K, typename V>
-auto IndexableSkipList<K, V>::Node::links() noexcept -> Link* {
+template <typename K, typename V, typename Known>
+auto IndexableSkipList<K, V, Known>::Node::links() noexcept -> Link* {
   return std::launder(reinterpret_cast<Link*>(reinterpret_cast<std::byte*>(this) + kLinksOffset));
 }
 
-template <typename K, typename V>
-auto IndexableSkipList<K, V>::Node::links() const noexcept -> const Link* {
+template <typename K, typename V, typename Known>
+auto IndexableSkipList<K, V, Known>::Node::links() const noexcept -> const Link* {
   return std::launder(
       reinterpret_cast<const Link*>(reinterpret_cast<const std::byte*>(this) + kLinksOffset));
 }
 
-template <typename K, typename V>
+template <typename K, typename V, typename Known>
 template <typename KeyArg>
-auto IndexableSkipList<K, V>::_newNode(KeyArg&& key, V&& value, int levels) -> Node* {
+auto IndexableSkipList<K, V, Known>::_newNode(KeyArg&& key, V&& value, int levels) -> Node* {
   static_assert(maxHeight == detail::NodePool::kSizeClasses);
   void* memory = pool_.allocate(_nodeSize(levels), levels - 1);
   Node* node;
@@ -390,14 +428,15 @@ auto IndexableSkipList<K, V>::_newNode(KeyArg&& key, V&& value, int levels) -> N
   return node;
 }
 
-template <typename K, typename V>
-std::size_t IndexableSkipList<K, V>::_topLowerBound(const K& key) const {
+template <typename K, typename V, typename Known>
+template <typename Compare>
+std::size_t IndexableSkipList<K, V, Known>::_topLowerBound(const K& key, Compare compare) const {
   // Number of top-level nodes whose key is less than `key`.
   std::size_t low = 0;
   std::size_t count = top_.size();
   while (count > 0) {
     const std::size_t half = count / 2;
-    if (comparator_(key, top_[low + half].key) > 0) {
+    if (compare(key, top_[low + half].key) > 0) {
       low += half + 1;
       count -= half + 1;
     } else {
@@ -407,18 +446,20 @@ std::size_t IndexableSkipList<K, V>::_topLowerBound(const K& key) const {
   return low;
 }
 
-template <typename K, typename V>
-auto IndexableSkipList<K, V>::_topStart(const K& key) const -> const Link* {
-  const std::size_t below = _topLowerBound(key);
+template <typename K, typename V, typename Known>
+template <typename Compare>
+auto IndexableSkipList<K, V, Known>::_topStart(const K& key, Compare compare) const -> const Link* {
+  const std::size_t below = _topLowerBound(key, compare);
   return below == 0 ? head_ : top_[below - 1].node->links();
 }
 
-template <typename K, typename V>
-auto IndexableSkipList<K, V>::_getNode(const K& key) const -> const Node* {
+template <typename K, typename V, typename Known>
+template <typename Compare>
+auto IndexableSkipList<K, V, Known>::_getNode(const K& key, Compare compare) const -> const Node* {
   const Link* current = head_;
   int level = height_ - 1;
   if (level == maxHeight - 1) {
-    current = _topStart(key);
+    current = _topStart(key, compare);
     --level;
   }
   // A node found not less than `key` on one level is often the next node on
@@ -436,20 +477,20 @@ auto IndexableSkipList<K, V>::_getNode(const K& key) const -> const Node* {
       // while the comparison waits for `next` overlaps the two cache misses
       // of a large list instead of taking them one after the other.
       if (level > 0) _prefetchNode(current[level - 1].next);
-      if (comparator_(key, next->key_) <= 0) {
+      if (compare(key, next->key_) <= 0) {
         bound = next;
         break;
       }
       current = next->links();
     }
   }
-  if (bound != nullptr && comparator_(key, bound->key_) == 0) return bound;
+  if (bound != nullptr && compare(key, bound->key_) == 0) return bound;
   return nullptr;
 }
 
-template <typename K, typename V>
-template <typename KeyArg>
-std::optional<V> IndexableSkipList<K, V>::_insert(KeyArg&& key, V value) {
+template <typename K, typename V, typename Known>
+template <typename KeyArg, typename Compare>
+std::optional<V> IndexableSkipList<K, V, Known>::_insert(KeyArg&& key, V value, Compare compare) {
   // One descent records, on every level, the last node before the key
   // (`update`) and how many entries the walk on that level stepped over
   // (`skipped`); the widths of the new node follow from the latter.
@@ -458,7 +499,7 @@ std::optional<V> IndexableSkipList<K, V>::_insert(KeyArg&& key, V value) {
   Link* current = head_;
   int level = height_ - 1;
   if (level == maxHeight - 1) {
-    current = const_cast<Link*>(_topStart(key));
+    current = const_cast<Link*>(_topStart(key, compare));
     update[level] = current;
     skipped[level] = 0;  // not needed: no width is computed from the top level
     --level;
@@ -475,7 +516,7 @@ std::optional<V> IndexableSkipList<K, V>::_insert(KeyArg&& key, V value) {
       // As in _getNode: the step one level down is fetched while `next`
       // is compared.
       if (level > 0) _prefetchNode(current[level - 1].next);
-      if (comparator_(key, next->key_) <= 0) {
+      if (compare(key, next->key_) <= 0) {
         bound = next;
         break;
       }
@@ -487,7 +528,7 @@ std::optional<V> IndexableSkipList<K, V>::_insert(KeyArg&& key, V value) {
   }
 
   // Present: replace in place. No draw, no structural change.
-  if (bound != nullptr && comparator_(key, bound->key_) == 0) {
+  if (bound != nullptr && compare(key, bound->key_) == 0) {
     std::optional<V> previous(std::move(bound->value_));
     bound->value_ = std::move(value);
     return previous;
@@ -525,20 +566,20 @@ std::optional<V> IndexableSkipList<K, V>::_insert(KeyArg&& key, V value) {
   }
 
   if (topEntry) {
-    top_.insert(top_.begin() + static_cast<std::ptrdiff_t>(_topLowerBound(node->key_)),
+    top_.insert(top_.begin() + static_cast<std::ptrdiff_t>(_topLowerBound(node->key_, compare)),
                 std::move(*topEntry));
   }
   ++length_;
   return std::nullopt;
 }
 
-template <typename K, typename V>
-std::optional<V> IndexableSkipList<K, V>::remove(const K& key) {
+template <typename K, typename V, typename Known>
+std::optional<V> IndexableSkipList<K, V, Known>::remove(const K& key) {
   Link* update[maxHeight];
   Link* current = head_;
   int level = height_ - 1;
   if (level == maxHeight - 1) {
-    current = const_cast<Link*>(_topStart(key));
+    current = const_cast<Link*>(_topStart(key, comparator_));
     update[level] = current;
     --level;
   }
@@ -546,7 +587,7 @@ std::optional<V> IndexableSkipList<K, V>::remove(const K& key) {
   for (; level >= 0; --level) {
     for (;;) {
       Node* next = current[level].next;
-      if (next == nullptr || next == bound || comparator_(key, next->key_) <= 0) {
+      if (next == nullptr || next == bound || _compare(key, next->key_) <= 0) {
         bound = next;
         break;
       }
@@ -554,7 +595,7 @@ std::optional<V> IndexableSkipList<K, V>::remove(const K& key) {
     }
     update[level] = current;
   }
-  if (bound == nullptr || comparator_(key, bound->key_) != 0) return std::nullopt;
+  if (bound == nullptr || _compare(key, bound->key_) != 0) return std::nullopt;
 
   Node* node = bound;
   const Link* links = node->links();
@@ -570,7 +611,7 @@ std::optional<V> IndexableSkipList<K, V>::remove(const K& key) {
   }
 
   if (levels == maxHeight) {
-    auto at = top_.begin() + static_cast<std::ptrdiff_t>(_topLowerBound(node->key_));
+    auto at = top_.begin() + static_cast<std::ptrdiff_t>(_topLowerBound(node->key_, comparator_));
     top_.erase(at);
   }
   // The height falls by at most one per deletion, and only when the removed
@@ -583,9 +624,9 @@ std::optional<V> IndexableSkipList<K, V>::remove(const K& key) {
   return result;
 }
 
-template <typename K, typename V>
+template <typename K, typename V, typename Known>
 template <typename EntryAt>
-void IndexableSkipList<K, V>::appendAscending(std::size_t count, EntryAt&& entry) {
+void IndexableSkipList<K, V, Known>::appendAscending(std::size_t count, EntryAt&& entry) {
   // The last node on every level (or the head) and its position.
   Link* last[maxHeight];
   std::int64_t lastPosition[maxHeight];
@@ -612,7 +653,7 @@ void IndexableSkipList<K, V>::appendAscending(std::size_t count, EntryAt&& entry
 
   for (std::size_t i = 0; i < count; ++i) {
     auto [key, value] = entry(i);
-    if (lastNode != nullptr && comparator_(key, lastNode->key_) <= 0) {
+    if (lastNode != nullptr && _compare(key, lastNode->key_) <= 0) {
       throw std::invalid_argument("appendAscending: keys not strictly ascending");
     }
     int top = _randomTop();
@@ -637,8 +678,8 @@ void IndexableSkipList<K, V>::appendAscending(std::size_t count, EntryAt&& entry
   }
 }
 
-template <typename K, typename V>
-void IndexableSkipList<K, V>::clear() noexcept {
+template <typename K, typename V, typename Known>
+void IndexableSkipList<K, V, Known>::clear() noexcept {
   Node* node = head_[0].next;
   while (node != nullptr) {
     Node* next = node->links()[0].next;
@@ -651,8 +692,8 @@ void IndexableSkipList<K, V>::clear() noexcept {
   length_ = 0;
 }
 
-template <typename K, typename V>
-std::string IndexableSkipList<K, V>::checkInvariants() const {
+template <typename K, typename V, typename Known>
+std::string IndexableSkipList<K, V, Known>::checkInvariants() const {
   if (height_ < 1 || height_ > maxHeight) return "height out of range: " + std::to_string(height_);
   for (const Link& link : head_) {
     if (link.width != 0) return "head has a non-zero width";
@@ -662,7 +703,7 @@ std::string IndexableSkipList<K, V>::checkInvariants() const {
   for (const Node* node = head_[0].next; node != nullptr; node = node->links()[0].next) {
     if (node->levels_ < 1 || node->levels_ > maxHeight) return "node with a bad number of levels";
     if (node->levels_ > height_) return "node taller than the height";
-    if (!nodes.empty() && comparator_(nodes.back()->key_, node->key_) >= 0) {
+    if (!nodes.empty() && _compare(nodes.back()->key_, node->key_) >= 0) {
       return "level 0 not strictly ascending at position " + std::to_string(nodes.size() + 1);
     }
     nodes.push_back(node);
@@ -702,7 +743,7 @@ std::string IndexableSkipList<K, V>::checkInvariants() const {
   }
   if (topNodes.size() != top_.size()) return "top-level index out of step with the top level";
   for (std::size_t i = 0; i < topNodes.size(); ++i) {
-    if (top_[i].node != topNodes[i] || comparator_(top_[i].key, topNodes[i]->key_) != 0) {
+    if (top_[i].node != topNodes[i] || _compare(top_[i].key, topNodes[i]->key_) != 0) {
       return "top-level index out of step with the top level";
     }
   }

@@ -58,13 +58,15 @@ class ReadWriteSync {
   }
 
  private:
+  struct Queue;
+
   // One queued task with its caller's result.
   class Job {
    public:
     virtual ~Job() = default;
-    // Calls the task. `whenSettled` runs on a later turn, once the task's
-    // result has settled and has been handed to the caller.
-    virtual void start(EventLoop::Task whenSettled) = 0;
+    // Calls the task. Once the task's result has settled and has been handed
+    // to the caller, on a later turn, `queue` starts its next task.
+    virtual void start(std::shared_ptr<Queue> queue) = 0;
   };
 
   template <typename T, typename Task>
@@ -73,22 +75,32 @@ class ReadWriteSync {
     explicit TypedJob(Task task) : task_(std::move(task)) {}
     Future<T> result() const { return result_.future(); }
 
-    void start(EventLoop::Task whenSettled) override {
+    void start(std::shared_ptr<Queue> queue) override {
+      // Kept here rather than in the continuations, which then fit the
+      // loop's task without an allocation of their own.
+      queue_ = std::move(queue);
       try {
         running_ = task_();
         if (!running_.valid()) throw std::logic_error("ReadWriteSync: a task returned no result");
       } catch (...) {
         result_.completeError(std::current_exception());
-        _currentLoop().post(std::move(whenSettled));
+        _currentLoop().post([this] { _startNext(); });
         return;
       }
-      running_.onSettled([this, whenSettled = std::move(whenSettled)] {
+      running_.onSettled([this] {
         _handOver();
-        whenSettled();
+        _startNext();
       });
     }
 
    private:
+    void _startNext() {
+      // Starting the next task destroys this job: the queue is taken out of
+      // it first.
+      std::shared_ptr<Queue> queue = std::move(queue_);
+      queue->startNext();
+    }
+
     void _handOver() {
       if (result_.isCompleted()) return;
       try {
@@ -106,22 +118,27 @@ class ReadWriteSync {
     Task task_;
     Completer<T> result_;
     Future<T> running_;
+    std::shared_ptr<Queue> queue_;
   };
 
   struct Queue : std::enable_shared_from_this<Queue> {
     std::deque<std::unique_ptr<Job>> waiting;
     std::unique_ptr<Job> running;
-    bool active = false;  // a task runs or is about to start
+    // Set while a task runs or is about to start: the queue then lives at
+    // least until it has settled, even when its ReadWriteSync is gone.
+    std::shared_ptr<Queue> active;
 
     void startNext() {
       running.reset();
       if (waiting.empty()) {
-        active = false;
+        // May destroy the queue, when it goes out of scope: nothing is
+        // touched after that.
+        std::shared_ptr<Queue> last = std::move(active);
         return;
       }
       running = std::move(waiting.front());
       waiting.pop_front();
-      running->start([self = shared_from_this()] { self->startNext(); });
+      running->start(shared_from_this());
     }
   };
 
@@ -136,8 +153,10 @@ class ReadWriteSync {
     auto job = std::make_unique<TypedJob<T, Task>>(std::move(task));
     Future<T> result = job->result();
     if (!queue_->active) {
-      _currentLoop().post([queue = queue_] { queue->startNext(); });
-      queue_->active = true;
+      // The posted task holds the queue by a plain pointer, small enough for
+      // the loop's task to need no allocation; `active` keeps it alive.
+      _currentLoop().post([queue = queue_.get()] { queue->startNext(); });
+      queue_->active = queue_;
     }
     queue_->waiting.push_back(std::move(job));
     return result;

@@ -112,25 +112,127 @@ Future<std::string> StorageBackendVm::_keepDamagedBytes(std::span<const std::uin
 }
 
 Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
-  // The task, and with it the batch, lives until the append has settled.
-  return ioSync_.syncWrite<void>([self = shared_from_this(), frames = std::move(frames)]() {
-    return self->_writeFrames(frames);
-  });
+  // Appends that queue up behind one another while nothing else is queued
+  // between them share one task: when it starts it writes them all, in
+  // order, together where it can. An append requested once that task runs
+  // waits for the next one.
+  if (!appendGroupOpen_) {
+    appendGroups_.push_back(0);
+    appendGroupOpen_ = true;
+    ioSync_.syncWrite<void>([self = shared_from_this()]() { return self->_writeGroup(); });
+  }
+  ++appendGroups_.back();
+  appends_.emplace_back().frames = std::move(frames);
+  return appends_.back().done.future();
 }
 
-Future<void> StorageBackendVm::_writeFrames(const std::vector<FramePtr>& frames) {
-  // Every frame is encoded before anything is written. Appends run one at a
-  // time, so they share one encoding buffer; one that a large batch grew is
-  // not kept.
+BinaryWriterImpl& StorageBackendVm::_appendWriter() {
   if (!appendWriter_) {
     appendWriter_ = std::make_unique<BinaryWriterImpl>(*registry_, kWriteBufferSize);
   } else {
     appendWriter_->clear();
   }
-  BinaryWriterImpl& writer = *appendWriter_;
-  for (const FramePtr& frame : frames) frame->length = writer.writeFrame(*frame);
-  std::span<const std::uint8_t> bytes = writer.toBytes();
-  if (bytes.empty()) co_return;
+  return *appendWriter_;
+}
+
+std::size_t StorageBackendVm::_encodeAppends(std::size_t count) {
+  // Every frame is encoded before anything is written. Appends run one task
+  // at a time, so they share one encoding buffer. An append that cannot be
+  // encoded leaves nothing in it and fails alone.
+  BinaryWriterImpl& writer = _appendWriter();
+  std::size_t taken = 0;
+  while (taken < count && (taken == 0 || writer.position() < kCoalescedWriteBound)) {
+    Append& append = appends_[taken++];
+    append.start = writer.position();
+    try {
+      for (const FramePtr& frame : append.frames) frame->length = writer.writeFrame(*frame);
+    } catch (...) {
+      append.encodingError = std::current_exception();
+      writer.rewind(append.start);
+    }
+    append.end = writer.position();
+  }
+  return taken;
+}
+
+void StorageBackendVm::_settleAppends(std::size_t count, const std::exception_ptr& failure) {
+  for (std::size_t i = 0; i < count; ++i) {
+    Append append = std::move(appends_.front());
+    appends_.pop_front();
+    if (append.encodingError) {
+      append.done.completeError(append.encodingError);
+    } else if (failure && append.end > append.start) {
+      append.done.completeError(failure);
+    } else {
+      for (const FramePtr& frame : append.frames) {
+        frame->offset = appendOffset_;
+        appendOffset_ += frame->length;
+      }
+      append.done.complete();
+    }
+  }
+}
+
+Future<void> StorageBackendVm::_writeGroup() {
+  auto self = shared_from_this();
+  std::size_t count = appendGroups_.front();
+  appendGroups_.pop_front();
+  // An append requested from now on waits for the next task.
+  if (appendGroups_.empty()) appendGroupOpen_ = false;
+  std::exception_ptr unexpected;
+  try {
+    while (count > 0) {
+      const std::size_t run = _encodeAppends(count);
+      const std::size_t start = appends_[0].start;
+      const std::size_t end = appends_[run - 1].end;
+      std::exception_ptr failure;
+      if (end > start) {
+        // One write call for the whole run. A failure of the bare write is
+        // cut back here; the slow path cuts back by itself.
+        const bool plain = writeRaf_ && !failedTail_;
+        try {
+          std::span<const std::uint8_t> bytes = appendWriter_->toBytes().subspan(start, end - start);
+          Future<void> writing = plain ? writeRaf_->write(bytes) : _appendBytes(bytes);
+          co_await writing;
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        if (failure && plain) co_await _cutFailedWrite();
+      }
+      std::size_t withBytes = 0;
+      for (std::size_t i = 0; i < run; ++i) withBytes += appends_[i].end > appends_[i].start ? 1 : 0;
+      if (failure && withBytes > 1) {
+        // The combined write failed and the file is cut back. Each append is
+        // written again on its own, so that each caller sees what its append
+        // alone would have met.
+        for (std::size_t i = 0; i < run; ++i) {
+          const Append& append = appends_[0];
+          std::exception_ptr own;
+          if (!append.encodingError && append.end > append.start) {
+            try {
+              co_await _appendBytes(appendWriter_->toBytes().subspan(append.start, append.end - append.start));
+            } catch (...) {
+              own = std::current_exception();
+            }
+          }
+          _settleAppends(1, own);
+          --count;
+        }
+      } else {
+        _settleAppends(run, failure);
+        count -= run;
+      }
+      if (appendWriter_->capacity() > kMaxKeptWriteBufferSize) appendWriter_.reset();
+    }
+  } catch (...) {
+    // Not a failure of a write (those go to their appends): whatever of the
+    // group has no result yet gets this error.
+    unexpected = std::current_exception();
+  }
+  if (unexpected) _settleAppends(count, unexpected);
+}
+
+Future<void> StorageBackendVm::_appendBytes(std::span<const std::uint8_t> bytes) {
   // A compaction that failed after closing the data handles leaves none.
   if (!writeRaf_) throw TeskError("The box file is closed after a failed compaction.");
   // What an earlier failed append left behind goes first: nothing may be
@@ -140,71 +242,82 @@ Future<void> StorageBackendVm::_writeFrames(const std::vector<FramePtr>& frames)
     co_await writeRaf_->truncate(appendOffset_);
     failedTail_ = false;
   }
-
   std::exception_ptr failure;
   try {
     co_await writeRaf_->write(bytes);
   } catch (...) {
     failure = std::current_exception();
   }
-  if (appendWriter_->capacity() > kMaxKeptWriteBufferSize) appendWriter_.reset();
   if (failure) {
-    // Whole frames of the failed batch may have reached the file. They are
-    // cut off at once: left there, they would be read as written when the
-    // box is opened again, also behind a shorter batch written over their
-    // start. When the cut fails too, the next append makes it first.
-    failedTail_ = true;
-    try {
-      co_await writeRaf_->setPosition(appendOffset_);
-      co_await writeRaf_->truncate(appendOffset_);
-      failedTail_ = false;
-    } catch (...) {
-    }
+    co_await _cutFailedWrite();
     std::rethrow_exception(failure);
   }
-  for (const FramePtr& frame : frames) {
-    frame->offset = appendOffset_;
-    appendOffset_ += frame->length;
+}
+
+Future<void> StorageBackendVm::_cutFailedWrite() {
+  // Whole frames of the failed write may have reached the file. They are
+  // cut off at once: left there, they would be read as written when the box
+  // is opened again, also behind a shorter write over their start. When the
+  // cut fails too, the next append makes it first.
+  failedTail_ = true;
+  try {
+    co_await writeRaf_->setPosition(appendOffset_);
+    co_await writeRaf_->truncate(appendOffset_);
+    failedTail_ = false;
+  } catch (...) {
   }
 }
 
 Future<void> StorageBackendVm::compact(LiveFrames frames) {
   if (compactionPending_) return Future<void>::ready();
   compactionPending_ = true;
+  // Appends requested from now on are written after the compaction.
+  appendGroupOpen_ = false;
   return ioSync_.syncReadWrite<void>([self = shared_from_this(), frames = std::move(frames)]() {
     return self->_compact(frames);
   });
 }
 
-Future<void> StorageBackendVm::_copyLiveFrames(const std::vector<FramePtr>& sorted,
+Future<void> StorageBackendVm::_copyLiveFrames(const std::vector<PlacedFrame>& placed,
                                                RandomAccessFile& target) {
   co_await readRaf_->setPosition(0);
   BufferedFileReader reader(*readRaf_, kCompactionBufferSize);
   BufferedFileWriter writer(target, kCompactionBufferSize);
-  for (const FramePtr& frame : sorted) {
-    if (frame->offset == -1) continue;
-    if (reader.offset() != frame->offset) {
-      std::int64_t gap = frame->offset - reader.offset();
+  for (const PlacedFrame& frame : placed) {
+    if (reader.offset() != frame.offset) {
+      std::int64_t gap = frame.offset - reader.offset();
       if (gap < 0) throw TeskError("Could not compact box: Unexpected EOF.");
       if (reader.remaining() < gap && co_await reader.loadBytes(gap) < gap) {
         throw TeskError("Could not compact box: Unexpected EOF.");
       }
       reader.skipBytes(gap);
     }
-    if (reader.remaining() < frame->length && co_await reader.loadBytes(frame->length) < frame->length) {
+    if (reader.remaining() < frame.length && co_await reader.loadBytes(frame.length) < frame.length) {
       throw TeskError("Could not compact box: Unexpected EOF.");
     }
-    co_await writer.write(reader.viewBytes(frame->length));
+    // Almost every frame only joins the pending bytes: awaiting a result
+    // that is already there would cost a turn of the loop per frame.
+    if (writer.append(reader.viewBytes(frame.length))) co_await writer.flush();
   }
   co_await writer.flush();
 }
 
 Future<void> StorageBackendVm::_compact(LiveFrames frames) {
   // The frames as they are when the task starts, in file order. Frames
-  // without an offset belong to appends queued behind this task.
-  std::vector<FramePtr> sorted = frames();
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const FramePtr& a, const FramePtr& b) { return a->offset < b->offset; });
+  // without an offset belong to appends queued behind this task. No task
+  // that could move or resize a frame runs before this one ends, so their
+  // places are read once; sorting those small records, not the frames,
+  // keeps the sort from visiting every frame again and again. Two frames
+  // never share an offset, so the order is the file's.
+  std::vector<FramePtr> live = frames();
+  std::vector<PlacedFrame> placed;
+  placed.reserve(live.size());
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    const Frame& frame = *live[i];
+    if (frame.offset != -1) placed.push_back(PlacedFrame{frame.offset, frame.length, i});
+  }
+  std::sort(placed.begin(), placed.end(),
+            [](const PlacedFrame& a, const PlacedFrame& b) { return a.offset < b.offset; });
 
   const std::string compactionFile = compactionFilePath();
   std::unique_ptr<RandomAccessFile> target =
@@ -212,7 +325,7 @@ Future<void> StorageBackendVm::_compact(LiveFrames frames) {
 
   std::exception_ptr failure;
   try {
-    co_await _copyLiveFrames(sorted, *target);
+    co_await _copyLiveFrames(placed, *target);
     // The new file must be on stable storage before it replaces the old one,
     // or a power loss right after the rename could leave an empty box.
     co_await target->sync();
@@ -232,15 +345,15 @@ Future<void> StorageBackendVm::_compact(LiveFrames frames) {
   failedTail_ = false;
 
   std::int64_t offset = 0;
-  for (const FramePtr& frame : sorted) {
-    if (frame->offset == -1) continue;
-    frame->offset = offset;
-    offset += frame->length;
+  for (const PlacedFrame& frame : placed) {
+    live[frame.index]->offset = offset;
+    offset += frame.length;
   }
   compactionPending_ = false;
 }
 
 Future<void> StorageBackendVm::close() {
+  appendGroupOpen_ = false;
   return ioSync_.syncReadWrite<void>([self = shared_from_this()]() { return self->_closeInternal(); });
 }
 

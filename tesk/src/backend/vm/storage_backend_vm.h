@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +23,11 @@ inline constexpr std::size_t kCompactionBufferSize = 64000;
 inline constexpr std::size_t kWriteBufferSize = 4096;
 // An encoding buffer that grew beyond this is dropped after its append.
 inline constexpr std::size_t kMaxKeptWriteBufferSize = std::size_t{1} << 20;
+// Appends that wait behind one another are written together, in one write
+// call, until their bytes reach this much. Half the largest kept encoding
+// buffer: such a write, with the append that crosses the bound, still fits
+// in that buffer, which is then kept.
+inline constexpr std::size_t kCoalescedWriteBound = kMaxKeptWriteBufferSize / 2;
 
 // The file backend of one open box: holds the box locked, loads it, appends
 // batches of frames at the end of the good data, compacts and closes.
@@ -50,13 +57,48 @@ class StorageBackendVm : public StorageBackend,
   std::int64_t recoveryOffset() const { return recoveryOffset_; }
 
  private:
-  // `frames` must stay alive until the result has settled.
-  Future<void> _writeFrames(const std::vector<FramePtr>& frames);
+  // One requested append and its caller's result.
+  struct Append {
+    std::vector<FramePtr> frames;
+    Completer<void> done;
+    // Where its bytes lie in the encoding buffer, once encoded.
+    std::size_t start = 0;
+    std::size_t end = 0;
+    // Why it could not be encoded, if it could not.
+    std::exception_ptr encodingError;
+  };
+
+  // The task of ioSync that writes the next group of appends: every append
+  // of the group, each with its own result, in order. Never fails: an error
+  // goes to the append it belongs to.
+  Future<void> _writeGroup();
+  // Encodes appends from the front of the group of `count` appends until
+  // their bytes reach kCoalescedWriteBound; returns how many it took.
+  std::size_t _encodeAppends(std::size_t count);
+  // Settles the first `count` appends after a write of their bytes
+  // (`failure` null when it succeeded) and removes them from the queue.
+  void _settleAppends(std::size_t count, const std::exception_ptr& failure);
+  // Appends `bytes` at the append offset in one write call. On failure the
+  // file is cut back to the append offset (or marked to be cut before the
+  // next append) and the error is passed on; the append offset stays.
+  Future<void> _appendBytes(std::span<const std::uint8_t> bytes);
+  // After a failed write: cuts off what it may have left beyond the append
+  // offset, or marks the file to be cut before the next append.
+  Future<void> _cutFailedWrite();
+  BinaryWriterImpl& _appendWriter();
   // Copies `bytes` into a new side file beside the box file, forced to
   // stable storage; yields its path.
   Future<std::string> _keepDamagedBytes(std::span<const std::uint8_t> bytes);
   Future<void> _compact(LiveFrames frames);
-  Future<void> _copyLiveFrames(const std::vector<FramePtr>& sorted, RandomAccessFile& target);
+  // Where a frame to be copied lies in the old file, and which frame of the
+  // compaction's list it is.
+  struct PlacedFrame {
+    std::int64_t offset;
+    std::int64_t length;
+    std::size_t index;
+  };
+  // Copies the frames, given in file order, into `target`.
+  Future<void> _copyLiveFrames(const std::vector<PlacedFrame>& placed, RandomAccessFile& target);
   Future<void> _closeInternal();
   std::string compactionFilePath() const;
 
@@ -66,6 +108,13 @@ class StorageBackendVm : public StorageBackend,
   FrameIoHelper frameIo_;
   // The encoding buffer of appends, made by the first one.
   std::unique_ptr<BinaryWriterImpl> appendWriter_;
+  // Appends requested and not settled yet, in request order; they form
+  // groups, one per queued task, of the sizes in appendGroups_.
+  std::deque<Append> appends_;
+  std::deque<std::size_t> appendGroups_;
+  // The last group's task has not started and nothing is queued behind it:
+  // a new append joins that group.
+  bool appendGroupOpen_ = false;
   ReadWriteSync ioSync_;
   std::unique_ptr<RandomAccessFile> readRaf_;
   std::unique_ptr<RandomAccessFile> writeRaf_;
