@@ -147,13 +147,12 @@ Item {
             compare(drawerText.text, "Add a new queue")
             verify(!page.queueList.visible)
 
-            // "Add" still opens the add-queue dialog; its field is not
-            // focused until the user clicks it; Enter saves.
+            // "Add" still opens the add-queue dialog; its field has the
+            // focus; Enter saves.
             mouseClick(findChild(page.drawer.contentItem, "addQueueButton"))
             tryCompare(page.dialogBox, "opened", true)
             compare(page.dialogBox.field.placeholderText, "Queue")
-            verify(!page.dialogBox.field.activeFocus)
-            mouseClick(page.dialogBox.field)
+            verify(page.dialogBox.field.activeFocus)
             typeText("Work")
             keyClick(Qt.Key_Return)
             tryCompare(page.dialogBox, "visible", false)
@@ -219,9 +218,8 @@ Item {
             tryCompare(row.swipe, "position", 0)
             compare(page.editBox.field.text, "first")
             compare(page.editBox.field.placeholderText, "Sorvi")
-            verify(!page.editBox.field.activeFocus)
+            verify(page.editBox.field.activeFocus)
 
-            mouseClick(page.editBox.field)
             page.editBox.field.selectAll()
             typeText("Changed")
             mouseClick(page.editBox.saveButton)
