@@ -474,6 +474,7 @@ Page {
             anchors.rightMargin: 8
             flat: true
             text: qsTr("Undo")
+            Accessible.name: text
             font.family: "BookAntiqua"
             font.capitalization: Font.MixedCase
             font.pixelSize: 15

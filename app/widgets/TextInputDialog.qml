@@ -88,6 +88,7 @@ Popup {
             objectName: "saveButton"
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Save")
+            Accessible.name: text
             font.family: "BookAntiqua"
             font.capitalization: Font.MixedCase
             font.pixelSize: 16

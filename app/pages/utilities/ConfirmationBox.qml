@@ -69,6 +69,7 @@ Popup {
                 id: deleteButton
                 objectName: "deleteButton"
                 text: qsTr("Delete")
+                Accessible.name: text
                 font.family: "BookAntiqua"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 16
@@ -96,6 +97,7 @@ Popup {
                 id: cancelButton
                 objectName: "cancelButton"
                 text: qsTr("Cancel")
+                Accessible.name: text
                 font.family: "BookAntiqua"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 16

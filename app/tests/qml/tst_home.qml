@@ -312,6 +312,11 @@ Item {
             for (var s = 1; s <= 10; ++s)
                 mouseMove(list, x, y + (edge - y) * s / 10)
             tryVerify(function() { return list.contentY > 400 }, 5000, "the list scrolls under the held row")
+            // The held row is still there, under the pointer.
+            verify(list.dragItem !== null, "the dragged row lives on")
+            verify(list.dragItem.visible)
+            var held = list.dragItem.mapToItem(list, 0, list.dragItem.height / 2)
+            verify(Math.abs(held.y - edge) < list.dragItem.height, "under the pointer: " + held.y)
             mouseRelease(list, x, edge)
             var moved = texts(page).indexOf("item 1")
             verify(moved > 8, "dropped far below its place: " + moved)
