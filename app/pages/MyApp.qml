@@ -14,8 +14,16 @@ ApplicationWindow {
                                            : qsTr("Todo — %1").arg(home.state.currentQueueName)
     font.family: "BookAntiqua"
 
+    // Shown once on the screen when it comes up (what start-up did with a
+    // damaged file).
+    property string startupNotice: ""
+
     HomePage {
         id: home
         anchors.fill: parent
+        Component.onCompleted: {
+            if (window.startupNotice !== "")
+                state.showNotice(window.startupNotice)
+        }
     }
 }

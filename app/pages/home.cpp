@@ -175,6 +175,11 @@ void MyHomePageState::clearNotice() {
   emit noticeChanged();
 }
 
+void MyHomePageState::showNotice(const QString& text) {
+  notice_ = text;
+  emit noticeChanged();
+}
+
 void MyHomePageState::_writeFailed(const std::string& reason) {
   notice_ = tr("Could not save the last change: %1").arg(toQString(reason));
   emit noticeChanged();

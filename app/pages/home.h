@@ -141,6 +141,7 @@ class MyHomePageState : public QObject {
   Q_INVOKABLE void dialogDelete();
   Q_INVOKABLE void closeDialog();
   Q_INVOKABLE void clearNotice();
+  Q_INVOKABLE void showNotice(const QString& text);
   Q_INVOKABLE void clearUndoNotice();
 
   // Undo and redo the user's changes; nothing while a dialog is open.
