@@ -10,6 +10,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
@@ -26,6 +27,7 @@
 #include "platform/look.h"
 #include "platform/qt_event_loop.h"
 #include "platform/single_instance.h"
+#include "platform/window_geometry.h"
 #include "startup/start_failure.h"
 #include "tesk_impl.h"
 
@@ -119,6 +121,15 @@ int main(int argc, char* argv[]) {
       return;
     }
     if (startupWindow != nullptr) startupWindow->hide();
+    // The window comes back where the user left it.
+    {
+      QSettings settings;
+      todo::restoreWindowGeometry(*window, settings);
+    }
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, window, [window] {
+      QSettings settings;
+      todo::saveWindowGeometry(*window, settings);
+    });
     QObject::connect(instance.get(), &todo::SingleInstance::raiseRequested, window, [window] {
       window->show();
       window->raise();
