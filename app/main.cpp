@@ -10,7 +10,9 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QLocale>
 #include <QSettings>
+#include <QTranslator>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
@@ -58,6 +60,11 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setApplicationName(QStringLiteral("Todo"));
   QGuiApplication::setApplicationDisplayName(QString());
   todo::setUpLook();
+  // The texts in the user's language, where a catalogue for it exists.
+  QTranslator translator;
+  if (translator.load(QLocale(), QStringLiteral("todo"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+    QCoreApplication::installTranslator(&translator);
+  }
 
   todo::QtEventLoop loop(&app);
   tesk::EventLoop::setCurrent(&loop);
