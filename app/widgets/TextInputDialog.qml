@@ -30,6 +30,9 @@ Popup {
     padding: 20
     z: 10
 
+    // It closes at once: while a dialog fades out it still blocks the
+    // screen, and a click meant for the screen would be lost.
+    exit: Transition {}
     onAboutToShow: field.focus = true
     // The text it opens with is selected, so that typing replaces it.
     onOpened: {
