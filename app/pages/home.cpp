@@ -265,6 +265,19 @@ void MyHomePageState::_push(const QString& text, std::function<void()> redo,
   undoStack_.push(new StateCommand(text, std::move(redo), std::move(undo)));
 }
 
+void MyHomePageState::_pushTextChange(const QString& label, const std::string& text,
+                                      const std::string& previous,
+                                      const std::function<void(const std::string&)>& set) {
+  // Changes that leave the data as it was are written, as the gesture
+  // asks, but not offered for undoing: an undo that shows nothing would
+  // look broken.
+  if (text == previous) {
+    set(text);
+    return;
+  }
+  _push(label, [set, text] { set(text); }, [set, previous] { set(previous); });
+}
+
 void MyHomePageState::undo() {
   if (dialog_ != NoDialog || !undoStack_.canUndo()) return;
   clearUndoNotice();
@@ -344,15 +357,8 @@ void MyHomePageState::editQueueSave(qint64 i) {
   const std::string previous = store_.queues[static_cast<std::size_t>(i)].name;
   setInputText(QString());
   closeDialog();
-  // Changes that leave the data as it was are written, as the gesture
-  // asks, but not offered for undoing: an undo that shows nothing would
-  // look broken.
-  if (name == previous) {
-    _renameQueue(i, name);
-    return;
-  }
-  _push(tr("Rename queue"), [this, i, name] { _renameQueue(i, name); },
-        [this, i, previous] { _renameQueue(i, previous); });
+  _pushTextChange(tr("Rename queue"), name, previous,
+                  [this, i](const std::string& text) { _renameQueue(i, text); });
 }
 
 void MyHomePageState::_renameQueue(std::int64_t i, const std::string& name) {
@@ -526,12 +532,8 @@ void MyHomePageState::editSave(qint64 i) {
   const std::string previous = (*_items())[static_cast<std::size_t>(i)].text;
   setInputText(QString());
   closeDialog();
-  if (text == previous) {
-    _setItemText(i, text);
-    return;
-  }
-  _push(tr("Edit to-do"), [this, i, text] { _setItemText(i, text); },
-        [this, i, previous] { _setItemText(i, previous); });
+  _pushTextChange(tr("Edit to-do"), text, previous,
+                  [this, i](const std::string& text) { _setItemText(i, text); });
 }
 
 void MyHomePageState::_setItemText(std::int64_t i, const std::string& text) {

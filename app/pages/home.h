@@ -180,6 +180,9 @@ class MyHomePageState : public QObject {
   void _writeFailed(const std::string& reason);
   // Runs `redo` now as an undoable change whose undo is `undo`.
   void _push(const QString& text, std::function<void()> redo, std::function<void()> undo);
+  // Sets a name or text from `previous` to `text` through `set`, undoably.
+  void _pushTextChange(const QString& label, const std::string& text, const std::string& previous,
+                       const std::function<void(const std::string&)>& set);
 
   // The operations the commands run. The gestures' operations above push a
   // command that runs one of these.
