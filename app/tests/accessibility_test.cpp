@@ -192,6 +192,8 @@ TEST_F(AccessibilityTest, DialogsNameTheirTitleFieldAndButtons) {
 }  // namespace todo::testing
 
 int main(int argc, char* argv[]) {
+  // Listing the tests happens without a display too.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   todo::setUpLook();
   ::testing::InitGoogleTest(&argc, argv);
