@@ -1,14 +1,21 @@
 // Start-up: the registry in the documents folder, the box "phoneBox", and
 // only then the application shell. A second start hands over to the running
-// program; a start that cannot open the box says why and leaves.
+// program; a start that cannot open the box says why, in plain words, and
+// offers what can be done: for a damaged box file, to set it aside and
+// start with an empty list.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QLocale>
+#include <QSettings>
+#include <QTranslator>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
@@ -16,6 +23,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,6 +33,8 @@
 #include "platform/look.h"
 #include "platform/qt_event_loop.h"
 #include "platform/single_instance.h"
+#include "platform/window_geometry.h"
+#include "startup/start_failure.h"
 #include "tesk_impl.h"
 
 Q_IMPORT_QML_PLUGIN(TodoPlugin)
@@ -40,19 +50,16 @@ tesk::Future<std::string> documentsDirectory() {
   return tesk::Future<std::string>::ready(path.toStdString());
 }
 
-tesk::Future<void> openData() {
-  co_await tesk::Tesk().initForDocuments();
-  co_await tesk::Tesk().openBox(todo::kBoxName);
+tesk::Future<void> openBox() { co_await tesk::Tesk().openBox(todo::kBoxName); }
+
+tesk::Future<void> recoverThenOpen(QString kept, QString boxFile) {
+  co_await todo::recoverDamagedBox(std::move(kept), std::move(boxFile));
+  co_await openBox();
 }
 
-std::string reasonOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
+tesk::Future<void> openData() {
+  co_await tesk::Tesk().initForDocuments();
+  co_await openBox();
 }
 
 // The program's identity, and its only options: --help and --version.
@@ -90,6 +97,11 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setDesktopFileName(QStringLiteral("org.todoqueues.Todo"));
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/lib/images/iconTransparent2ForApp.png")));
   todo::setUpLook();
+  // The texts in the user's language, where a catalogue for it exists.
+  QTranslator translator;
+  if (translator.load(QLocale(), QStringLiteral("todo"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+    QCoreApplication::installTranslator(&translator);
+  }
 
   todo::QtEventLoop loop(&app);
   tesk::EventLoop::setCurrent(&loop);
@@ -99,55 +111,136 @@ int main(int argc, char* argv[]) {
   engine.addImportPath(QStringLiteral("qrc:/"));
   bool failed = false;
 
-  // Shows why the program cannot run, on the console and in a small window;
-  // the program ends, unsuccessfully, when that window is closed.
-  auto fail = [&](const std::string& reason) {
+  // Shows why the program cannot run, on the console and in a small window
+  // that offers what the user may do; the program ends, unsuccessfully,
+  // when that window is closed or "Quit" is chosen.
+  todo::StartupChoices startup;
+  engine.rootContext()->setContextProperty(QStringLiteral("startup"), &startup);
+  QQuickWindow* startupWindow = nullptr;
+  auto fail = [&](const todo::StartFailure& failure) {
     failed = true;
-    const QString message = QStringLiteral("Todo cannot start: %1").arg(QString::fromStdString(reason));
+    const QString message = QStringLiteral("Todo cannot start: %1").arg(failure.message);
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     std::fflush(stderr);
-    engine.rootContext()->setContextProperty(QStringLiteral("startupMessage"), message);
-    engine.load(QUrl(QStringLiteral("qrc:/Todo/startup/StartupError.qml")));
+    startup.show(failure);
+    if (startupWindow == nullptr) {
+      engine.load(QUrl(QStringLiteral("qrc:/Todo/startup/StartupError.qml")));
+      if (!engine.rootObjects().isEmpty()) {
+        startupWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().constLast());
+      }
+    }
+    if (startupWindow != nullptr) {
+      startupWindow->show();
+      startupWindow->raise();
+    }
+  };
+  auto failWith = [&](const QString& message) {
+    fail({todo::StartFailure::Kind::Other, message});
   };
 
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   std::unique_ptr<todo::SingleInstance> instance;
   if (documents.isEmpty()) {
-    fail("the documents folder of this user cannot be determined");
+    failWith(QCoreApplication::translate("StartFailure",
+                                         "The documents folder of this user cannot be determined."));
     const int code = app.exec();
     return code == 0 ? 1 : code;
   }
+  const QString boxFile =
+      QDir(documents).filePath(QString::fromLatin1(todo::kBoxName).toLower() + QStringLiteral(".tesk"));
   instance = std::make_unique<todo::SingleInstance>(documents);
   if (instance->handOver()) return 0;
 
-  tesk::TeskImpl::setDocumentsDirectoryProvider(documentsDirectory);
-  tesk::Future<void> opened = openData();
-  opened.onSettled([&] {
-    try {
-      opened.get();
-    } catch (...) {
-      // The box may be held by an instance that has only just started: give
-      // it the window before giving up.
-      if (instance->handOver()) {
-        QCoreApplication::exit(0);
-        return;
-      }
-      fail(reasonOf(std::current_exception()));
-      return;
-    }
+  // Builds the screen over the open box; `notice` is shown on it once.
+  auto startShell = [&](const QString& notice) {
+    failed = false;
     instance->listen();
+    engine.setInitialProperties({{QStringLiteral("startupNotice"), notice}});
     engine.load(QUrl(QStringLiteral("qrc:/Todo/pages/MyApp.qml")));
-    if (engine.rootObjects().isEmpty()) {
-      fail("the screen could not be built");
+    auto* window = engine.rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow*>(engine.rootObjects().constLast());
+    if (window == nullptr || window == startupWindow) {
+      failWith(QCoreApplication::translate("StartFailure", "The screen could not be built."));
       return;
     }
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (startupWindow != nullptr) startupWindow->hide();
+    // The window comes back where the user left it.
+    {
+      QSettings settings;
+      todo::restoreWindowGeometry(*window, settings);
+    }
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, window, [window] {
+      QSettings settings;
+      todo::saveWindowGeometry(*window, settings);
+    });
     QObject::connect(instance.get(), &todo::SingleInstance::raiseRequested, window, [window] {
       window->show();
       window->raise();
       window->requestActivate();
     });
+  };
+
+  // Opens the box (after the registry, the first time) and starts the
+  // screen, or says why it cannot.
+  tesk::TeskImpl::setDocumentsDirectoryProvider(documentsDirectory);
+  std::shared_ptr<tesk::Future<void>> opening;
+  std::function<void(tesk::Future<void>, QString)> openThenStart =
+      [&](tesk::Future<void> opened, const QString& notice) {
+        opening = std::make_shared<tesk::Future<void>>(std::move(opened));
+        opening->onSettled([&, notice] {
+          try {
+            opening->get();
+          } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            // The box may be held by an instance that has only just started:
+            // give it the window before giving up.
+            if (instance->handOver()) {
+              QCoreApplication::exit(0);
+              return;
+            }
+            fail(todo::describeStartFailure(error, boxFile));
+            return;
+          }
+          startShell(notice);
+        });
+      };
+
+  QObject::connect(&startup, &todo::StartupChoices::chosen, [&](todo::StartupChoices::Choice choice) {
+    switch (choice) {
+      case todo::StartupChoices::Quit:
+        QCoreApplication::exit(1);
+        return;
+      case todo::StartupChoices::RecoverReadable:
+      case todo::StartupChoices::StartEmpty: {
+        // The damaged file is kept, renamed beside the new one.
+        const QString kept = todo::setDamagedBoxAside(boxFile, QDateTime::currentDateTimeUtc());
+        if (kept.isEmpty()) {
+          failWith(QCoreApplication::translate(
+                       "StartFailure",
+                       "The damaged to-do list \"%1\" could not be renamed, so nothing was changed. "
+                       "Check that you may write to its folder.")
+                       .arg(QDir::toNativeSeparators(boxFile)));
+          return;
+        }
+        const QString keptNative = QDir::toNativeSeparators(kept);
+        if (choice == todo::StartupChoices::StartEmpty) {
+          openThenStart(openBox(), QCoreApplication::translate(
+                                       "StartFailure", "The damaged to-do list was kept as \"%1\".")
+                                       .arg(keptNative));
+        } else {
+          openThenStart(recoverThenOpen(kept, boxFile),
+                        QCoreApplication::translate(
+                            "StartFailure",
+                            "What could be read was recovered; the damaged to-do list was kept as \"%1\".")
+                            .arg(keptNative));
+        }
+        return;
+      }
+    }
   });
+
+  openThenStart(openData(), QString());
 
   const int code = app.exec();
   if (failed && code == 0) return 1;

@@ -20,6 +20,7 @@ RUN_PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml
   qml6-module-qtqml-models qml6-module-qtqml-workerscript
+  qt6-tools-dev qt6-l10n-tools
   fonts-texgyre
 )
 

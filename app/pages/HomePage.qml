@@ -6,7 +6,8 @@ import Todo
 
 // The only screen: the current queue's items in the body, the queues in a
 // side drawer, and the dialogs over them. Everything shown comes from the
-// state; gestures go to its operations.
+// state; gestures, context menus, keys and shortcuts all go to the same
+// operations of the state.
 Page {
     id: page
 
@@ -19,6 +20,9 @@ Page {
     readonly property alias confirmationBox: confirmationBox
     readonly property alias addButton: addButton
     readonly property alias menuButton: menuButton
+    readonly property alias itemMenu: itemMenu
+    readonly property alias queueMenu: queueMenu
+    readonly property alias undoBar: undoBar
 
     font.family: "BookAntiqua"
 
@@ -43,6 +47,8 @@ Page {
             anchors.verticalCenter: parent.verticalCenter
             width: 48
             height: 48
+            Accessible.name: qsTr("Queues")
+            FocusFrame { shown: menuButton.activeFocus; markColor: "white"; anchors.margins: 2 }
             contentItem: Item {
                 ShapeIcon {
                     anchors.centerIn: parent
@@ -63,7 +69,7 @@ Page {
                 id: title
                 objectName: "title"
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Todo"
+                text: qsTr("Todo")
                 color: "white"
                 font.family: "BookAntiqua"
                 font.bold: true
@@ -90,7 +96,7 @@ Page {
         objectName: "noQueueText"
         visible: homeState.selectedQueue === -1
         anchors.centerIn: parent
-        text: "Add a new queue."
+        text: qsTr("Add a new queue.")
         color: "#424242"
         font.family: "BookAntiqua"
         font.pixelSize: 20
@@ -104,7 +110,14 @@ Page {
         model: homeState.items
         countsFooter: true
         topMargin: 8
+        focus: true
         onMoved: (from, to) => homeState.updateItemOrder(from, to)
+        onSpacePressed: (i) => homeState.checkBoxChanged(i)
+        onEnterPressed: (i) => homeState.edit(i, homeState.itemText(i))
+        onRenamePressed: (i) => homeState.edit(i, homeState.itemText(i))
+        onDeletePressed: (i) => homeState.deleteItem(i)
+        onMenuRequested: (i) => page.openItemMenu(i, itemAtIndex(i), null)
+        onContextClicked: (i, row, position) => page.openItemMenu(i, row, position)
 
         delegate: ToDoItem {
             id: itemRow
@@ -122,6 +135,8 @@ Page {
             onCheck: homeState.checkBoxChanged(index)
             onEdit: homeState.edit(index, homeState.itemText(index))
             onRemove: homeState.deleteItem(index)
+            onClicked: itemList.currentIndex = index
+            onDoubleClicked: homeState.edit(index, homeState.itemText(index))
             dragHandler.list: itemList
             dragHandler.row: itemRow
             dragHandler.index: rowIndex
@@ -150,9 +165,11 @@ Page {
         anchors.bottomMargin: 12
         width: 56
         height: 56
+        Accessible.name: qsTr("Add to-do")
         background: Rectangle {
             radius: width / 2
             color: addButton.down ? Qt.darker(addButton.Material.accentColor, 1.2) : addButton.Material.accentColor
+            FocusFrame { shown: addButton.activeFocus; radius: width / 2 }
         }
         contentItem: Item {
             ShapeIcon {
@@ -178,6 +195,17 @@ Page {
         // close the drawer.
         interactive: !queueList.pointerDown
         background: Rectangle { color: "#212121" }
+        // The keys go to the queue list while the drawer is open, and back
+        // to the item list when it closes.
+        onOpened: {
+            if (queueList.visible) {
+                queueList.currentIndex = homeState.selectedQueue
+                queueList.forceActiveFocus()
+            } else {
+                addQueueButton.forceActiveFocus()
+            }
+        }
+        onClosed: page.restoreFocus()
 
         ColumnLayout {
             anchors.fill: parent
@@ -188,7 +216,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.topMargin: 16
                 Layout.bottomMargin: 12
-                text: "Queues"
+                text: qsTr("Queues")
                 color: "white"
                 font.family: "BookAntiqua"
                 font.pixelSize: 26
@@ -210,7 +238,7 @@ Page {
                     objectName: "noQueueDrawerText"
                     visible: homeState.selectedQueue === -1
                     anchors.centerIn: parent
-                    text: "Add a new queue"
+                    text: qsTr("Add a new queue")
                     color: "white"
                     font.family: "BookAntiqua"
                     font.pixelSize: 18
@@ -223,21 +251,31 @@ Page {
                     anchors.fill: parent
                     clip: true
                     model: homeState.queues
+                    markColor: "white"
                     onMoved: (from, to) => homeState.updateQueueOrder(from, to)
+                    onSpacePressed: (i) => homeState.changeQueue(i)
+                    onEnterPressed: (i) => homeState.changeQueue(i)
+                    onRenamePressed: (i) => homeState.editQueue(i, homeState.queueName(i))
+                    onDeletePressed: (i) => homeState.deleteQueueConfirm(i)
+                    onMenuRequested: (i) => page.openQueueMenu(i, itemAtIndex(i), null)
+                    onContextClicked: (i, row, position) => page.openQueueMenu(i, row, position)
 
                     delegate: Queue {
                         id: queueRow
                         queueName: model.queueName
                         isCurrent: model.isCurrent
                         readonly property int rowIndex: index
-            readonly property string rowKey: String(index)
+                        readonly property string rowKey: String(index)
 
                         width: ListView.view.width
                         z: queueList.dragFrom === index ? 2 : 1
                         transform: Translate { y: queueList.offsetOf(queueRow.rowIndex) }
                         swipe.enabled: queueList.dragFrom < 0
 
-                        onClicked: homeState.changeQueue(index)
+                        onClicked: {
+                            queueList.currentIndex = index
+                            homeState.changeQueue(index)
+                        }
                         onEdit: homeState.editQueue(index, homeState.queueName(index))
                         onRemove: homeState.deleteQueueConfirm(index)
                         onPressAndHold: queueDrag.start()
@@ -258,7 +296,8 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
                 Layout.bottomMargin: 16
-                text: "Add"
+                text: qsTr("Add")
+                Accessible.name: qsTr("Add queue")
                 font.family: "BookAntiqua"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 18
@@ -274,6 +313,7 @@ Page {
                     implicitHeight: 44
                     radius: 6
                     color: addQueueButton.down ? Qt.darker(addQueueButton.Material.accentColor, 1.2) : addQueueButton.Material.accentColor
+                    FocusFrame { shown: addQueueButton.activeFocus; markColor: "white" }
                 }
                 onClicked: homeState.newQueue()
             }
@@ -289,6 +329,7 @@ Page {
         onInputTextEdited: (text) => homeState.inputText = text
         onSave: homeState.dialogSave()
         onAboutToHide: page._dismissed(MyHomePageState.DialogBoxDialog)
+        onClosed: page.restoreFocus()
     }
 
     EditBox {
@@ -298,6 +339,7 @@ Page {
         onInputTextEdited: (text) => homeState.inputText = text
         onSave: homeState.dialogSave()
         onAboutToHide: page._dismissed(MyHomePageState.EditBoxDialog)
+        onClosed: page.restoreFocus()
     }
 
     ConfirmationBox {
@@ -305,6 +347,19 @@ Page {
         onRemove: homeState.dialogDelete()
         onCancel: homeState.closeDialog()
         onAboutToHide: page._dismissed(MyHomePageState.ConfirmationBoxDialog)
+        onClosed: page.restoreFocus()
+    }
+
+    // The keys go back to the list in sight once a dialog or the drawer
+    // closes (a closing popup gives the focus to the window, not back to
+    // the control that had it).
+    function restoreFocus() {
+        if (homeState.dialog !== MyHomePageState.NoDialog)
+            return
+        if (drawer.opened)
+            (queueList.visible ? queueList : addQueueButton).forceActiveFocus()
+        else
+            itemList.forceActiveFocus()
     }
 
     // A dialog closed from outside (a press outside it, Escape) runs no
@@ -322,7 +377,9 @@ Page {
         for (var i = 0; i < popups.length; ++i) {
             var popup = popups[i][0]
             if (popups[i][1] === shown) {
-                if (!popup.visible)
+                // A dialog that is still fading out after closing opens
+                // again at once.
+                if (!popup.opened)
                     popup.open()
             } else if (popup.visible) {
                 popup.close()
@@ -344,9 +401,9 @@ Page {
         visible: homeState.notice !== ""
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.bottom: undoBar.visible ? undoBar.top : parent.bottom
         anchors.margins: 12
-        anchors.bottomMargin: 80
+        anchors.bottomMargin: undoBar.visible ? 8 : 80
         height: noticeText.implicitHeight + 24
         radius: 6
         color: "#323232"
@@ -373,5 +430,228 @@ Page {
             interval: 8000
             onTriggered: homeState.clearNotice()
         }
+    }
+
+    // What the last delete removed, with a way to take it back, for a few
+    // seconds or until the next change.
+    Rectangle {
+        id: undoBar
+        objectName: "undoBar"
+        visible: homeState.undoNotice !== ""
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        anchors.bottomMargin: 80
+        height: Math.max(undoText.implicitHeight, undoButton.implicitHeight) + 16
+        radius: 6
+        color: "#323232"
+        z: 5
+
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: homeState.undoNotice
+
+        Text {
+            id: undoText
+            objectName: "undoText"
+            anchors.left: parent.left
+            anchors.right: undoButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 12
+            anchors.rightMargin: 8
+            text: homeState.undoNotice
+            color: "white"
+            elide: Text.ElideRight
+            font.family: "BookAntiqua"
+            font.pixelSize: 15
+        }
+
+        Button {
+            id: undoButton
+            objectName: "undoButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.rightMargin: 8
+            flat: true
+            text: qsTr("Undo")
+            Accessible.name: text
+            font.family: "BookAntiqua"
+            font.capitalization: Font.MixedCase
+            font.pixelSize: 15
+            font.bold: true
+            focusPolicy: Qt.TabFocus
+            contentItem: Text {
+                text: undoButton.text
+                font: undoButton.font
+                color: "#FFD54F"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitWidth: 72
+                implicitHeight: 36
+                radius: 4
+                color: undoButton.down ? "#505050" : "transparent"
+                FocusFrame { shown: undoButton.activeFocus; markColor: "#FFD54F" }
+            }
+            onClicked: {
+                homeState.undo()
+                page.restoreFocus()
+            }
+        }
+
+        Timer {
+            running: undoBar.visible
+            interval: 6000
+            onTriggered: homeState.clearUndoNotice()
+        }
+    }
+
+    // ---------------------------------------------------------------- menus
+
+    // The context menu of an item row: right click, the context-menu key.
+    Menu {
+        id: itemMenu
+        objectName: "itemMenu"
+        property int row: -1
+        // Closes at once, so that it can be opened again right away.
+        exit: Transition {}
+        readonly property bool rowDone: row >= 0 && row < itemList.count && itemList.itemAtIndex(row)
+                                        ? itemList.itemAtIndex(row).isDone : false
+        onClosed: page.restoreFocus()
+
+        MenuItem {
+            objectName: "itemMenuEdit"
+            text: qsTr("Edit")
+            onTriggered: homeState.edit(itemMenu.row, homeState.itemText(itemMenu.row))
+        }
+        MenuItem {
+            objectName: "itemMenuCheck"
+            text: itemMenu.rowDone ? qsTr("Mark not done") : qsTr("Mark done")
+            onTriggered: homeState.checkBoxChanged(itemMenu.row)
+        }
+        MenuItem {
+            objectName: "itemMenuUp"
+            text: qsTr("Move up")
+            enabled: itemMenu.row > 0
+            onTriggered: page.moveRow(itemList, itemMenu.row, -1)
+        }
+        MenuItem {
+            objectName: "itemMenuDown"
+            text: qsTr("Move down")
+            enabled: itemMenu.row < itemList.count - 1
+            onTriggered: page.moveRow(itemList, itemMenu.row, 1)
+        }
+        MenuItem {
+            objectName: "itemMenuDelete"
+            text: qsTr("Delete")
+            onTriggered: homeState.deleteItem(itemMenu.row)
+        }
+    }
+
+    // The context menu of a queue row.
+    Menu {
+        id: queueMenu
+        objectName: "queueMenu"
+        property int row: -1
+        // Closes at once, so that it can be opened again right away.
+        exit: Transition {}
+        onClosed: page.restoreFocus()
+
+        MenuItem {
+            objectName: "queueMenuRename"
+            text: qsTr("Rename")
+            onTriggered: homeState.editQueue(queueMenu.row, homeState.queueName(queueMenu.row))
+        }
+        MenuItem {
+            objectName: "queueMenuUp"
+            text: qsTr("Move up")
+            enabled: queueMenu.row > 0
+            onTriggered: page.moveRow(queueList, queueMenu.row, -1)
+        }
+        MenuItem {
+            objectName: "queueMenuDown"
+            text: qsTr("Move down")
+            enabled: queueMenu.row < queueList.count - 1
+            onTriggered: page.moveRow(queueList, queueMenu.row, 1)
+        }
+        MenuItem {
+            objectName: "queueMenuDelete"
+            text: qsTr("Delete")
+            onTriggered: homeState.deleteQueueConfirm(queueMenu.row)
+        }
+    }
+
+    // Opens a context menu for row `index` of a list, at `position` in the
+    // row (at the row's middle when opened from the keyboard).
+    function _openMenu(menu, list, index, row, position) {
+        if (index < 0 || row === null)
+            return
+        list.currentIndex = index
+        menu.row = index
+        var at = position ? position : Qt.point(row.width / 2, row.height / 2)
+        menu.popup(row, at.x, at.y)
+    }
+
+    function openItemMenu(index, row, position) { _openMenu(itemMenu, itemList, index, row, position) }
+    function openQueueMenu(index, row, position) { _openMenu(queueMenu, queueList, index, row, position) }
+
+    // Moves row `index` of a list one place up (-1) or down (1), as a drop
+    // just above the row it passes would; the current row follows it.
+    function moveRow(list, index, step) {
+        var target = index + step
+        if (index < 0 || target < 0 || target >= list.count)
+            return
+        list.moved(index, step < 0 ? target : target + 1)
+        list.currentIndex = target
+    }
+
+    // ---------------------------------------------------------------- keys
+
+    readonly property bool _shortcutsEnabled: homeState.dialog === MyHomePageState.NoDialog
+                                              && !itemMenu.visible && !queueMenu.visible
+
+    Shortcut {
+        objectName: "newItemShortcut"
+        sequences: [StandardKey.New]
+        context: Qt.ApplicationShortcut
+        enabled: page._shortcutsEnabled && homeState.selectedQueue !== -1
+        onActivated: homeState.enqueue()
+    }
+    Shortcut {
+        sequences: ["Ctrl+Shift+N"]
+        context: Qt.ApplicationShortcut
+        enabled: page._shortcutsEnabled
+        onActivated: homeState.newQueue()
+    }
+    Shortcut {
+        sequences: ["Ctrl+PgUp"]
+        context: Qt.ApplicationShortcut
+        enabled: page._shortcutsEnabled && homeState.selectedQueue > 0
+        onActivated: homeState.changeQueue(homeState.selectedQueue - 1)
+    }
+    Shortcut {
+        sequences: ["Ctrl+PgDown"]
+        context: Qt.ApplicationShortcut
+        enabled: page._shortcutsEnabled && homeState.selectedQueue !== -1
+        onActivated: homeState.changeQueue(homeState.selectedQueue + 1)
+    }
+    Shortcut {
+        sequences: [StandardKey.Undo]
+        context: Qt.ApplicationShortcut
+        enabled: page._shortcutsEnabled
+        onActivated: homeState.undo()
+    }
+    Shortcut {
+        // Ctrl+Shift+Z everywhere, and the platform's own redo key.
+        sequences: Qt.platform.os === "windows" ? [StandardKey.Redo, "Ctrl+Shift+Z"] : [StandardKey.Redo]
+        context: Qt.ApplicationShortcut
+        enabled: page._shortcutsEnabled
+        onActivated: homeState.redo()
+    }
+    Shortcut {
+        sequences: Qt.platform.os === "windows" ? ["Ctrl+Q"] : [StandardKey.Quit]
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
     }
 }

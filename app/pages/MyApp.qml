@@ -3,16 +3,27 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Todo
 
-// The application shell: one window showing the home screen.
+// The application shell: one window showing the home screen. The window's
+// title names the current queue.
 ApplicationWindow {
     id: window
     width: 420
     height: 760
     visible: true
-    title: ""
+    title: home.state.selectedQueue === -1 ? qsTr("Todo")
+                                           : qsTr("Todo — %1").arg(home.state.currentQueueName)
     font.family: "BookAntiqua"
 
+    // Shown once on the screen when it comes up (what start-up did with a
+    // damaged file).
+    property string startupNotice: ""
+
     HomePage {
+        id: home
         anchors.fill: parent
+        Component.onCompleted: {
+            if (window.startupNotice !== "")
+                state.showNotice(window.startupNotice)
+        }
     }
 }

@@ -98,6 +98,9 @@ MyHomePageState::MyHomePageState(std::shared_ptr<tesk::BoxBase> box, QObject* pa
 MyHomePageState::~MyHomePageState() = default;
 
 void MyHomePageState::_setUp() {
+  undoStack_.setUndoLimit(kUndoLimit);
+  connect(&undoStack_, &QUndoStack::canUndoChanged, this, &MyHomePageState::undoStateChanged);
+  connect(&undoStack_, &QUndoStack::canRedoChanged, this, &MyHomePageState::undoStateChanged);
   selectedQueue_ = 0;
   store_.setWriteFailureHandler([this](const std::string& reason) { _writeFailed(reason); });
   if (box_->get(kQueuesKey).isNull()) {
@@ -172,8 +175,13 @@ void MyHomePageState::clearNotice() {
   emit noticeChanged();
 }
 
+void MyHomePageState::showNotice(const QString& text) {
+  notice_ = text;
+  emit noticeChanged();
+}
+
 void MyHomePageState::_writeFailed(const std::string& reason) {
-  notice_ = QStringLiteral("Could not save the last change: %1").arg(toQString(reason));
+  notice_ = tr("Could not save the last change: %1").arg(toQString(reason));
   emit noticeChanged();
 }
 
@@ -194,6 +202,7 @@ void MyHomePageState::_makeCurrent(std::int64_t position) {
   selectedQueue_ = position;
   store_.updateQueue(position);
   emit selectedQueueChanged();
+  emit currentQueueNameChanged();
   _refreshCurrentMarks();
   if (store_.top != previousTop) emit topChanged();
 }
@@ -217,19 +226,98 @@ void MyHomePageState::_afterItemsWritten(std::int64_t previousTop) {
 }
 
 // ---------------------------------------------------------------------------
+// Undo
+
+namespace {
+
+// One change: what to run to make it and what to run to take it back.
+class StateCommand : public QUndoCommand {
+ public:
+  StateCommand(const QString& text, std::function<void()> redo, std::function<void()> undo)
+      : QUndoCommand(text), redo_(std::move(redo)), undo_(std::move(undo)) {}
+
+  void redo() override { redo_(); }
+  void undo() override { undo_(); }
+
+ private:
+  std::function<void()> redo_;
+  std::function<void()> undo_;
+};
+
+// The reported drop position that moves element `at` back to `position`,
+// both counted once the element has been taken out.
+std::int64_t dropPositionFor(std::int64_t at, std::int64_t position) {
+  return at < position ? position + 1 : position;
+}
+
+// Where element `from` ends up after a drop reported at `to` in a list of
+// `count` elements.
+std::int64_t finalPosition(std::int64_t from, std::int64_t to, std::int64_t count) {
+  to = std::clamp<std::int64_t>(to, 0, count);
+  return from < to ? to - 1 : to;
+}
+
+}  // namespace
+
+void MyHomePageState::_push(const QString& text, std::function<void()> redo,
+                            std::function<void()> undo) {
+  clearUndoNotice();
+  undoStack_.push(new StateCommand(text, std::move(redo), std::move(undo)));
+}
+
+void MyHomePageState::_pushTextChange(const QString& label, const std::string& text,
+                                      const std::string& previous,
+                                      const std::function<void(const std::string&)>& set) {
+  // Changes that leave the data as it was are written, as the gesture
+  // asks, but not offered for undoing: an undo that shows nothing would
+  // look broken.
+  if (text == previous) {
+    set(text);
+    return;
+  }
+  _push(label, [set, text] { set(text); }, [set, previous] { set(previous); });
+}
+
+void MyHomePageState::undo() {
+  if (dialog_ != NoDialog || !undoStack_.canUndo()) return;
+  clearUndoNotice();
+  undoStack_.undo();
+}
+
+void MyHomePageState::redo() {
+  if (dialog_ != NoDialog || !undoStack_.canRedo()) return;
+  clearUndoNotice();
+  undoStack_.redo();
+}
+
+void MyHomePageState::clearUndoNotice() {
+  if (undoNotice_.isEmpty()) return;
+  undoNotice_.clear();
+  emit undoNoticeChanged();
+}
+
+// ---------------------------------------------------------------------------
 // Queue operations
 
 void MyHomePageState::newQueue() {
-  _openDialog(DialogBoxDialog, QStringLiteral("Queue"), [this] { saveQueue(); });
+  _openDialog(DialogBoxDialog, tr("Queue"), [this] { saveQueue(); });
 }
 
 void MyHomePageState::saveQueue() {
-  const int row = static_cast<int>(store_.queues.size());
-  queues_.beginInsertRows(QModelIndex(), row, row);
-  store_.queues.push_back(TodoQueue{inputText_.toStdString(), {}});
-  queues_.endInsertRows();
+  const std::string name = inputText_.toStdString();
+  const std::int64_t previous = selectedQueue_;
   setInputText(QString());
   closeDialog();
+  const auto added = static_cast<std::int64_t>(store_.queues.size());
+  _push(tr("Add queue"), [this, name] { _appendQueue(name); },
+        [this, added, previous] { _removeQueue(added, previous); });
+}
+
+void MyHomePageState::_appendQueue(const std::string& name) {
+  const int row = static_cast<int>(store_.queues.size());
+  queues_.beginInsertRows(QModelIndex(), row, row);
+  store_.queues.push_back(TodoQueue{name, {}});
+  queues_.endInsertRows();
   store_.update();
   items_.beginResetModel();
   _makeCurrent(static_cast<std::int64_t>(store_.queues.size()) - 1);
@@ -238,6 +326,19 @@ void MyHomePageState::saveQueue() {
 
 void MyHomePageState::changeQueue(qint64 i) {
   if (!_isQueue(i)) return;
+  const std::int64_t previous = selectedQueue_;
+  // Choosing the queue already shown writes "QUEUE" again but is no change
+  // worth undoing.
+  if (i == previous) {
+    _chooseQueue(i);
+    return;
+  }
+  _push(tr("Choose queue"), [this, i] { _chooseQueue(i); },
+        [this, previous] { _chooseQueue(previous); });
+}
+
+void MyHomePageState::_chooseQueue(std::int64_t i) {
+  if (i != -1 && !_isQueue(i)) return;
   const bool other = i != selectedQueue_;
   if (other) items_.beginResetModel();
   _makeCurrent(i);
@@ -247,17 +348,26 @@ void MyHomePageState::changeQueue(qint64 i) {
 void MyHomePageState::editQueue(qint64 i, const QString& name) {
   if (!_isQueue(i)) return;
   setInputText(name);
-  _openDialog(EditBoxDialog, QStringLiteral("Queue"), [this, i] { editQueueSave(i); });
+  _openDialog(EditBoxDialog, tr("Queue"), [this, i] { editQueueSave(i); });
 }
 
 void MyHomePageState::editQueueSave(qint64 i) {
   if (!_isQueue(i)) return;
-  store_.queues[static_cast<std::size_t>(i)].name = inputText_.toStdString();
-  const QModelIndex changed = queues_.index(static_cast<int>(i));
-  emit queues_.dataChanged(changed, changed, {QueueListModel::QueueNameRole});
+  const std::string name = inputText_.toStdString();
+  const std::string previous = store_.queues[static_cast<std::size_t>(i)].name;
   setInputText(QString());
   closeDialog();
+  _pushTextChange(tr("Rename queue"), name, previous,
+                  [this, i](const std::string& text) { _renameQueue(i, text); });
+}
+
+void MyHomePageState::_renameQueue(std::int64_t i, const std::string& name) {
+  if (!_isQueue(i)) return;
+  store_.queues[static_cast<std::size_t>(i)].name = name;
+  const QModelIndex changed = queues_.index(static_cast<int>(i));
+  emit queues_.dataChanged(changed, changed, {QueueListModel::QueueNameRole});
   store_.update();
+  if (i == selectedQueue_) emit currentQueueNameChanged();
 }
 
 void MyHomePageState::deleteQueueConfirm(qint64 i) {
@@ -266,6 +376,16 @@ void MyHomePageState::deleteQueueConfirm(qint64 i) {
 }
 
 void MyHomePageState::deleteQueue(qint64 i) {
+  if (!_isQueue(i)) return;
+  const TodoQueue queue = store_.queues[static_cast<std::size_t>(i)];
+  const std::int64_t previous = selectedQueue_;
+  _push(tr("Delete queue"), [this, i] { _deleteQueue(i); },
+        [this, i, queue, previous] { _insertQueue(i, queue, previous); });
+  undoNotice_ = tr("Deleted \"%1\"").arg(toQString(queue.name));
+  emit undoNoticeChanged();
+}
+
+void MyHomePageState::_deleteQueue(std::int64_t i) {
   if (!_isQueue(i)) return;
   const std::int64_t selected = selectedQueue_;
   const bool shownQueueGoes = selected == i;
@@ -294,7 +414,50 @@ void MyHomePageState::deleteQueue(qint64 i) {
   if (store_.top != previousTop) emit topChanged();
 }
 
+void MyHomePageState::_insertQueue(std::int64_t i, const TodoQueue& queue, std::int64_t current) {
+  const auto count = static_cast<std::int64_t>(store_.queues.size());
+  if (i < 0 || i > count) return;
+  items_.beginResetModel();
+  queues_.beginInsertRows(QModelIndex(), static_cast<int>(i), static_cast<int>(i));
+  store_.queues.insert(store_.queues.begin() + static_cast<std::ptrdiff_t>(i), queue);
+  // The shown queue keeps its place in the list until it is set below.
+  if (selectedQueue_ >= i) ++selectedQueue_;
+  queues_.endInsertRows();
+  store_.update();
+  _makeCurrent(current);
+  items_.endResetModel();
+}
+
+void MyHomePageState::_removeQueue(std::int64_t i, std::int64_t current) {
+  if (!_isQueue(i)) return;
+  items_.beginResetModel();
+  queues_.beginRemoveRows(QModelIndex(), static_cast<int>(i), static_cast<int>(i));
+  store_.queues.erase(store_.queues.begin() + static_cast<std::ptrdiff_t>(i));
+  // Nothing reads the selection until it is set below.
+  selectedQueue_ = _isQueue(current) ? current : -1;
+  queues_.endRemoveRows();
+  store_.update();
+  _makeCurrent(selectedQueue_);
+  items_.endResetModel();
+}
+
 void MyHomePageState::updateQueueOrder(qint64 from, qint64 to) {
+  const auto count = static_cast<std::int64_t>(store_.queues.size());
+  if (from < 0 || from >= count) return;
+  const std::int64_t previous = selectedQueue_;
+  const std::int64_t moved = finalPosition(from, to, count);
+  if (moved == from && from == previous) {
+    _moveQueue(from, to);
+    return;
+  }
+  _push(tr("Move queue"), [this, from, to] { _moveQueue(from, to); },
+        [this, from, moved, previous] {
+          _moveQueue(moved, dropPositionFor(moved, from));
+          _chooseQueue(previous);
+        });
+}
+
+void MyHomePageState::_moveQueue(std::int64_t from, std::int64_t to) {
   const auto count = static_cast<std::int64_t>(store_.queues.size());
   if (from < 0 || from >= count) return;
   to = std::clamp<std::int64_t>(to, 0, count);
@@ -324,22 +487,32 @@ void MyHomePageState::updateQueueOrder(qint64 from, qint64 to) {
 // Item operations
 
 void MyHomePageState::enqueue() {
-  _openDialog(DialogBoxDialog, QStringLiteral("Todo"), [this] { save(); });
+  if (_items() == nullptr) return;
+  _openDialog(DialogBoxDialog, tr("Todo"), [this] { save(); });
 }
 
 void MyHomePageState::save() {
-  std::vector<TodoItem>* items = _items();
+  const std::vector<TodoItem>* items = _items();
   if (items == nullptr) {
     closeDialog();
     return;
   }
+  const std::string text = inputText_.toStdString();
+  setInputText(QString());
+  closeDialog();
+  const auto added = static_cast<std::int64_t>(items->size());
+  _push(tr("Add to-do"), [this, text] { _appendItem(text); },
+        [this, added] { _deleteItem(added); });
+}
+
+void MyHomePageState::_appendItem(const std::string& text) {
+  std::vector<TodoItem>* items = _items();
+  if (items == nullptr) return;
   const std::int64_t previousTop = store_.top;
   const int row = static_cast<int>(items->size());
   items_.beginInsertRows(QModelIndex(), row, row);
-  items->push_back(TodoItem{inputText_.toStdString(), false});
+  items->push_back(TodoItem{text, false});
   items_.endInsertRows();
-  setInputText(QString());
-  closeDialog();
   store_.update();
   _afterItemsWritten(previousTop);
 }
@@ -347,25 +520,42 @@ void MyHomePageState::save() {
 void MyHomePageState::edit(qint64 i, const QString& text) {
   if (!_isItem(i)) return;
   setInputText(text);
-  _openDialog(EditBoxDialog, QStringLiteral("Sorvi"), [this, i] { editSave(i); });
+  _openDialog(EditBoxDialog, tr("Sorvi"), [this, i] { editSave(i); });
 }
 
 void MyHomePageState::editSave(qint64 i) {
+  const std::string text = inputText_.toStdString();
   if (!_isItem(i)) {
     closeDialog();
     return;
   }
-  const std::int64_t previousTop = store_.top;
-  (*_items())[static_cast<std::size_t>(i)].text = inputText_.toStdString();
-  const QModelIndex changed = items_.index(static_cast<int>(i));
-  emit items_.dataChanged(changed, changed, {ItemListModel::ItemTextRole});
+  const std::string previous = (*_items())[static_cast<std::size_t>(i)].text;
   setInputText(QString());
   closeDialog();
+  _pushTextChange(tr("Edit to-do"), text, previous,
+                  [this, i](const std::string& text) { _setItemText(i, text); });
+}
+
+void MyHomePageState::_setItemText(std::int64_t i, const std::string& text) {
+  if (!_isItem(i)) return;
+  const std::int64_t previousTop = store_.top;
+  (*_items())[static_cast<std::size_t>(i)].text = text;
+  const QModelIndex changed = items_.index(static_cast<int>(i));
+  emit items_.dataChanged(changed, changed, {ItemListModel::ItemTextRole});
   store_.update();
   _afterItemsWritten(previousTop);
 }
 
 void MyHomePageState::deleteItem(qint64 i) {
+  if (!_isItem(i)) return;
+  const TodoItem item = (*_items())[static_cast<std::size_t>(i)];
+  _push(tr("Delete to-do"), [this, i] { _deleteItem(i); },
+        [this, i, item] { _insertItem(i, item); });
+  undoNotice_ = tr("Deleted \"%1\"").arg(toQString(item.text));
+  emit undoNoticeChanged();
+}
+
+void MyHomePageState::_deleteItem(std::int64_t i) {
   if (!_isItem(i)) return;
   const std::int64_t previousTop = store_.top;
   std::vector<TodoItem>& items = *_items();
@@ -376,7 +566,25 @@ void MyHomePageState::deleteItem(qint64 i) {
   _afterItemsWritten(previousTop);
 }
 
+void MyHomePageState::_insertItem(std::int64_t i, const TodoItem& item) {
+  std::vector<TodoItem>* items = _items();
+  if (items == nullptr || i < 0 || i > static_cast<std::int64_t>(items->size())) return;
+  const std::int64_t previousTop = store_.top;
+  items_.beginInsertRows(QModelIndex(), static_cast<int>(i), static_cast<int>(i));
+  items->insert(items->begin() + static_cast<std::ptrdiff_t>(i), item);
+  items_.endInsertRows();
+  store_.update();
+  _afterItemsWritten(previousTop);
+}
+
 void MyHomePageState::checkBoxChanged(qint64 i) {
+  if (!_isItem(i)) return;
+  const bool done = (*_items())[static_cast<std::size_t>(i)].done;
+  _push(done ? tr("Mark not done") : tr("Mark done"), [this, i] { _toggleItem(i); },
+        [this, i] { _toggleItem(i); });
+}
+
+void MyHomePageState::_toggleItem(std::int64_t i) {
   if (!_isItem(i)) return;
   const std::int64_t previousTop = store_.top;
   TodoItem& item = (*_items())[static_cast<std::size_t>(i)];
@@ -388,6 +596,20 @@ void MyHomePageState::checkBoxChanged(qint64 i) {
 }
 
 void MyHomePageState::updateItemOrder(qint64 from, qint64 to) {
+  const std::vector<TodoItem>* items = _items();
+  if (items == nullptr) return;
+  const auto count = static_cast<std::int64_t>(items->size());
+  if (from < 0 || from >= count) return;
+  const std::int64_t moved = finalPosition(from, to, count);
+  if (moved == from) {
+    _moveItem(from, to);
+    return;
+  }
+  _push(tr("Move to-do"), [this, from, to] { _moveItem(from, to); },
+        [this, from, moved] { _moveItem(moved, dropPositionFor(moved, from)); });
+}
+
+void MyHomePageState::_moveItem(std::int64_t from, std::int64_t to) {
   std::vector<TodoItem>* items = _items();
   if (items == nullptr) return;
   const auto count = static_cast<std::int64_t>(items->size());

@@ -3,10 +3,18 @@
 // The home screen's state: owns the queue store, carries out every queue and
 // item operation and exposes the data to the screen through two list models.
 // The screen only draws the state and forwards gestures to it.
+//
+// Every change the user makes is a command on an undo stack. A command's
+// redo runs the same operation as the gesture (so it stores the same
+// bytes), and its undo runs the operation that puts the data back; both
+// write through the store like any other change. Because choosing a queue
+// is a command too, the queue an item command acted on is current again
+// whenever that command is undone or redone.
 
 #include <QAbstractListModel>
 #include <QObject>
 #include <QString>
+#include <QUndoStack>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -73,6 +81,10 @@ class MyHomePageState : public QObject {
   Q_PROPERTY(QAbstractListModel* items READ items CONSTANT)
   Q_PROPERTY(QAbstractListModel* queues READ queues CONSTANT)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+  Q_PROPERTY(QString undoNotice READ undoNotice NOTIFY undoNoticeChanged)
+  Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoStateChanged)
+  Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoStateChanged)
+  Q_PROPERTY(QString currentQueueName READ currentQueueName NOTIFY currentQueueNameChanged)
 
  public:
   // The dialog open over the screen.
@@ -94,6 +106,14 @@ class MyHomePageState : public QObject {
   QAbstractListModel* queues() { return &queues_; }
   // The reason of the last write that failed; empty when none.
   QString notice() const { return notice_; }
+  // What the last delete removed, offered for undoing; empty when none.
+  QString undoNotice() const { return undoNotice_; }
+  bool canUndo() const { return undoStack_.canUndo(); }
+  bool canRedo() const { return undoStack_.canRedo(); }
+  // The name of the current queue; empty when none is current.
+  QString currentQueueName() const { return queueName(selectedQueue_); }
+  // How many changes can be undone, at the least.
+  static constexpr int kUndoLimit = 1000;
   const QueueDataBase& store() const { return store_; }
 
   // Queue operations.
@@ -121,6 +141,12 @@ class MyHomePageState : public QObject {
   Q_INVOKABLE void dialogDelete();
   Q_INVOKABLE void closeDialog();
   Q_INVOKABLE void clearNotice();
+  Q_INVOKABLE void showNotice(const QString& text);
+  Q_INVOKABLE void clearUndoNotice();
+
+  // Undo and redo the user's changes; nothing while a dialog is open.
+  Q_INVOKABLE void undo();
+  Q_INVOKABLE void redo();
 
   // Text and done flag of item i of the current queue, name of queue i.
   Q_INVOKABLE QString itemText(qint64 i) const;
@@ -132,6 +158,9 @@ class MyHomePageState : public QObject {
   void inputTextChanged();
   void dialogChanged();
   void noticeChanged();
+  void undoNoticeChanged();
+  void undoStateChanged();
+  void currentQueueNameChanged();
 
  private:
   friend class ItemListModel;
@@ -149,6 +178,29 @@ class MyHomePageState : public QObject {
   bool _isItem(std::int64_t i) const;
   bool _isQueue(std::int64_t i) const;
   void _writeFailed(const std::string& reason);
+  // Runs `redo` now as an undoable change whose undo is `undo`.
+  void _push(const QString& text, std::function<void()> redo, std::function<void()> undo);
+  // Sets a name or text from `previous` to `text` through `set`, undoably.
+  void _pushTextChange(const QString& label, const std::string& text, const std::string& previous,
+                       const std::function<void(const std::string&)>& set);
+
+  // The operations the commands run. The gestures' operations above push a
+  // command that runs one of these.
+  void _appendQueue(const std::string& name);
+  void _chooseQueue(std::int64_t i);
+  void _renameQueue(std::int64_t i, const std::string& name);
+  void _deleteQueue(std::int64_t i);
+  void _moveQueue(std::int64_t from, std::int64_t to);
+  // Put a queue back at `i`, or take queue `i` away, and make `current`
+  // current.
+  void _insertQueue(std::int64_t i, const TodoQueue& queue, std::int64_t current);
+  void _removeQueue(std::int64_t i, std::int64_t current);
+  void _appendItem(const std::string& text);
+  void _setItemText(std::int64_t i, const std::string& text);
+  void _deleteItem(std::int64_t i);
+  void _insertItem(std::int64_t i, const TodoItem& item);
+  void _toggleItem(std::int64_t i);
+  void _moveItem(std::int64_t from, std::int64_t to);
 
   std::shared_ptr<tesk::BoxBase> box_;
   QueueDataBase store_;
@@ -158,6 +210,8 @@ class MyHomePageState : public QObject {
   QString dialogHint_;
   std::function<void()> dialogAction_;
   QString notice_;
+  QString undoNotice_;
+  QUndoStack undoStack_;
   ItemListModel items_;
   QueueListModel queues_;
 };

@@ -1,34 +1,62 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import Todo
 
-// Shown instead of the application when it cannot start.
+// Shown instead of the application when it cannot start: what happened, in
+// plain words naming the file, and a button for each thing the user may do
+// (`startup`, a StartupChoices). The first choice has the keyboard focus.
 Window {
     id: window
-    width: 400
-    height: 170
+    width: 460
+    height: Math.max(200, layout.implicitHeight + 40)
     visible: true
-    title: "Todo"
+    title: qsTr("Todo")
     color: "white"
 
-    Text {
-        objectName: "startupMessage"
+    ColumnLayout {
+        id: layout
         anchors.fill: parent
         anchors.margins: 20
-        anchors.bottomMargin: 64
-        text: startupMessage
-        wrapMode: Text.Wrap
-        verticalAlignment: Text.AlignVCenter
-        font.family: "BookAntiqua"
-        font.pixelSize: 16
-        color: "black"
-    }
+        spacing: 16
 
-    Button {
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
-        text: "Close"
-        font.capitalization: Font.MixedCase
-        onClicked: window.close()
+        Text {
+            objectName: "startupMessage"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            text: startup.message
+            wrapMode: Text.Wrap
+            verticalAlignment: Text.AlignVCenter
+            font.family: "BookAntiqua"
+            font.pixelSize: 16
+            color: "black"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 12
+
+            Repeater {
+                model: startup.choices
+
+                Button {
+                    required property var modelData
+                    required property int index
+                    objectName: "choice" + index
+                    text: modelData.text
+                    Accessible.name: text
+                    font.capitalization: Font.MixedCase
+                    focus: index === 0
+                    Component.onCompleted: if (index === 0) forceActiveFocus()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    onClicked: startup.choose(modelData.choice)
+
+                    FocusFrame { shown: parent.activeFocus }
+                }
+            }
+        }
     }
 }

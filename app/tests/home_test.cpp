@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -441,6 +442,175 @@ TEST_F(HomeStateTest, AFailedWriteShowsANotice) {
   EXPECT_EQ(items(), (std::vector<TodoItem>{{"a", true}}));
   state.clearNotice();
   EXPECT_TRUE(state.notice().isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Undo and redo
+
+// The data as the screen shows it: the queues and the current position.
+struct Shown {
+  std::vector<TodoQueue> queues;
+  std::int64_t current = -1;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+TEST_F(HomeStateTest, UndoAndRedoOfEachKindOfChangeRestoreTheScreenAndTheBox) {
+  // Each row: a change, and the data it starts from.
+  struct Case {
+    const char* name;
+    std::function<void(MyHomePageState&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"add queue", [](MyHomePageState& s) { s.newQueue(); s.setInputText("New"); s.dialogSave(); }},
+      {"choose queue", [](MyHomePageState& s) { s.changeQueue(0); }},
+      {"rename queue", [](MyHomePageState& s) { s.editQueue(1, "B"); s.setInputText("Renamed"); s.dialogSave(); }},
+      {"delete current queue", [](MyHomePageState& s) { s.deleteQueueConfirm(1); s.dialogDelete(); }},
+      {"delete first queue", [](MyHomePageState& s) { s.deleteQueue(0); }},
+      {"move queue down", [](MyHomePageState& s) { s.updateQueueOrder(0, 3); }},
+      {"move queue up", [](MyHomePageState& s) { s.updateQueueOrder(2, 0); }},
+      {"add item", [](MyHomePageState& s) { s.enqueue(); s.setInputText("new"); s.dialogSave(); }},
+      {"edit item", [](MyHomePageState& s) { s.edit(0, "x"); s.setInputText("edited"); s.dialogSave(); }},
+      {"check item", [](MyHomePageState& s) { s.checkBoxChanged(1); }},
+      {"uncheck item", [](MyHomePageState& s) { s.checkBoxChanged(0); }},
+      {"delete item", [](MyHomePageState& s) { s.deleteItem(1); }},
+      {"move item down", [](MyHomePageState& s) { s.updateItemOrder(0, 3); }},
+      {"move item up", [](MyHomePageState& s) { s.updateItemOrder(2, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store("QUEUES", Value::list({storedQueue("A", {}),
+                                 storedQueue("B", {storedItem("a", true), storedItem("b", false),
+                                                   storedItem("c", false)}),
+                                 storedQueue("C", {})}));
+    store("QUEUE", Value(1));
+    MyHomePageState& state = start();
+    const Shown before{state.store().queues, state.selectedQueue()};
+    c.change(state);
+    const Shown after{state.store().queues, state.selectedQueue()};
+    ASSERT_NE(after, before);
+    ASSERT_TRUE(state.canUndo());
+    loop_.runUntilIdle();
+    const Value storedAfter = box_->get("QUEUES");
+
+    state.undo();
+    loop_.runUntilIdle();
+    EXPECT_EQ((Shown{state.store().queues, state.selectedQueue()}), before);
+    EXPECT_EQ(box_->get("QUEUE"), Value(before.current));
+    expectConsistent();
+    EXPECT_FALSE(state.canUndo());
+
+    state.redo();
+    loop_.runUntilIdle();
+    EXPECT_EQ((Shown{state.store().queues, state.selectedQueue()}), after);
+    EXPECT_EQ(box_->get("QUEUES"), storedAfter) << "a redo stores what the gesture stored";
+    EXPECT_EQ(box_->get("QUEUE"), Value(after.current));
+    expectConsistent();
+    state_.reset();
+  }
+}
+
+// Any sequence of changes, undone and redone in any order, leaves the
+// screen and the box equal to the history of what the screen showed.
+TEST_F(HomeStateTest, RandomChangesUndoneAndRedoneMatchTheHistory) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    store("QUEUES", Value::list({storedQueue("A", {storedItem("a1", false)}), storedQueue("B", {})}));
+    store("QUEUE", Value(0));
+    MyHomePageState& state = start();
+    std::mt19937 random(seed);
+    auto pick = [&](std::int64_t n) {
+      return std::uniform_int_distribution<std::int64_t>(0, std::max<std::int64_t>(n, 1) - 1)(random);
+    };
+    std::vector<Shown> history{{state.store().queues, state.selectedQueue()}};
+    std::size_t at = 0;
+    int text = 0;
+    for (int step = 0; step < 120; ++step) {
+      const auto queues = static_cast<std::int64_t>(state.store().queues.size());
+      const auto itemCount = static_cast<std::int64_t>(items().size());
+      const Shown now{state.store().queues, state.selectedQueue()};
+      const int kind = static_cast<int>(pick(13));
+      if (kind == 0 && at > 0) {
+        state.undo();
+        --at;
+      } else if (kind == 1 && at + 1 < history.size()) {
+        state.redo();
+        ++at;
+      } else {
+        switch (kind) {
+          case 2: state.newQueue(); state.setInputText(QString("q%1").arg(++text)); state.dialogSave(); break;
+          case 3: state.changeQueue(pick(queues)); break;
+          case 4: state.editQueue(pick(queues), ""); state.setInputText(QString("r%1").arg(++text)); state.dialogSave(); break;
+          case 5: state.deleteQueue(pick(queues)); break;
+          case 6: state.updateQueueOrder(pick(queues), pick(queues + 1)); break;
+          case 7: state.enqueue(); state.setInputText(QString("i%1").arg(++text)); state.dialogSave(); break;
+          case 8: state.edit(pick(itemCount), ""); state.setInputText(QString("e%1").arg(++text)); state.dialogSave(); break;
+          case 9: state.checkBoxChanged(pick(itemCount)); break;
+          case 10: state.deleteItem(pick(itemCount)); break;
+          case 11: state.updateItemOrder(pick(itemCount), pick(itemCount + 2)); break;
+          default: state.enqueue(); state.setInputText(QString("i%1").arg(++text)); state.dialogSave(); break;
+        }
+        state.closeDialog();
+        const Shown changed{state.store().queues, state.selectedQueue()};
+        // A change that leaves the data as it was (a move in place, a
+        // choice of the current queue) is not an entry of its own.
+        if (changed != now) {
+          history.resize(at + 1);
+          history.push_back(changed);
+          ++at;
+        }
+      }
+      loop_.runUntilIdle();
+      ASSERT_EQ((Shown{state.store().queues, state.selectedQueue()}), history[at]) << "step " << step;
+      EXPECT_EQ(box_->get("QUEUE"), Value(history[at].current));
+      expectConsistent();
+    }
+    const Shown last = history[at];
+    itemTester_.reset();
+    queueTester_.reset();
+    state_.reset();
+    restart();
+    MyHomePageState& later = start();
+    EXPECT_EQ((Shown{later.store().queues, later.selectedQueue()}), last);
+    state_.reset();
+  }
+}
+
+TEST_F(HomeStateTest, DeletingOffersAnUndoNoticeThatTheNextChangeRemoves) {
+  MyHomePageState& state = startWithItems({{"Call mom", false}, {"b", false}});
+  state.deleteItem(0);
+  EXPECT_EQ(state.undoNotice(), "Deleted \"Call mom\"");
+  state.undo();
+  EXPECT_TRUE(state.undoNotice().isEmpty());
+  EXPECT_EQ(items(), (std::vector<TodoItem>{{"Call mom", false}, {"b", false}}));
+  state.deleteItem(1);
+  EXPECT_EQ(state.undoNotice(), "Deleted \"b\"");
+  state.checkBoxChanged(0);
+  EXPECT_TRUE(state.undoNotice().isEmpty());
+  // Undo waits while a dialog is open.
+  state.enqueue();
+  state.undo();
+  EXPECT_TRUE(state.items()->rowCount() == 1 && items()[0].done);
+  state.closeDialog();
+  state.undo();
+  state.undo();
+  EXPECT_EQ(items(), (std::vector<TodoItem>{{"Call mom", false}, {"b", false}}));
+  expectConsistent();
+}
+
+TEST_F(HomeStateTest, TheCurrentQueueNameFollowsChoicesAndRenames) {
+  MyHomePageState& state = startWith({"A", "B"}, 0);
+  QSignalSpy spy(&state, &MyHomePageState::currentQueueNameChanged);
+  EXPECT_EQ(state.currentQueueName(), "A");
+  state.changeQueue(1);
+  EXPECT_EQ(state.currentQueueName(), "B");
+  state.editQueue(1, "B");
+  state.setInputText("Bee");
+  state.dialogSave();
+  EXPECT_EQ(state.currentQueueName(), "Bee");
+  state.deleteQueue(0);
+  state.deleteQueue(0);
+  EXPECT_EQ(state.currentQueueName(), "");
+  EXPECT_GE(spy.count(), 3);
 }
 
 }  // namespace

@@ -161,6 +161,8 @@ TEST_F(ProgramTest, ABoxHeldByAnotherProcessIsReportedInsteadOfOpened) {
     errors += program.readAllStandardError();
     return errors.contains("Todo cannot start: ");
   })) << errors.toStdString();
+  EXPECT_TRUE(errors.contains("is in use by another program")) << errors.toStdString();
+  EXPECT_FALSE(errors.contains("TeskError")) << errors.toStdString();
   EXPECT_EQ(contentOf(boxFile()), content);
   loop.run(held->close());
 }

@@ -7,11 +7,30 @@ import QtQuick
 // on release moved(from, to) reports the drop. `to` counts positions in the
 // list as it was before the move: the number of rows whose centre lies above
 // the centre of the dragged row, the footer included when countsFooter is
-// set (so a drop below the footer reports count + 1).
+// set (so a drop below the footer reports count + 1). While a row is
+// dragged every row is kept alive, so the dragged row stays under the
+// pointer while the list scrolls.
+//
+// With the keyboard focus the list has a current row, marked once the keys
+// have been used: Up/Down move it, Alt+Up/Alt+Down move the row itself
+// (reported through moved(), like a drop), and the other keys are passed
+// on as signals.
 ListView {
     id: list
 
     signal moved(int from, int to)
+    signal spacePressed(int index)
+    signal enterPressed(int index)
+    signal renamePressed(int index)
+    signal deletePressed(int index)
+    // The context-menu key (or Shift+F10) on the current row.
+    signal menuRequested(int index)
+    // A right click on row `index` (the item `row`), at `position` in it.
+    signal contextClicked(int index, Item row, point position)
+
+    // Whether the keys have been used, so that the current row is marked.
+    property bool keyboardUsed: false
+    property color markColor: "#212121"
 
     property bool countsFooter: false
     // Index of the dragged row, -1 when no drag runs.
@@ -30,6 +49,68 @@ ListView {
 
     interactive: dragFrom < 0
     boundsBehavior: Flickable.StopAtBounds
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    highlightMoveDuration: 0
+    highlightFollowsCurrentItem: true
+    highlight: Rectangle {
+        objectName: "currentRowMark"
+        z: 3
+        visible: list.keyboardUsed && list.activeFocus && list.dragFrom < 0
+        color: "transparent"
+        radius: 10
+        border.width: 2
+        border.color: list.markColor
+    }
+
+    property int _cacheBeforeDrag: 0
+
+    // Over the rows, so that a right click reaches it before a row takes it
+    // as a click; every other press goes on to the rows.
+    MouseArea {
+        anchors.fill: parent
+        z: 100
+        acceptedButtons: Qt.RightButton
+        onClicked: (mouse) => {
+            var index = list.indexAt(mouse.x + list.contentX, mouse.y + list.contentY)
+            var row = index >= 0 ? list.itemAtIndex(index) : null
+            if (row !== null)
+                list.contextClicked(index, row, list.mapToItem(row, mouse.x, mouse.y))
+        }
+    }
+
+    Keys.onPressed: (event) => {
+        var index = currentIndex
+        var plain = event.modifiers === Qt.NoModifier || event.modifiers === Qt.KeypadModifier
+        keyboardUsed = true
+        if (count === 0 || index < 0 || dragFrom >= 0)
+            return
+        if (event.modifiers === Qt.AltModifier && event.key === Qt.Key_Up) {
+            if (index > 0) {
+                moved(index, index - 1)
+                currentIndex = index - 1
+            }
+        } else if (event.modifiers === Qt.AltModifier && event.key === Qt.Key_Down) {
+            if (index < count - 1) {
+                moved(index, index + 2)
+                currentIndex = index + 1
+            }
+        } else if (plain && event.key === Qt.Key_Space) {
+            spacePressed(index)
+        } else if (plain && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
+            enterPressed(index)
+        } else if (plain && event.key === Qt.Key_F2) {
+            renamePressed(index)
+        } else if (plain && event.key === Qt.Key_Delete) {
+            deletePressed(index)
+        } else if (event.key === Qt.Key_Menu
+                   || (event.modifiers === Qt.ShiftModifier && event.key === Qt.Key_F10)) {
+            menuRequested(index)
+        } else {
+            return
+        }
+        event.accepted = true
+    }
 
     // How far row `index` (count for the footer) steps aside for the drag.
     function shiftOf(index) {
@@ -56,6 +137,10 @@ ListView {
         var p = mapFromItem(null, scenePoint.x, scenePoint.y)
         _pointerY = p.y
         _grabY = p.y + contentY - row.y
+        // Rows that scroll out of sight are normally released; the dragged
+        // one must live on under the pointer.
+        _cacheBeforeDrag = cacheBuffer
+        cacheBuffer = Math.max(cacheBuffer, Math.ceil(contentHeight + height))
         dragItem = row
         dragFrom = index
         dragTo = index
@@ -63,6 +148,8 @@ ListView {
     }
 
     function cancelDrag() {
+        if (dragFrom >= 0)
+            cacheBuffer = _cacheBeforeDrag
         dragFrom = -1
         dragTo = -1
         dragItem = null

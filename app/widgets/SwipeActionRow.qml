@@ -30,11 +30,19 @@ SwipeDelegate {
     leftInset: 0
     rightInset: 0
     hoverEnabled: false
+    // The list around the row takes the keys.
+    focusPolicy: Qt.NoFocus
 
     swipe.left: Item {
         objectName: "editPane"
         width: row.paneWidth
         height: row.height
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Edit")
+        Accessible.onPressAction: {
+            row.swipe.close()
+            row.edit()
+        }
 
         Rectangle {
             objectName: "editButton"
@@ -66,6 +74,12 @@ SwipeDelegate {
         x: row.width - width
         width: row.paneWidth
         height: row.height
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Delete")
+        Accessible.onPressAction: {
+            row.swipe.close()
+            row.remove()
+        }
 
         Rectangle {
             objectName: "deleteButton"

@@ -6,8 +6,10 @@ import Todo
 
 // A modal dialog with a one-line outlined field over a "Save" button. It
 // shows `inputText` and reports each edit through inputTextEdited; Enter
-// and "Save" both emit save(). The field does not take the keyboard focus
-// by itself. A press outside the dialog or Escape closes it without saving.
+// and "Save" both emit save(). Each time it opens, the field has the
+// keyboard focus, whichever control had it when the dialog last closed,
+// so typing always lands in the field. A press outside the dialog or
+// Escape closes it without saving.
 Popup {
     id: dialog
 
@@ -28,6 +30,16 @@ Popup {
     padding: 20
     z: 10
 
+    // It closes at once: while a dialog fades out it still blocks the
+    // screen, and a click meant for the screen would be lost.
+    exit: Transition {}
+    onAboutToShow: field.focus = true
+    // The text it opens with is selected, so that typing replaces it.
+    onOpened: {
+        field.forceActiveFocus(Qt.PopupFocusReason)
+        field.selectAll()
+    }
+
     background: Rectangle {
         color: "white"
         radius: 8
@@ -37,6 +49,10 @@ Popup {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+
+        // The dialog as a screen reader names it.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: dialog.hint
 
         Item { Layout.fillHeight: true }
 
@@ -53,6 +69,10 @@ Popup {
             selectByMouse: true
             leftPadding: 12
             rightPadding: 12
+            topPadding: 0
+            bottomPadding: 0
+            verticalAlignment: TextInput.AlignVCenter
+            Accessible.name: dialog.hint
             onTextEdited: dialog.inputTextEdited(text)
             onAccepted: dialog.save()
             background: Rectangle {
@@ -70,11 +90,14 @@ Popup {
             id: saveButton
             objectName: "saveButton"
             Layout.alignment: Qt.AlignHCenter
-            text: "Save"
+            text: qsTr("Save")
+            Accessible.name: text
             font.family: "BookAntiqua"
             font.capitalization: Font.MixedCase
             font.pixelSize: 16
             onClicked: dialog.save()
+            Keys.onReturnPressed: dialog.save()
+            Keys.onEnterPressed: dialog.save()
             contentItem: Text {
                 text: saveButton.text
                 font: saveButton.font
@@ -87,6 +110,7 @@ Popup {
                 implicitHeight: 40
                 radius: 4
                 color: saveButton.down ? Qt.darker(saveButton.Material.accentColor, 1.2) : saveButton.Material.accentColor
+                FocusFrame { shown: saveButton.activeFocus }
             }
         }
 

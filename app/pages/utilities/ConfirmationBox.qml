@@ -2,9 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Todo
 
 // Asks before a queue is deleted: "Delete" emits remove(), "Cancel"
 // emits cancel(). A press outside it or Escape closes it without either.
+// It opens with the keyboard focus on "Cancel", so that a stray Space or
+// Enter deletes nothing,.
 Popup {
     id: dialog
     objectName: "confirmationBox"
@@ -24,6 +27,9 @@ Popup {
     padding: 20
     z: 10
 
+    onAboutToShow: cancelButton.focus = true
+    onOpened: cancelButton.forceActiveFocus(Qt.PopupFocusReason)
+
     background: Rectangle {
         color: "white"
         radius: 8
@@ -34,12 +40,17 @@ Popup {
         anchors.fill: parent
         spacing: 0
 
+        // The dialog as a screen reader names it.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: question.text
+
         Item { Layout.fillHeight: true }
 
         Text {
+            id: question
             objectName: "question"
             Layout.fillWidth: true
-            text: "Are you sure you want to delete this queue?"
+            text: qsTr("Are you sure you want to delete this queue?")
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
             font.family: "BookAntiqua"
@@ -57,11 +68,14 @@ Popup {
             Button {
                 id: deleteButton
                 objectName: "deleteButton"
-                text: "Delete"
+                text: qsTr("Delete")
+                Accessible.name: text
                 font.family: "BookAntiqua"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 16
                 onClicked: dialog.remove()
+                Keys.onReturnPressed: dialog.remove()
+                Keys.onEnterPressed: dialog.remove()
                 contentItem: Text {
                     text: deleteButton.text
                     font: deleteButton.font
@@ -75,17 +89,21 @@ Popup {
                     implicitHeight: 40
                     radius: 4
                     color: deleteButton.down ? "#8C0000" : "#B30000"
+                    FocusFrame { shown: deleteButton.activeFocus }
                 }
             }
             Item { Layout.fillWidth: true }
             Button {
                 id: cancelButton
                 objectName: "cancelButton"
-                text: "Cancel"
+                text: qsTr("Cancel")
+                Accessible.name: text
                 font.family: "BookAntiqua"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 16
                 onClicked: dialog.cancel()
+                Keys.onReturnPressed: dialog.cancel()
+                Keys.onEnterPressed: dialog.cancel()
                 contentItem: Text {
                     text: cancelButton.text
                     font: cancelButton.font
@@ -99,6 +117,7 @@ Popup {
                     radius: 4
                     color: cancelButton.down ? "#E0E0E0" : "#F5F5F5"
                     border.color: "#BDBDBD"
+                    FocusFrame { shown: cancelButton.activeFocus }
                 }
             }
             Item { Layout.fillWidth: true }

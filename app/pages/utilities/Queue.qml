@@ -15,6 +15,10 @@ SwipeActionRow {
 
     implicitHeight: 56
 
+    Accessible.role: Accessible.ListItem
+    Accessible.name: isCurrent ? qsTr("%1, current queue").arg(queueName) : queueName
+    Accessible.selected: isCurrent
+
     background: Rectangle {
         objectName: "band"
         color: root.bandColor

@@ -20,6 +20,9 @@ Column {
     // A long press on the row; the list starts dragging it.
     signal pressAndHold()
     signal released()
+    // A click on the row, and a double click (which edits the item).
+    signal clicked()
+    signal doubleClicked()
 
     readonly property color doneColor: "#9C27B0"
     readonly property color topColor: "#4CAF50"
@@ -50,7 +53,7 @@ Column {
             id: caption
             objectName: "nextTodoText"
             anchors.centerIn: parent
-            text: "Next Todo"
+            text: qsTr("Next Todo")
             color: "grey"
             font.family: "BookAntiqua"
             font.pixelSize: 14
@@ -74,6 +77,22 @@ Column {
         onRemove: root.remove()
         onPressAndHold: root.pressAndHold()
         onReleased: root.released()
+        // The row takes the presses for sliding; a second click soon after
+        // the first is a double click.
+        property double lastClick: 0
+        onClicked: {
+            var now = Date.now()
+            if (now - lastClick <= Qt.styleHints.mouseDoubleClickInterval) {
+                lastClick = 0
+                root.doubleClicked()
+            } else {
+                lastClick = now
+                root.clicked()
+            }
+        }
+
+        Accessible.role: Accessible.ListItem
+        Accessible.name: root.isTop ? qsTr("%1, next to-do").arg(root.itemText) : root.itemText
 
         background: Item {}
 
@@ -114,9 +133,13 @@ Column {
                     CheckBox {
                         id: checkBox
                         objectName: "checkBox"
-                        // The stored flag decides; a click only asks to toggle it.
-                        checkable: false
+                        // The stored flag decides; a click only asks to toggle
+                        // it. It stays checkable so that it is announced as
+                        // a check box.
                         checked: root.isDone
+                        nextCheckState: function() { return checkState }
+                        focusPolicy: Qt.NoFocus
+                        Accessible.name: qsTr("Done")
                         implicitWidth: 40
                         implicitHeight: 40
                         Layout.alignment: Qt.AlignVCenter

@@ -147,13 +147,12 @@ Item {
             compare(drawerText.text, "Add a new queue")
             verify(!page.queueList.visible)
 
-            // "Add" still opens the add-queue dialog; its field is not
-            // focused until the user clicks it; Enter saves.
+            // "Add" still opens the add-queue dialog; its field has the
+            // focus; Enter saves.
             mouseClick(findChild(page.drawer.contentItem, "addQueueButton"))
             tryCompare(page.dialogBox, "opened", true)
             compare(page.dialogBox.field.placeholderText, "Queue")
-            verify(!page.dialogBox.field.activeFocus)
-            mouseClick(page.dialogBox.field)
+            verify(page.dialogBox.field.activeFocus)
             typeText("Work")
             keyClick(Qt.Key_Return)
             tryCompare(page.dialogBox, "visible", false)
@@ -219,9 +218,8 @@ Item {
             tryCompare(row.swipe, "position", 0)
             compare(page.editBox.field.text, "first")
             compare(page.editBox.field.placeholderText, "Sorvi")
-            verify(!page.editBox.field.activeFocus)
+            verify(page.editBox.field.activeFocus)
 
-            mouseClick(page.editBox.field)
             page.editBox.field.selectAll()
             typeText("Changed")
             mouseClick(page.editBox.saveButton)
@@ -314,6 +312,11 @@ Item {
             for (var s = 1; s <= 10; ++s)
                 mouseMove(list, x, y + (edge - y) * s / 10)
             tryVerify(function() { return list.contentY > 400 }, 5000, "the list scrolls under the held row")
+            // The held row is still there, under the pointer.
+            verify(list.dragItem !== null, "the dragged row lives on")
+            verify(list.dragItem.visible)
+            var held = list.dragItem.mapToItem(list, 0, list.dragItem.height / 2)
+            verify(Math.abs(held.y - edge) < list.dragItem.height, "under the pointer: " + held.y)
             mouseRelease(list, x, edge)
             var moved = texts(page).indexOf("item 1")
             verify(moved > 8, "dropped far below its place: " + moved)

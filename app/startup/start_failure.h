@@ -1,0 +1,79 @@
+#pragma once
+
+// Why the box could not be opened at start, told in plain words that name
+// the file, and what the user may do about it. A damaged box file can be
+// set aside, so that the program starts with what can still be read from it,
+// or with an empty list, while every byte of the damaged file is kept.
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <exception>
+
+#include "async/future.h"
+
+namespace todo {
+
+struct StartFailure {
+  enum class Kind {
+    // The box file is there but its data cannot be decoded.
+    Damaged,
+    // Another program holds the box.
+    InUse,
+    // The folder or the file cannot be read or written.
+    NoAccess,
+    Other,
+  };
+  Kind kind = Kind::Other;
+  // For the user: what happened, which file, what to do. Never an engine
+  // class name.
+  QString message;
+};
+
+// Describes `error`, raised while opening the box file `boxFile`.
+StartFailure describeStartFailure(const std::exception_ptr& error, const QString& boxFile);
+
+// Renames the damaged box file `boxFile` beside itself to
+// "<name>.damaged-<UTC time>.tesk" (with "-2", "-3", ... before ".tesk"
+// when that name is taken), never replacing a file. Returns the new path;
+// empty when the file could not be renamed.
+QString setDamagedBoxAside(const QString& boxFile, const QDateTime& when);
+
+// Writes what can still be read from the damaged box file `kept` (set aside
+// by setDamagedBoxAside) into a new box file `boxFile`, which must not
+// exist: per key, the last frame that can be read. `kept` is only read.
+tesk::Future<void> recoverDamagedBox(QString kept, QString boxFile);
+
+// The choices the start-up window offers, and the one the user took.
+class StartupChoices : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString message READ message NOTIFY changed)
+  Q_PROPERTY(QVariantList choices READ choices NOTIFY changed)
+
+ public:
+  // What each button does.
+  enum Choice { RecoverReadable, StartEmpty, Quit };
+  Q_ENUM(Choice)
+
+  using QObject::QObject;
+
+  QString message() const { return message_; }
+  // Each a map {choice, text}, in the order they are shown.
+  QVariantList choices() const { return choices_; }
+
+  // Shows `failure` with the choices that fit it.
+  void show(const StartFailure& failure);
+  Q_INVOKABLE void choose(int choice) { emit chosen(static_cast<Choice>(choice)); }
+
+ signals:
+  void changed();
+  void chosen(Choice choice);
+
+ private:
+  QString message_;
+  QVariantList choices_;
+};
+
+}  // namespace todo

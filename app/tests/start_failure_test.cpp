@@ -1,0 +1,184 @@
+// A start that cannot open the box: what the user is told, and setting a
+// damaged box file aside so that the program can start with an empty list.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+#include "async/event_loop.h"
+#include "async/future.h"
+#include "backend/vm/backend_manager.h"
+#include "box/box_base.h"
+#include "crypto/crc32.h"
+#include "data/data_base.h"
+#include "startup/start_failure.h"
+#include "tesk_impl.h"
+
+namespace todo::testing {
+namespace {
+
+// One frame whose checksum matches but whose value has the unknown type
+// id 13: a box file that cannot be decoded.
+QByteArray undecodableBox() {
+  QByteArray frame;
+  const QByteArray content = QByteArray::fromHex("00010000000D");
+  const auto length = static_cast<std::uint32_t>(content.size() + 8);
+  for (int i = 0; i < 4; ++i) frame.append(static_cast<char>((length >> (8 * i)) & 0xFF));
+  frame.append(content);
+  const std::uint32_t crc = tesk::Crc32::compute(reinterpret_cast<const std::uint8_t*>(frame.constData()), 0,
+                                                 static_cast<std::size_t>(frame.size()));
+  for (int i = 0; i < 4; ++i) frame.append(static_cast<char>((crc >> (8 * i)) & 0xFF));
+  return frame;
+}
+
+class StartFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    tesk::Tesk().init(dir_.path().toStdString());
+  }
+
+  QString boxFile() const { return dir_.filePath("phonebox.tesk"); }
+
+  void write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+
+  static QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+  }
+
+  // The error of opening the box, or null when it opened (it is closed
+  // again).
+  std::exception_ptr openError() {
+    try {
+      auto box = loop_.run(tesk::Tesk().openBox(kBoxName));
+      loop_.run(box->close());
+      return nullptr;
+    } catch (...) {
+      // Let the failed opening finish cleaning up.
+      loop_.runUntilIdle();
+      return std::current_exception();
+    }
+  }
+
+  QTemporaryDir dir_;
+  tesk::RunLoop loop_;
+};
+
+TEST_F(StartFailureTest, ADamagedBoxIsNamedAndOffersRecoveryAnEmptyListOrQuit) {
+  write(boxFile(), undecodableBox());
+  const std::exception_ptr error = openError();
+  ASSERT_TRUE(error);
+  const StartFailure failure = describeStartFailure(error, boxFile());
+  EXPECT_EQ(failure.kind, StartFailure::Kind::Damaged);
+  EXPECT_TRUE(failure.message.contains(QDir::toNativeSeparators(boxFile()))) << failure.message.toStdString();
+  EXPECT_TRUE(failure.message.contains("damaged"));
+  EXPECT_FALSE(failure.message.contains("TeskError"));
+  EXPECT_EQ(contentOf(boxFile()), undecodableBox()) << "a failed start leaves the file alone";
+
+  StartupChoices choices;
+  choices.show(failure);
+  ASSERT_EQ(choices.choices().size(), 3);
+  EXPECT_EQ(choices.choices()[0].toMap()["text"].toString(), "Recover what can be read");
+  EXPECT_EQ(choices.choices()[1].toMap()["text"].toString(), "Start with an empty list");
+  EXPECT_EQ(choices.choices()[2].toMap()["text"].toString(), "Quit");
+  QSignalSpy chosen(&choices, &StartupChoices::chosen);
+  choices.choose(choices.choices()[1].toMap()["choice"].toInt());
+  ASSERT_EQ(chosen.count(), 1);
+  EXPECT_EQ(chosen[0][0].value<StartupChoices::Choice>(), StartupChoices::StartEmpty);
+}
+
+TEST_F(StartFailureTest, SettingTheDamagedBoxAsideKeepsItsBytesAndLeavesRoomForAFreshBox) {
+  const QByteArray damaged = undecodableBox();
+  write(boxFile(), damaged);
+  ASSERT_TRUE(openError());
+  const QDateTime when(QDate(2026, 12, 16), QTime(10, 39, 34), Qt::UTC);
+  // A file of that name already exists: it is not replaced.
+  const QString taken = dir_.filePath("phonebox.damaged-20261216T103934Z.tesk");
+  write(taken, "older");
+
+  const QString kept = setDamagedBoxAside(boxFile(), when);
+  EXPECT_EQ(kept, dir_.filePath("phonebox.damaged-20261216T103934Z-2.tesk"));
+  EXPECT_EQ(contentOf(kept), damaged);
+  EXPECT_EQ(contentOf(taken), "older");
+  EXPECT_FALSE(QFile::exists(boxFile()));
+
+  // The fresh box opens, takes data and keeps it.
+  auto box = loop_.run(tesk::Tesk().openBox(kBoxName));
+  loop_.run(box->put(kQueueKey, tesk::Value(0)));
+  loop_.run(box->close());
+  box = loop_.run(tesk::Tesk().openBox(kBoxName));
+  EXPECT_EQ(box->get(kQueueKey), tesk::Value(0));
+  loop_.run(box->close());
+  EXPECT_EQ(contentOf(kept), damaged);
+
+  // Nothing to rename: nothing happens.
+  EXPECT_TRUE(setDamagedBoxAside(dir_.filePath("absent.tesk"), when).isEmpty());
+}
+
+TEST_F(StartFailureTest, RecoveringADamagedBoxKeepsWhatCanBeReadAndTheDamagedFile) {
+  // Two good entries written by the engine, then a frame that cannot be
+  // decoded, then a later value of the first entry.
+  auto box = loop_.run(tesk::Tesk().openBox(kBoxName));
+  loop_.run(box->put(kQueueKey, tesk::Value(1)));
+  loop_.run(box->put("other", tesk::Value(std::string("kept"))));
+  loop_.run(box->close());
+  const QByteArray good = contentOf(boxFile());
+  box = loop_.run(tesk::Tesk().openBox(kBoxName));
+  loop_.run(box->put(kQueueKey, tesk::Value(2)));
+  loop_.run(box->close());
+  const QByteArray last = contentOf(boxFile()).mid(good.size());
+  const QByteArray damaged = good + undecodableBox() + last;
+  write(boxFile(), damaged);
+  ASSERT_TRUE(openError());
+
+  const QString kept = setDamagedBoxAside(boxFile(), QDateTime::currentDateTimeUtc());
+  ASSERT_FALSE(kept.isEmpty());
+  loop_.run(recoverDamagedBox(kept, boxFile()));
+  EXPECT_EQ(contentOf(kept), damaged) << "the damaged file is only read";
+
+  box = loop_.run(tesk::Tesk().openBox(kBoxName));
+  EXPECT_EQ(box->get(kQueueKey), tesk::Value(2));
+  EXPECT_EQ(box->get("other"), tesk::Value(std::string("kept")));
+  loop_.run(box->close());
+}
+
+TEST_F(StartFailureTest, ABoxInUseOrAFolderThatCannotBeWrittenIsSaidInPlainWords) {
+  // (A real second process holding the box is tried in program_test.)
+  std::exception_ptr error = std::make_exception_ptr(tesk::BoxLockedError("held"));
+  StartFailure failure = describeStartFailure(error, boxFile());
+  EXPECT_EQ(failure.kind, StartFailure::Kind::InUse);
+  EXPECT_TRUE(failure.message.contains("in use by another program"));
+  EXPECT_TRUE(failure.message.contains(QDir::toNativeSeparators(boxFile())));
+  StartupChoices choices;
+  choices.show(failure);
+  EXPECT_EQ(choices.choices().size(), 1) << "only Quit";
+
+  // A file where the folder should be.
+  const QString blocked = dir_.filePath("blocked");
+  write(blocked, "x");
+  tesk::Tesk().init(blocked.toStdString());
+  error = openError();
+  ASSERT_TRUE(error);
+  failure = describeStartFailure(error, QDir(blocked).filePath("phonebox.tesk"));
+  EXPECT_EQ(failure.kind, StartFailure::Kind::NoAccess);
+  EXPECT_TRUE(failure.message.contains(QDir::toNativeSeparators(blocked))) << failure.message.toStdString();
+  EXPECT_FALSE(failure.message.contains("TeskError"));
+}
+
+}  // namespace
+}  // namespace todo::testing

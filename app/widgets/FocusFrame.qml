@@ -1,0 +1,16 @@
+import QtQuick
+
+// The keyboard focus mark of a control: a ring just outside it, shown
+// while `shown` (while the control has the keyboard focus).
+Rectangle {
+    property bool shown: false
+    property color markColor: "#1565C0"
+
+    anchors.fill: parent
+    anchors.margins: -3
+    visible: shown
+    color: "transparent"
+    radius: 6
+    border.width: 2
+    border.color: markColor
+}
