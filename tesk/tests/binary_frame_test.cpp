@@ -23,23 +23,11 @@ using testing::concat;
 using testing::encodeFrames;
 using testing::hexBytes;
 using testing::hexText;
+using testing::rawFrame;
 
 constexpr const char* kQueueFrame =
     "18 00 00 00 01 05 51 55 45 55 45 01 00 00 00 00 00 00 00 00 A8 0E 47 8F";
 constexpr const char* kDeletedFrame = "0D 00 00 00 00 07 00 00 00 40 CB 91 8A";
-
-// A frame around `content` (key and value bytes) with a correct length and
-// checksum, whatever the content holds.
-ByteVector rawFrame(const ByteVector& content) {
-  const auto length = static_cast<std::uint32_t>(content.size() + 8);
-  ByteVector frame;
-  frame.reserve(content.size() + 8);
-  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
-  frame.insert(frame.end(), content.begin(), content.end());
-  const std::uint32_t crc = Crc32::compute(frame);
-  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
-  return frame;
-}
 
 std::int64_t parse(const ByteVector& bytes, CollectingReceiver& receiver) {
   return FrameHelper::framesFromBytes(bytes, receiver, testing::defaultRegistry());

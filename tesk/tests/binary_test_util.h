@@ -13,6 +13,7 @@
 #include "binary/binary_reader_impl.h"
 #include "binary/binary_writer_impl.h"
 #include "binary/frame.h"
+#include "crypto/crc32.h"
 #include "registry/type_registry_impl.h"
 
 namespace tesk::testing {
@@ -42,6 +43,21 @@ inline ByteVector concat(std::initializer_list<ByteVector> parts) {
   ByteVector all;
   for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
+}
+
+// A frame around `content` (key and value bytes) with a correct length and
+// checksum, whatever the content holds.
+inline ByteVector rawFrame(const ByteVector& content) {
+  const auto length = static_cast<std::uint32_t>(content.size() + 8);
+  ByteVector frame;
+  // Reserved first: GCC 12 at -O3 misreads an insert into a vector of four
+  // bytes that then grows.
+  frame.reserve(content.size() + 8);
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+  frame.insert(frame.end(), content.begin(), content.end());
+  const std::uint32_t crc = Crc32::compute(frame);
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+  return frame;
 }
 
 // The registry of the engine: the three built-in adapters.

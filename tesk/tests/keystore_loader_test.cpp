@@ -29,6 +29,7 @@ namespace {
 using testing::ByteVector;
 using testing::defaultRegistry;
 using testing::encodeFrames;
+using testing::rawFrame;
 
 using List = IndexableSkipList<Key, int>;
 
@@ -282,19 +283,6 @@ TEST_F(LoadFramesTest, AStoreWithEntriesTakesTheFramesOneByOne) {
 }
 
 // --- Parsing a file into a key store ---------------------------------------
-
-// A frame around `content` (key and value bytes) with a correct length and
-// checksum, whatever the content holds.
-ByteVector rawFrame(const ByteVector& content) {
-  const auto length = static_cast<std::uint32_t>(content.size() + 8);
-  ByteVector frame = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                      static_cast<std::uint8_t>(length >> 16),
-                      static_cast<std::uint8_t>(length >> 24)};
-  frame.insert(frame.end(), content.begin(), content.end());
-  const std::uint32_t crc = Crc32::compute(frame);
-  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
-  return frame;
-}
 
 TEST_F(LoadFramesTest, ParsingGivesTheSameResultAndStoreAsFrameByFrame) {
   std::mt19937 random(21);

@@ -24,6 +24,7 @@
 #endif
 
 #include "binary/binary_writer_impl.h"
+#include "binary_test_util.h"
 #include "binary/frame.h"
 #include "binary/tesk_list_codec.h"
 #include "crypto/crc32.h"
@@ -130,22 +131,8 @@ class DumpCommandTest : public ::testing::Test {
     return Bytes8(bytes.begin(), bytes.end());
   }
 
-  // A frame around `body` (key and value bytes) with a correct checksum.
-  static Bytes8 rawFrame(const Bytes8& body) {
-    const auto length = static_cast<std::uint32_t>(4 + body.size() + 4);
-    Bytes8 frame;
-    for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
-    frame.insert(frame.end(), body.begin(), body.end());
-    const std::uint32_t crc = Crc32::compute(frame.data(), 0, frame.size());
-    for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
-    return frame;
-  }
-
-  static Bytes8 concat(std::initializer_list<Bytes8> parts) {
-    Bytes8 all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-  }
+  static Bytes8 rawFrame(const Bytes8& body) { return testing::rawFrame(body); }
+  static Bytes8 concat(std::initializer_list<Bytes8> parts) { return testing::concat(parts); }
 
   fs::path dir_;
   std::unique_ptr<TypeRegistryImpl> registry_ = TypeRegistryImpl::withDefaultAdapters();
