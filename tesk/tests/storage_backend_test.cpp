@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 #else
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -315,6 +316,11 @@ std::vector<WriteRecord> runAndKillWriter(const TempDir& dir, unsigned round,
     _exit(2);
   }
   close(report[1]);
+  // The delay counts from the writer's first completed write, as on
+  // Windows: a start slowed down by a busy machine or a sanitizer must not
+  // use it all up. Two minutes at most for that first write.
+  pollfd first{report[0], POLLIN, 0};
+  poll(&first, 1, 120000);
   std::this_thread::sleep_for(delay);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
