@@ -125,27 +125,27 @@
 <context>
     <name>StartFailure</name>
     <message>
-        <location filename="../startup/start_failure.cpp" line="25"/>
+        <location filename="../startup/start_failure.cpp" line="30"/>
         <source>The to-do list &quot;%1&quot; is in use by another program. Close that program, then start Todo again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="30"/>
+        <location filename="../startup/start_failure.cpp" line="35"/>
         <source>Todo cannot read or write its to-do list in the folder &quot;%1&quot; (%2). Check that the folder exists and that you may write to it.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="36"/>
-        <source>The to-do list &quot;%1&quot; is damaged: its contents cannot be read. You can start with an empty list (the damaged file is kept beside it under a new name) or quit and leave the file as it is.</source>
+        <location filename="../startup/start_failure.cpp" line="41"/>
+        <source>The to-do list &quot;%1&quot; is damaged: its contents cannot be read. You can recover what can still be read from it, or start with an empty list (either way the damaged file is kept beside it under a new name), or quit and leave the file as it is.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="44"/>
+        <location filename="../startup/start_failure.cpp" line="50"/>
         <source>Todo cannot open its to-do list &quot;%1&quot;: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="47"/>
+        <location filename="../startup/start_failure.cpp" line="53"/>
         <source>Todo cannot open its to-do list &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -174,7 +174,7 @@
 <context>
     <name>TextInputDialog</name>
     <message>
-        <location filename="../widgets/TextInputDialog.qml" line="90"/>
+        <location filename="../widgets/TextInputDialog.qml" line="93"/>
         <source>Save</source>
         <translation type="unfinished"></translation>
     </message>
@@ -205,79 +205,79 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="290"/>
-        <location filename="../pages/home.cpp" line="338"/>
+        <location filename="../pages/home.cpp" line="303"/>
+        <location filename="../pages/home.cpp" line="351"/>
         <source>Queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="299"/>
+        <location filename="../pages/home.cpp" line="312"/>
         <source>Add queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="323"/>
+        <location filename="../pages/home.cpp" line="336"/>
         <source>Choose queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="354"/>
+        <location filename="../pages/home.cpp" line="360"/>
         <source>Rename queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="376"/>
+        <location filename="../pages/home.cpp" line="382"/>
         <source>Delete queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="378"/>
-        <location filename="../pages/home.cpp" line="552"/>
+        <location filename="../pages/home.cpp" line="384"/>
+        <location filename="../pages/home.cpp" line="554"/>
         <source>Deleted &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="447"/>
+        <location filename="../pages/home.cpp" line="453"/>
         <source>Move queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="485"/>
+        <location filename="../pages/home.cpp" line="491"/>
         <source>Todo</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="498"/>
+        <location filename="../pages/home.cpp" line="504"/>
         <source>Add to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="517"/>
+        <location filename="../pages/home.cpp" line="523"/>
         <source>Sorvi</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="533"/>
+        <location filename="../pages/home.cpp" line="535"/>
         <source>Edit to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="550"/>
+        <location filename="../pages/home.cpp" line="552"/>
         <source>Delete to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="581"/>
+        <location filename="../pages/home.cpp" line="583"/>
         <source>Mark not done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="581"/>
+        <location filename="../pages/home.cpp" line="583"/>
         <source>Mark done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="606"/>
+        <location filename="../pages/home.cpp" line="608"/>
         <source>Move to-do</source>
         <translation type="unfinished"></translation>
     </message>
@@ -285,12 +285,17 @@
 <context>
     <name>todo::StartupChoices</name>
     <message>
-        <location filename="../startup/start_failure.cpp" line="74"/>
+        <location filename="../startup/start_failure.cpp" line="86"/>
+        <source>Recover what can be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../startup/start_failure.cpp" line="87"/>
         <source>Start with an empty list</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="76"/>
+        <location filename="../startup/start_failure.cpp" line="89"/>
         <source>Quit</source>
         <translation type="unfinished"></translation>
     </message>

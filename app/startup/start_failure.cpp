@@ -39,8 +39,9 @@ StartFailure describeStartFailure(const std::exception_ptr& error, const QString
     if (QFileInfo(boxFile).isFile()) {
       return {StartFailure::Kind::Damaged,
               QCoreApplication::translate("StartFailure", "The to-do list \"%1\" is damaged: its contents cannot be read. "
-                          "You can start with an empty list (the damaged file is kept beside it "
-                          "under a new name) or quit and leave the file as it is.")
+                          "You can recover what can still be read from it, or start with an empty "
+                          "list (either way the damaged file is kept beside it under a new name), "
+                          "or quit and leave the file as it is.")
                   .arg(file)};
     }
     QString reason = QString::fromUtf8(e.what());
