@@ -7,7 +7,7 @@ import Todo
 // Asks before a queue is deleted: "Delete" emits remove(), "Cancel"
 // emits cancel(). A press outside it or Escape closes it without either.
 // It opens with the keyboard focus on "Cancel", so that a stray Space or
-// Enter deletes nothing,.
+// Enter deletes nothing.
 Popup {
     id: dialog
     objectName: "confirmationBox"
