@@ -27,7 +27,13 @@ Popup {
     padding: 20
     z: 10
 
-    onAboutToShow: cancelButton.focus = true
+    onAboutToShow: {
+        modal = true
+        cancelButton.focus = true
+    }
+    // While it fades out it no longer holds the input, so a click right
+    // after it closes reaches what it was aimed at.
+    onAboutToHide: modal = false
     onOpened: cancelButton.forceActiveFocus(Qt.PopupFocusReason)
 
     background: Rectangle {

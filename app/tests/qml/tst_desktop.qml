@@ -113,6 +113,18 @@ Item {
             verify(page.queueList.activeFocus)
             verify(page.drawer.opened)
 
+            // A click right after "Cancel", while the dialog still fades
+            // out, is not lost.
+            page.queueList.currentIndex = 0
+            keyClick(Qt.Key_Delete)
+            tryCompare(page.confirmationBox, "opened", true)
+            mouseClick(page.confirmationBox.cancelButton)
+            mouseClick(row(page.queueList, 1))
+            tryVerify(function() { return testBox.storedCurrent() === 1 }, 1000, "the click chose B")
+            tryCompare(page.confirmationBox, "visible", false)
+            compare(names(), ["A", "B"])
+            page.queueList.currentIndex = 1
+
             // Enter on "Delete", reached with the keys, deletes.
             keyClick(Qt.Key_Delete)
             tryCompare(page.confirmationBox, "opened", true)
