@@ -4,6 +4,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -365,6 +366,9 @@ TEST_F(PowerLossTest, EveryCutLeavesABoxThatOpensWithAStateThatExisted) {
       const Image image = faults->crashImage(mode, seed);
       auto restarted = std::make_shared<MemoryFileSystem>(loop);
       for (const auto& [path, bytes] : image) restarted->setFile(path, bytes);
+      // The box file as the crash left it (the file system reads paths with
+      // either separator).
+      const std::optional<Bytes> crashed = restarted->file("/db/b.tesk");
 
       TeskImpl registry;
       std::shared_ptr<BoxBaseImpl> box;
@@ -401,9 +405,8 @@ TEST_F(PowerLossTest, EveryCutLeavesABoxThatOpensWithAStateThatExisted) {
       const Bytes boxFile = *restarted->file("/db/b.tesk");
       for (const std::string& path : restarted->files()) {
         if (path == "/db/b.tesk") continue;
-        const auto crashed = image.find("/db/b.tesk");
         const bool keptWhole = path.rfind("/db/b.tesk.damaged-", 0) == 0 && boxFile.empty() &&
-                               crashed != image.end() && *restarted->file(path) == crashed->second;
+                               crashed && *restarted->file(path) == *crashed;
         EXPECT_TRUE(keptWhole) << "cut " << cut << " mode " << static_cast<int>(mode) << ": " << path;
       }
       struct Ignore {
