@@ -2,7 +2,7 @@
 // only then the application shell. A second start hands over to the running
 // program; a start that cannot open the box says why, in plain words, and
 // offers what can be done: for a damaged box file, to set it aside and
-// start with an empty list.
+// start with what can still be read from it, or with an empty list.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
