@@ -31,8 +31,10 @@ void QueueDataBase::createInitialData() {
   _put(kQueueKey, Value(currentQueue));
 }
 
-void QueueDataBase::load() {
-  queues = decodeQueues(box_->get(kQueuesKey));
+void QueueDataBase::load() { load(box_->get(kQueuesKey)); }
+
+void QueueDataBase::load(const Value& storedQueues) {
+  queues = decodeQueues(storedQueues);
   currentQueue = decodeCurrent(box_->get(kQueueKey), queues.size());
   updateTop();
 }
