@@ -107,6 +107,15 @@ int main(int argc, char* argv[]) {
   tesk::EventLoop::setCurrent(&loop);
 
   QQmlApplicationEngine engine;
+  // The engine's first load puts a file selector in front of every file and
+  // image it resolves, which looks for "+selector" variants the program does
+  // not ship, each look a walk through every compiled-in resource tree. An
+  // empty first load sets the engine up; the selector then goes.
+  engine.loadData(QByteArrayLiteral("import QtQml\nQtObject {}"));
+  qDeleteAll(engine.rootObjects());
+  for (QQmlAbstractUrlInterceptor* interceptor : engine.urlInterceptors()) {
+    engine.removeUrlInterceptor(interceptor);
+  }
   // The static module "Todo" lies at qrc:/Todo.
   engine.addImportPath(QStringLiteral("qrc:/"));
   bool failed = false;

@@ -31,8 +31,10 @@ void QueueDataBase::createInitialData() {
   _put(kQueueKey, Value(currentQueue));
 }
 
-void QueueDataBase::load() {
-  queues = decodeQueues(box_->get(kQueuesKey));
+void QueueDataBase::load() { load(box_->get(kQueuesKey)); }
+
+void QueueDataBase::load(const Value& storedQueues) {
+  queues = decodeQueues(storedQueues);
   currentQueue = decodeCurrent(box_->get(kQueueKey), queues.size());
   updateTop();
 }
@@ -82,15 +84,22 @@ void QueueDataBase::_put(const char* key, Value value) {
 }
 
 Value QueueDataBase::encodeQueues(const std::vector<TodoQueue>& queues) {
+  // Built in place, each text copied once: a braced list of values would be
+  // copied element by element, a queue's whole item list included.
+  auto pair = [](auto&& first, auto&& second) {
+    std::vector<Value> elements;
+    elements.reserve(2);
+    elements.emplace_back(std::forward<decltype(first)>(first));
+    elements.emplace_back(std::forward<decltype(second)>(second));
+    return List{std::move(elements)};
+  };
   List stored;
   stored.items.reserve(queues.size());
   for (const TodoQueue& queue : queues) {
     List items;
     items.items.reserve(queue.items.size());
-    for (const TodoItem& item : queue.items) {
-      items.items.push_back(Value::list({Value(item.text), Value(item.done)}));
-    }
-    stored.items.push_back(Value::list({Value(queue.name), Value(std::move(items))}));
+    for (const TodoItem& item : queue.items) items.items.emplace_back(pair(item.text, item.done));
+    stored.items.emplace_back(pair(queue.name, std::move(items)));
   }
   return Value(std::move(stored));
 }

@@ -67,6 +67,9 @@ class QueueDataBase {
   // Reads both keys. Data that does not follow the stored layout is read as
   // far as it goes (see data_base.cpp) and nothing is written back.
   void load();
+  // The same with "QUEUES" already read: the box hands out a copy of the
+  // whole list on every read.
+  void load(const tesk::Value& storedQueues);
   // Writes "QUEUES", then recomputes top.
   void update();
   // Makes `index` (a valid position or -1) current, writes "QUEUE" and

@@ -20,8 +20,11 @@ Page {
     readonly property alias confirmationBox: confirmationBox
     readonly property alias addButton: addButton
     readonly property alias menuButton: menuButton
-    readonly property alias itemMenu: itemMenu
-    readonly property alias queueMenu: queueMenu
+    // The context menus, made the first time one is opened (null until then).
+    readonly property Menu itemMenu: _itemMenu
+    readonly property Menu queueMenu: _queueMenu
+    property Menu _itemMenu: null
+    property Menu _queueMenu: null
     readonly property alias undoBar: undoBar
 
     font.family: "BookAntiqua"
@@ -510,75 +513,83 @@ Page {
     // ---------------------------------------------------------------- menus
 
     // The context menu of an item row: right click, the context-menu key.
-    Menu {
-        id: itemMenu
-        objectName: "itemMenu"
-        property int row: -1
-        // Closes at once, so that it can be opened again right away.
-        exit: Transition {}
-        readonly property bool rowDone: row >= 0 && row < itemList.count && itemList.itemAtIndex(row)
-                                        ? itemList.itemAtIndex(row).isDone : false
-        onClosed: page.restoreFocus()
+    Component {
+        id: itemMenuComponent
 
-        MenuItem {
-            objectName: "itemMenuEdit"
-            text: qsTr("Edit")
-            onTriggered: homeState.edit(itemMenu.row, homeState.itemText(itemMenu.row))
-        }
-        MenuItem {
-            objectName: "itemMenuCheck"
-            text: itemMenu.rowDone ? qsTr("Mark not done") : qsTr("Mark done")
-            onTriggered: homeState.checkBoxChanged(itemMenu.row)
-        }
-        MenuItem {
-            objectName: "itemMenuUp"
-            text: qsTr("Move up")
-            enabled: itemMenu.row > 0
-            onTriggered: page.moveRow(itemList, itemMenu.row, -1)
-        }
-        MenuItem {
-            objectName: "itemMenuDown"
-            text: qsTr("Move down")
-            enabled: itemMenu.row < itemList.count - 1
-            onTriggered: page.moveRow(itemList, itemMenu.row, 1)
-        }
-        MenuItem {
-            objectName: "itemMenuDelete"
-            text: qsTr("Delete")
-            onTriggered: homeState.deleteItem(itemMenu.row)
+        Menu {
+            id: itemMenu
+            objectName: "itemMenu"
+            property int row: -1
+            // Closes at once, so that it can be opened again right away.
+            exit: Transition {}
+            readonly property bool rowDone: row >= 0 && row < itemList.count && itemList.itemAtIndex(row)
+                                            ? itemList.itemAtIndex(row).isDone : false
+            onClosed: page.restoreFocus()
+
+            MenuItem {
+                objectName: "itemMenuEdit"
+                text: qsTr("Edit")
+                onTriggered: homeState.edit(itemMenu.row, homeState.itemText(itemMenu.row))
+            }
+            MenuItem {
+                objectName: "itemMenuCheck"
+                text: itemMenu.rowDone ? qsTr("Mark not done") : qsTr("Mark done")
+                onTriggered: homeState.checkBoxChanged(itemMenu.row)
+            }
+            MenuItem {
+                objectName: "itemMenuUp"
+                text: qsTr("Move up")
+                enabled: itemMenu.row > 0
+                onTriggered: page.moveRow(itemList, itemMenu.row, -1)
+            }
+            MenuItem {
+                objectName: "itemMenuDown"
+                text: qsTr("Move down")
+                enabled: itemMenu.row < itemList.count - 1
+                onTriggered: page.moveRow(itemList, itemMenu.row, 1)
+            }
+            MenuItem {
+                objectName: "itemMenuDelete"
+                text: qsTr("Delete")
+                onTriggered: homeState.deleteItem(itemMenu.row)
+            }
         }
     }
 
     // The context menu of a queue row.
-    Menu {
-        id: queueMenu
-        objectName: "queueMenu"
-        property int row: -1
-        // Closes at once, so that it can be opened again right away.
-        exit: Transition {}
-        onClosed: page.restoreFocus()
+    Component {
+        id: queueMenuComponent
 
-        MenuItem {
-            objectName: "queueMenuRename"
-            text: qsTr("Rename")
-            onTriggered: homeState.editQueue(queueMenu.row, homeState.queueName(queueMenu.row))
-        }
-        MenuItem {
-            objectName: "queueMenuUp"
-            text: qsTr("Move up")
-            enabled: queueMenu.row > 0
-            onTriggered: page.moveRow(queueList, queueMenu.row, -1)
-        }
-        MenuItem {
-            objectName: "queueMenuDown"
-            text: qsTr("Move down")
-            enabled: queueMenu.row < queueList.count - 1
-            onTriggered: page.moveRow(queueList, queueMenu.row, 1)
-        }
-        MenuItem {
-            objectName: "queueMenuDelete"
-            text: qsTr("Delete")
-            onTriggered: homeState.deleteQueueConfirm(queueMenu.row)
+        Menu {
+            id: queueMenu
+            objectName: "queueMenu"
+            property int row: -1
+            // Closes at once, so that it can be opened again right away.
+            exit: Transition {}
+            onClosed: page.restoreFocus()
+
+            MenuItem {
+                objectName: "queueMenuRename"
+                text: qsTr("Rename")
+                onTriggered: homeState.editQueue(queueMenu.row, homeState.queueName(queueMenu.row))
+            }
+            MenuItem {
+                objectName: "queueMenuUp"
+                text: qsTr("Move up")
+                enabled: queueMenu.row > 0
+                onTriggered: page.moveRow(queueList, queueMenu.row, -1)
+            }
+            MenuItem {
+                objectName: "queueMenuDown"
+                text: qsTr("Move down")
+                enabled: queueMenu.row < queueList.count - 1
+                onTriggered: page.moveRow(queueList, queueMenu.row, 1)
+            }
+            MenuItem {
+                objectName: "queueMenuDelete"
+                text: qsTr("Delete")
+                onTriggered: homeState.deleteQueueConfirm(queueMenu.row)
+            }
         }
     }
 
@@ -593,8 +604,16 @@ Page {
         menu.popup(row, at.x, at.y)
     }
 
-    function openItemMenu(index, row, position) { _openMenu(itemMenu, itemList, index, row, position) }
-    function openQueueMenu(index, row, position) { _openMenu(queueMenu, queueList, index, row, position) }
+    function openItemMenu(index, row, position) {
+        if (_itemMenu === null)
+            _itemMenu = itemMenuComponent.createObject(page)
+        _openMenu(_itemMenu, itemList, index, row, position)
+    }
+    function openQueueMenu(index, row, position) {
+        if (_queueMenu === null)
+            _queueMenu = queueMenuComponent.createObject(page)
+        _openMenu(_queueMenu, queueList, index, row, position)
+    }
 
     // Moves row `index` of a list one place up (-1) or down (1), as a drop
     // just above the row it passes would; the current row follows it.
@@ -609,7 +628,8 @@ Page {
     // ---------------------------------------------------------------- keys
 
     readonly property bool _shortcutsEnabled: homeState.dialog === MyHomePageState.NoDialog
-                                              && !itemMenu.visible && !queueMenu.visible
+                                              && !(_itemMenu && _itemMenu.visible)
+                                              && !(_queueMenu && _queueMenu.visible)
 
     Shortcut {
         objectName: "newItemShortcut"

@@ -103,10 +103,12 @@ void MyHomePageState::_setUp() {
   connect(&undoStack_, &QUndoStack::canRedoChanged, this, &MyHomePageState::undoStateChanged);
   selectedQueue_ = 0;
   store_.setWriteFailureHandler([this](const std::string& reason) { _writeFailed(reason); });
-  if (box_->get(kQueuesKey).isNull()) {
+  // Read once: each read copies the whole stored list.
+  const tesk::Value stored = box_->get(kQueuesKey);
+  if (stored.isNull()) {
     store_.createInitialData();
   } else {
-    store_.load();
+    store_.load(stored);
     selectedQueue_ = store_.currentQueue;
   }
 }

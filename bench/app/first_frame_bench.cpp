@@ -20,11 +20,14 @@
 // The report needs no code in the programs: Qt's scene graph logs every
 // frame it has rendered and handed to the window in the category
 // qt.scenegraph.time.renderloop, and QT_LOGGING_RULES turns that category
-// on; its first line is the first frame. The program is then killed.
+// on; its first line is the first frame. The program is then killed, and
+// the processor time it had used (all threads, user and system) is read
+// with it: a figure that a busy machine moves much less than the time.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,9 +137,17 @@ std::vector<std::string> childEnvironment(const fs::path& run, const fs::path& c
   return env;
 }
 
-// Starts the scenario's program in fresh folders under `base` and returns
-// the milliseconds until its first frame.
-double startOnce(const Scenario& scenario, const fs::path& base, const fs::path& cache) {
+// One start: the milliseconds until the first frame, and the processor
+// time the program had used by the time it was killed just after it (all
+// its threads, user and system): on a busy machine the first grows with
+// the load, the second much less.
+struct Start {
+  double ms = 0;
+  double cpuMs = 0;
+};
+
+// Starts the scenario's program in fresh folders under `base`.
+Start startOnce(const Scenario& scenario, const fs::path& base, const fs::path& cache) {
   TempDir run(base, "todo-first-frame");
   const fs::path documents = run.path() / "home" / "Documents";
   fs::create_directories(documents);
@@ -194,7 +205,8 @@ double startOnce(const Scenario& scenario, const fs::path& base, const fs::path&
   }
   ::kill(pid, SIGKILL);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
   ::close(fds[0]);
   if (elapsedMs < 0) {
     throw std::runtime_error(scenario.program.string() + " (" + scenario.box +
@@ -206,7 +218,8 @@ double startOnce(const Scenario& scenario, const fs::path& base, const fs::path&
     throw std::runtime_error(scenario.program.string() + " (" + scenario.box + ") did not start:\n" +
                              output);
   }
-  return elapsedMs;
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return {elapsedMs, ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 // ---------------------------------------------------------------------------
@@ -291,37 +304,45 @@ int runBench(const Options& options) {
   std::fprintf(stderr, "[first-frame] warming up\n");
   for (const Scenario& s : scenarios) startOnce(s, work.path(), cache);
   std::vector<std::vector<double>> times(scenarios.size());
+  std::vector<std::vector<double>> cpu(scenarios.size());
   for (std::size_t r = 0; r < options.runs; ++r) {
     std::fprintf(stderr, "[first-frame] run %zu of %zu\n", r + 1, options.runs);
     for (std::size_t i = 0; i < scenarios.size(); ++i) {
-      times[i].push_back(startOnce(scenarios[i], work.path(), cache));
+      const Start start = startOnce(scenarios[i], work.path(), cache);
+      times[i].push_back(start.ms);
+      cpu[i].push_back(start.cpuMs);
     }
   }
 
   const double baseline = median(times[0]);
   std::vector<std::string> json;
   if (!options.jsonOnly) {
-    std::printf("Time to the first frame, offscreen, from the fork; median of %zu starts each\n",
+    std::printf("Time to the first frame, offscreen, from the fork; median of %zu starts each\n"
+                "(cpu: processor time the program had used by then, all threads)\n",
                 options.runs);
-    std::printf("%-13s %-18s %12s %10s %10s %12s %12s\n", "program", "box", "box bytes", "median ms",
-                "min ms", "max ms", "- empty ms");
+    std::printf("%-13s %-18s %12s %10s %10s %12s %12s %10s %8s\n", "program", "box", "box bytes", "median ms",
+                "min ms", "max ms", "- empty ms", "cpu ms", "x empty");
   }
   for (std::size_t i = 0; i < scenarios.size(); ++i) {
     const Scenario& s = scenarios[i];
     const double med = median(times[i]);
     const double lo = *std::min_element(times[i].begin(), times[i].end());
     const double hi = *std::max_element(times[i].begin(), times[i].end());
+    const double cpuMed = median(cpu[i]);
+    const double cpuRatio = cpuMed / median(cpu[0]);
     const std::uintmax_t bytes = s.boxFile.empty() ? 0 : fs::file_size(s.boxFile);
     if (!options.jsonOnly) {
-      std::printf("%-13s %-18s %12ju %10.1f %10.1f %12.1f %12.1f\n", s.engine.c_str(), s.box.c_str(), bytes,
-                  med, lo, hi, med - baseline);
+      std::printf("%-13s %-18s %12ju %10.1f %10.1f %12.1f %12.1f %10.1f %8.2f\n", s.engine.c_str(),
+                  s.box.c_str(), bytes, med, lo, hi, med - baseline, cpuMed, cpuRatio);
     }
     char line[512];
     std::snprintf(line, sizeof line,
                   "{\"workload\": \"first-frame\", \"n\": %zu, \"engine\": \"%s\", \"box\": \"%s\", "
                   "\"box_bytes\": %ju, \"runs\": %zu, \"median_ms\": %.1f, \"min_ms\": %.1f, "
-                  "\"max_ms\": %.1f, \"minus_empty_ms\": %.1f}",
-                  s.n, s.engine.c_str(), s.box.c_str(), bytes, options.runs, med, lo, hi, med - baseline);
+                  "\"max_ms\": %.1f, \"minus_empty_ms\": %.1f, \"cpu_median_ms\": %.1f, "
+                  "\"cpu_x_empty\": %.2f}",
+                  s.n, s.engine.c_str(), s.box.c_str(), bytes, options.runs, med, lo, hi, med - baseline,
+                  cpuMed, cpuRatio);
     json.push_back(line);
   }
   if (!options.jsonOnly) std::printf("\n");

@@ -20,11 +20,13 @@
 #include <QEventLoop>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -152,12 +154,21 @@ class RunLoopDriver : public Driver {
 };
 
 // ---------------------------------------------------------------------------
+// Allocations: every call of operator new in the process is counted (see
+// the replacements at the end of this file), the engine's and the store's
+// values included; Qt's containers take their memory from malloc and are
+// not. A figure that the machine's load does not move.
+
+std::atomic<std::int64_t> allocations{0};
+
+// ---------------------------------------------------------------------------
 // Figures
 
 struct Sample {
   double micros = 0;
   std::int64_t bytes = 0;
   std::int64_t syncs = 0;
+  std::int64_t allocations = 0;
 };
 
 struct Figure {
@@ -170,6 +181,7 @@ struct Figure {
   double medianBytes = 0;
   double meanBytes = 0;
   double syncsPerOp = 0;
+  double medianAllocations = 0;
   std::size_t forcingOps = 0;  // samples in which a file was forced to disk
   // The median of those samples alone: what an operation costs when its
   // write sets off a compaction, which forces the new file to disk.
@@ -191,11 +203,13 @@ Figure summarize(std::string workload, std::string loop, const std::vector<Sampl
   std::vector<double> micros;
   std::vector<double> forcingMicros;
   std::vector<double> bytes;
+  std::vector<double> allocs;
   double bytesTotal = 0;
   std::int64_t syncs = 0;
   for (const Sample& s : samples) {
     micros.push_back(s.micros);
     bytes.push_back(static_cast<double>(s.bytes));
+    allocs.push_back(static_cast<double>(s.allocations));
     bytesTotal += static_cast<double>(s.bytes);
     syncs += s.syncs;
     if (s.syncs > 0) forcingMicros.push_back(s.micros);
@@ -205,6 +219,8 @@ Figure summarize(std::string workload, std::string loop, const std::vector<Sampl
   f.forcingMedianMicros = percentile(forcingMicros, 0.5);
   std::sort(micros.begin(), micros.end());
   std::sort(bytes.begin(), bytes.end());
+  std::sort(allocs.begin(), allocs.end());
+  f.medianAllocations = percentile(allocs, 0.5);
   f.medianMicros = percentile(micros, 0.5);
   f.p99Micros = percentile(micros, 0.99);
   f.maxMicros = micros.empty() ? 0 : micros.back();
@@ -341,10 +357,12 @@ class WritePathBench {
     box_->writes.clear();
     const std::int64_t bytesBefore = faults_->bytesWritten();
     const std::int64_t syncsBefore = faults_->calls(Operation::Sync);
+    const std::int64_t allocationsBefore = allocations.load(std::memory_order_relaxed);
     const auto start = Clock::now();
     step.act(state, i);
     driver_.turnUntil([&] { return allSettled(); });
     const auto end = Clock::now();
+    const std::int64_t allocated = allocations.load(std::memory_order_relaxed) - allocationsBefore;
     // What the settled writes left queued (the store's own look at the
     // result) runs before the next sample.
     driver_.drain();
@@ -353,6 +371,7 @@ class WritePathBench {
     sample.micros = std::chrono::duration<double, std::micro>(end - start).count();
     sample.bytes = faults_->bytesWritten() - bytesBefore;
     sample.syncs = faults_->calls(Operation::Sync) - syncsBefore;
+    sample.allocations = allocated;
     if (step.undo) untimed([&] { step.undo(state, i); });
     return sample;
   }
@@ -390,12 +409,14 @@ Figure encodeFigure(const Options& options) {
   const std::vector<TodoQueue> queues = sampleQueues(options.queues, options.items);
   std::vector<Sample> samples;
   for (std::size_t i = 0; i < options.warmup + options.iterations; ++i) {
+    const std::int64_t allocationsBefore = allocations.load(std::memory_order_relaxed);
     const auto start = Clock::now();
     const tesk::Value value = QueueDataBase::encodeQueues(queues);
     const auto end = Clock::now();
+    const std::int64_t allocated = allocations.load(std::memory_order_relaxed) - allocationsBefore;
     if (value.getIf<tesk::List>()->items.size() != queues.size()) throw std::logic_error("encoding lost queues");
     if (i >= options.warmup) {
-      samples.push_back({std::chrono::duration<double, std::micro>(end - start).count(), 0, 0});
+      samples.push_back({std::chrono::duration<double, std::micro>(end - start).count(), 0, 0, allocated});
     }
   }
   return summarize("encode-queues", "none", samples);
@@ -408,16 +429,17 @@ void printTable(const Options& options, const std::vector<Figure>& figures) {
   std::printf("Write path: %zu queues x %zu items, %zu operations each after %zu untimed; "
               "time from the call to its writes settling\n",
               options.queues, options.items, options.iterations, options.warmup);
-  std::printf("%-5s %-14s %10s %10s %10s %13s %13s %9s %8s %12s\n", "loop", "operation", "median us",
+  std::printf("%-5s %-14s %10s %10s %10s %13s %13s %9s %8s %12s %10s\n", "loop", "operation", "median us",
               "p99 us", "max us", "bytes/op med", "bytes/op mean", "syncs/op", "forcing",
-              "forcing us");
+              "forcing us", "allocs/op");
   for (const Figure& f : figures) {
-    std::printf("%-5s %-14s %10.1f %10.1f %10.1f %13.0f %13.0f %9.3f %8zu %12.1f\n", f.loop.c_str(),
+    std::printf("%-5s %-14s %10.1f %10.1f %10.1f %13.0f %13.0f %9.3f %8zu %12.1f %10.0f\n", f.loop.c_str(),
                 f.workload.c_str(), f.medianMicros, f.p99Micros, f.maxMicros, f.medianBytes, f.meanBytes,
-                f.syncsPerOp, f.forcingOps, f.forcingMedianMicros);
+                f.syncsPerOp, f.forcingOps, f.forcingMedianMicros, f.medianAllocations);
   }
   std::printf("(bytes: written to the box's files, compactions included; forcing: operations during\n"
-              " which a file was forced to disk, i.e. whose write set off a compaction, and their median)\n\n");
+              " which a file was forced to disk, i.e. whose write set off a compaction, and their median;\n"
+              " allocs: median count of operator new calls in the process during the operation)\n\n");
 }
 
 void printJson(const Options& options, const std::vector<Figure>& figures) {
@@ -427,10 +449,10 @@ void printJson(const Options& options, const std::vector<Figure>& figures) {
     std::printf("{\"workload\": \"write-%s\", \"n\": %zu, \"engine\": \"todo\", \"loop\": \"%s\", "
                 "\"queues\": %zu, \"ops\": %zu, \"median_us\": %.1f, \"p99_us\": %.1f, \"max_us\": %.1f, "
                 "\"bytes_per_op_median\": %.0f, \"bytes_per_op_mean\": %.0f, \"syncs_per_op\": %.3f, "
-                "\"forcing_ops\": %zu, \"forcing_median_us\": %.1f}\n",
+                "\"forcing_ops\": %zu, \"forcing_median_us\": %.1f, \"allocs_per_op_median\": %.0f}\n",
                 f.workload.c_str(), options.queues * options.items, f.loop.c_str(), options.queues, f.n,
                 f.medianMicros, f.p99Micros, f.maxMicros, f.medianBytes, f.meanBytes, f.syncsPerOp,
-                f.forcingOps, f.forcingMedianMicros);
+                f.forcingOps, f.forcingMedianMicros, f.medianAllocations);
   }
   std::fflush(stdout);
 }
@@ -520,3 +542,13 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+// Counting replacements of the global allocation functions; the sized and
+// array forms of the library forward to these.
+void* operator new(std::size_t size) {
+  todo::bench::allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
