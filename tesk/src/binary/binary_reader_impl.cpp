@@ -98,7 +98,7 @@ Bytes BinaryReaderImpl::readByteList() {
   _require(count);
   const std::uint8_t* bytes = data_ + position_;
   position_ += count;
-  return Bytes{std::vector<std::uint8_t>(bytes, bytes + count)};
+  return Bytes{ByteArray(std::span<const std::uint8_t>(bytes, count))};
 }
 
 IntList BinaryReaderImpl::readIntList() {
