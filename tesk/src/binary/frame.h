@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <utility>
 
+#include "binary/frame_slab.h"
 #include "binary/key.h"
 #include "binary/value.h"
 
@@ -15,7 +17,8 @@ struct Frame;
 // A counted reference to a frame. Frames are shared records: the batch being
 // written, the key store, pending transactions and the backend hold the same
 // frame, and the backend fills in length and offset. The count lives in the
-// frame itself, so a frame is one allocation and the pointer one word.
+// frame itself, so a frame is one slot of the frame slab (frame_slab.h) and
+// the pointer one word.
 //
 // The count is a plain integer, not an atomic one: the engine runs on one
 // thread (every call on the thread of its event loop, file work completing
@@ -89,7 +92,15 @@ struct Frame {
 
   // A new empty frame (no key, no value, not deleted), the only way to make
   // one.
-  static FramePtr create() { return FramePtr(new Frame()); }
+  static FramePtr create() {
+    void* slot = detail::allocateFrameSlot(sizeof(Frame));
+    try {
+      return FramePtr(::new (slot) Frame());
+    } catch (...) {
+      detail::releaseFrameSlot(slot);
+      throw;
+    }
+  }
   static FramePtr make(Key key, Value value) {
     FramePtr frame = create();
     frame->key = std::move(key);
@@ -115,13 +126,17 @@ struct Frame {
 };
 
 static_assert(sizeof(Frame) == sizeof(Key) + sizeof(Value) + 3 * 8, "the count takes no room of its own");
+static_assert(alignof(Frame) <= detail::kSlotAlignment);
 
 inline void FramePtr::_retain() const noexcept {
   if (frame_ != nullptr) ++frame_->references_;
 }
 
 inline void FramePtr::_release() noexcept {
-  if (frame_ != nullptr && --frame_->references_ == 0) delete frame_;
+  if (frame_ != nullptr && --frame_->references_ == 0) {
+    frame_->~Frame();
+    detail::releaseFrameSlot(frame_);
+  }
 }
 
 }  // namespace tesk
