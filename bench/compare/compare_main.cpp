@@ -9,7 +9,8 @@
 // removed afterwards; run r of every engine comes before run r + 1 of any.
 // Every figure is the median of the runs. Prints a table per N, then one JSON line per
 // figure. --rss-n (default 1000000, 0 to skip) measures resident memory per
-// entry of the in-memory stores in fresh child processes.
+// entry of the in-memory stores in fresh child processes, for the engine
+// also after 10 rounds of overwriting every key and compacting.
 
 #include <malloc.h>
 #include <sys/wait.h>
@@ -143,7 +144,8 @@ class Checker {
 // ---------------------------------------------------------------------------
 // Workloads
 
-void putBatches(Engine& engine, const Dataset& data) {
+// Puts every key in batches; key k gets value (k + shift) mod n.
+void putBatches(Engine& engine, const Dataset& data, std::size_t shift = 0) {
   std::vector<Entry> batch;
   batch.reserve(kBatchSize);
   for (std::size_t start = 0; start < data.n; start += kBatchSize) {
@@ -151,7 +153,7 @@ void putBatches(Engine& engine, const Dataset& data) {
     std::size_t end = std::min(data.n, start + kBatchSize);
     for (std::size_t i = start; i < end; ++i) {
       std::uint32_t k = data.putOrder[i];
-      batch.push_back({data.keys[k], data.value(k)});
+      batch.push_back({data.keys[k], data.value((k + shift) % data.n)});
     }
     engine.putBatch(batch);
   }
@@ -484,15 +486,34 @@ const EngineInfo& engineNamed(const std::string& name) {
   throw std::runtime_error("unknown engine " + name);
 }
 
+// Rounds of the long-lived probe: each overwrites every key, then compacts.
+constexpr int kLongLivedRounds = 10;
+
 // In a fresh process: "put" loads the data into an empty store in batches,
-// "open" opens the store left by "put". Prints the resident bytes before and
-// after, and the peak resident bytes in between.
+// "open" opens the store left by "put", "rounds" loads the data and then
+// runs kLongLivedRounds rounds of overwriting every key and compacting.
+// Prints the resident bytes before and after, the peak resident bytes in
+// between and, for "rounds", the resident bytes after each round.
 int rssChild(const std::string& mode, const std::string& engineName, const fs::path& dir, std::size_t n) {
   std::unique_ptr<Engine> engine = engineNamed(engineName).make();
   std::uint64_t before = 0;
   std::uint64_t after = 0;
   std::uint64_t peak = 0;
-  if (mode == "put") {
+  std::vector<std::uint64_t> afterRound;
+  if (mode == "rounds") {
+    Dataset data(n);
+    engine->open(dir);
+    before = residentBytes();
+    resetPeakResident();
+    putBatches(*engine, data);
+    for (int round = 1; round <= kLongLivedRounds; ++round) {
+      putBatches(*engine, data, static_cast<std::size_t>(round));
+      engine->compact();
+      afterRound.push_back(residentBytes());
+    }
+    peak = statusBytes("VmHWM");
+    after = afterRound.back();
+  } else if (mode == "put") {
     Dataset data(n);
     engine->open(dir);
     before = residentBytes();
@@ -508,7 +529,9 @@ int rssChild(const std::string& mode, const std::string& engineName, const fs::p
     after = residentBytes();
   }
   engine->close();
-  std::printf("%" PRIu64 " %" PRIu64 " %" PRIu64 "\n", before, after, peak);
+  std::printf("%" PRIu64 " %" PRIu64 " %" PRIu64, before, after, peak);
+  for (std::uint64_t bytes : afterRound) std::printf(" %" PRIu64, bytes);
+  std::printf("\n");
   return 0;
 }
 
@@ -517,6 +540,8 @@ struct ResidentProbe {
   std::uint64_t after = 0;
   // The highest resident size while the data was loaded or opened.
   std::uint64_t peak = 0;
+  // After each round of the long-lived probe.
+  std::vector<std::uint64_t> afterRound;
 };
 
 std::optional<ResidentProbe> spawnRssChild(const std::string& mode, const std::string& engine,
@@ -546,6 +571,7 @@ std::optional<ResidentProbe> spawnRssChild(const std::string& mode, const std::s
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !(in >> probe.before >> probe.after >> probe.peak)) {
     return std::nullopt;
   }
+  for (std::uint64_t bytes = 0; in >> bytes;) probe.afterRound.push_back(bytes);
   return probe;
 }
 
@@ -555,8 +581,8 @@ void measureResidentMemory(std::size_t n, const fs::path& base, const std::vecto
     std::string engine;
     std::string mode;
   };
-  const std::vector<Probe> probes = {{"tesk", "put"}, {"tesk", "open"},          {"append-log", "put"},
-                                     {"append-log", "open"}, {"std-map", "put"}};
+  const std::vector<Probe> probes = {{"tesk", "put"},        {"tesk", "open"},       {"tesk", "rounds"},
+                                     {"append-log", "put"},  {"append-log", "open"}, {"std-map", "put"}};
   const std::size_t raw = Dataset(1).keyValueBytes();
   std::vector<std::string> json;
   if (!jsonOnly) {
@@ -572,7 +598,8 @@ void measureResidentMemory(std::size_t n, const fs::path& base, const std::vecto
   for (const Probe& probe : probes) {
     bool selected = std::any_of(engines.begin(), engines.end(), [&](const EngineInfo& e) { return e.name == probe.engine; });
     if (!selected) continue;
-    if (probe.engine != current) {
+    // The long-lived probe starts from an empty store of its own.
+    if (probe.engine != current || probe.mode == "rounds") {
       dir.reset();
       dir.emplace(base, "compare");
       current = probe.engine;
@@ -594,13 +621,24 @@ void measureResidentMemory(std::size_t n, const fs::path& base, const std::vecto
                   probe.mode.c_str(), result->before, result->after, perEntry, perEntry / static_cast<double>(raw),
                   peakPerEntry, opening ? ratio(peak, delta + files).c_str() : "");
     }
+    // Bytes per entry after each round of the long-lived probe: they must
+    // level off, not grow round over round.
+    std::string rounds;
+    for (std::uint64_t bytes : result->afterRound) {
+      char figure[32];
+      std::snprintf(figure, sizeof figure, "%s%.1f", rounds.empty() ? "" : ", ",
+                    (static_cast<double>(bytes) - static_cast<double>(result->before)) / static_cast<double>(n));
+      rounds += figure;
+    }
+    if (!jsonOnly && !rounds.empty()) std::printf("%-12s   bytes/entry after each round: %s\n", "", rounds.c_str());
     char line[384];
     std::snprintf(line, sizeof line,
                   "{\"workload\": \"rss-after-%s\", \"n\": %zu, \"engine\": \"%s\", \"bytes\": %.0f, "
                   "\"bytes_per_entry\": %.1f, \"key_value_bytes_per_entry\": %zu, \"peak_bytes\": %.0f, "
-                  "\"peak_bytes_per_entry\": %.1f, \"file_bytes\": %.0f}",
+                  "\"peak_bytes_per_entry\": %.1f, \"file_bytes\": %.0f",
                   probe.mode.c_str(), n, probe.engine.c_str(), delta, perEntry, raw, peak, peakPerEntry, files);
-    json.push_back(line);
+    json.push_back(std::string(line) +
+                   (rounds.empty() ? "}" : ", \"rounds_bytes_per_entry\": [" + rounds + "]}"));
   }
   for (const std::string& line : json) std::printf("%s\n", line.c_str());
   std::fflush(stdout);

@@ -2,6 +2,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ constexpr const char* kBoxName = "bench";
 // random bytes, not text.
 tesk::Value toValue(std::string_view value) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(value.data());
-  return tesk::Value(tesk::Bytes{std::vector<std::uint8_t>(bytes, bytes + value.size())});
+  return tesk::Value(tesk::Bytes{tesk::ByteArray(std::span<const std::uint8_t>(bytes, value.size()))});
 }
 
 // A box of its own registry, driven by a run loop on this thread.

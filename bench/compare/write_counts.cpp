@@ -25,6 +25,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,7 @@ class CountingLoop : public tesk::RunLoop {
 
 tesk::Value toValue(std::string_view value) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(value.data());
-  return tesk::Value(tesk::Bytes{std::vector<std::uint8_t>(bytes, bytes + value.size())});
+  return tesk::Value(tesk::Bytes{tesk::ByteArray(std::span<const std::uint8_t>(bytes, value.size()))});
 }
 
 // Write system calls of this process so far, from /proc/self/io.

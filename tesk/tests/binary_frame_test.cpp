@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "binary/format_limits.h"
@@ -283,6 +284,35 @@ TEST(Frames, ToLazy) {
   EXPECT_TRUE(lazy->value.isNull());
   EXPECT_EQ(lazy->length, 24);
   EXPECT_EQ(lazy->offset, 0);
+}
+
+// Frames come from slots of shared blocks: many frames across several
+// blocks, released in an interleaved order and made again, keep their own
+// content, and frames made on a thread that has ended can still be used and
+// released (the sanitizer build checks the memory).
+TEST(Frames, SlotsKeepEveryFrameApartAcrossBlocksAndThreads) {
+  constexpr int kFrames = 100000;  // several blocks
+  std::vector<FramePtr> frames;
+  for (int i = 0; i < kFrames; ++i) frames.push_back(Frame::make(i, Value(std::to_string(i))));
+  for (int i = 0; i < kFrames; i += 2) frames[i].reset();
+  for (int i = 0; i < kFrames; i += 2) frames[i] = Frame::deletion(-i);
+  for (int i = 0; i < kFrames; ++i) {
+    if (i % 2 == 0) {
+      ASSERT_TRUE(frames[i]->deleted && frames[i]->key == Key(-i)) << i;
+    } else {
+      ASSERT_TRUE(frames[i]->key == Key(i) && frames[i]->value == Value(std::to_string(i))) << i;
+    }
+  }
+  frames.clear();
+
+  std::vector<FramePtr> fromThread;
+  std::thread([&] {
+    for (int i = 0; i < kFrames; ++i) fromThread.push_back(Frame::make(i, Value(i)));
+    // Some go while the thread runs, the rest after it has ended.
+    fromThread.resize(kFrames / 2);
+  }).join();
+  for (int i = 0; i < kFrames / 2; ++i) ASSERT_EQ(fromThread[i]->value, Value(i));
+  fromThread.clear();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "binary/format_limits.h"
+#include "binary/frame.h"
 #include "binary/tesk_list_codec.h"
 #include "binary_test_util.h"
 #include "tesk_error.h"
@@ -104,6 +105,31 @@ TEST(ValueEncoding, MixedValuesRoundTrip) {
   const Value nan(std::numeric_limits<double>::quiet_NaN());
   EXPECT_TRUE(std::isnan(decode(encode(nan)).as<double>()));
   EXPECT_TRUE(std::signbit(decode(encode(Value(-0.0))).as<double>()));
+}
+
+// Byte arrays are shared, not copied: a copy refers to the same bytes, and
+// the bytes stay alive as long as any copy does, whatever held them first.
+TEST(ValueEncoding, ByteArraysAreSharedAndOutliveTheirSource) {
+  Value copy;
+  {
+    ByteVector file = hexBytes("05 03 00 00 00 0A 0B 0C");
+    const Value decoded = decode(file);
+    file.assign(file.size(), 0xEE);  // the decoded bytes are not the file's
+    copy = decoded;
+    EXPECT_EQ(copy.as<Bytes>().data(), decoded.as<Bytes>().data());
+  }
+  FramePtr frame = Frame::make("k", copy);
+  const Value read = frame->value;
+  frame.reset();
+  copy = Value();
+  const Bytes& bytes = read.as<Bytes>();
+  EXPECT_EQ(bytes.items.toVector(), (std::vector<std::uint8_t>{0x0A, 0x0B, 0x0C}));
+  // Equal by content, whether or not the bytes are shared.
+  EXPECT_EQ(read, Value(Bytes{{0x0A, 0x0B, 0x0C}}));
+  EXPECT_NE(read, Value(Bytes{{0x0A, 0x0B}}));
+  EXPECT_NE(read, Value(Bytes{{0x0A, 0x0B, 0x0D}}));
+  EXPECT_EQ(Value(Bytes{}), Value(Bytes{std::vector<std::uint8_t>{}}));
+  EXPECT_EQ(read.hash(), Value(Bytes{{0x0A, 0x0B, 0x0C}}).hash());
 }
 
 TEST(ValueEncoding, IntegersAreStoredAsDoubles) {

@@ -237,12 +237,11 @@ Value flatValueFromJson(std::int64_t typeId, const Json& payload) {
     case kBytes: {
       const std::string& hex = stringFrom(payload);
       if (hex.size() % 2 != 0) malformed("odd number of hexadecimal digits");
-      Bytes bytes;
-      bytes.items.reserve(hex.size() / 2);
-      for (std::size_t i = 0; i < hex.size(); i += 2) {
-        bytes.items.push_back(static_cast<std::uint8_t>(hexDigit(hex[i]) * 16 + hexDigit(hex[i + 1])));
-      }
-      return Value(std::move(bytes));
+      return Value(Bytes{ByteArray::filled(hex.size() / 2, [&](std::uint8_t* bytes) {
+        for (std::size_t i = 0; i < hex.size(); i += 2) {
+          *bytes++ = static_cast<std::uint8_t>(hexDigit(hex[i]) * 16 + hexDigit(hex[i + 1]));
+        }
+      })});
     }
     case kIntList: {
       IntList list;

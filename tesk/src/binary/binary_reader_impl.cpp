@@ -98,7 +98,7 @@ Bytes BinaryReaderImpl::readByteList() {
   _require(count);
   const std::uint8_t* bytes = data_ + position_;
   position_ += count;
-  return Bytes{std::vector<std::uint8_t>(bytes, bytes + count)};
+  return Bytes{ByteArray(std::span<const std::uint8_t>(bytes, count))};
 }
 
 IntList BinaryReaderImpl::readIntList() {
@@ -263,7 +263,7 @@ FramePtr BinaryReaderImpl::readCheckedFrame(std::int64_t frameStart) {
   // The checksum matches: from here on a defect is an error. The limit keeps
   // key and value off the checksum and the next frame.
   _limitAvailableBytes(length - 8);
-  auto frame = std::make_shared<Frame>();
+  FramePtr frame = Frame::create();
   frame->key = readKey();
   if (position_ == limit_) {
     frame->deleted = true;

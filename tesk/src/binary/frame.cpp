@@ -12,7 +12,7 @@ std::string lengthText(std::int64_t length) {
 
 FramePtr Frame::toLazy(const FramePtr& frame) {
   if (frame->deleted) return frame;
-  auto lazy = std::make_shared<Frame>();
+  FramePtr lazy = create();
   lazy->key = frame->key;
   lazy->lazy = true;
   lazy->length = frame->length;

@@ -15,13 +15,24 @@
 #include <variant>
 #include <vector>
 
+#include "binary/byte_array.h"
+
 namespace tesk {
 
 class Value;
 class TeskListImpl;
 
+// A byte array. Its bytes are immutable and shared: copies of a Bytes, and
+// of a value holding one, refer to the same bytes.
 struct Bytes {
-  std::vector<std::uint8_t> items;
+  ByteArray items;
+
+  const std::uint8_t* data() const noexcept { return items.data(); }
+  std::size_t size() const noexcept { return items.size(); }
+  bool empty() const noexcept { return items.empty(); }
+  ByteArray::const_iterator begin() const noexcept { return items.begin(); }
+  ByteArray::const_iterator end() const noexcept { return items.end(); }
+  std::uint8_t operator[](std::size_t i) const noexcept { return items[i]; }
   friend bool operator==(const Bytes&, const Bytes&) = default;
 };
 struct IntList {

@@ -32,17 +32,7 @@
 #include <vector>
 
 #include "platform/huge_pages.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TESK_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESK_POOL_ASAN 1
-#endif
-#endif
-#ifdef TESK_POOL_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "platform/poison.h"
 
 namespace tesk {
 
@@ -116,16 +106,8 @@ class NodePool {
     if (nextBlockSize_ < kMaxBlockSize) nextBlockSize_ *= 2;
   }
 
-  static void poison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t size) noexcept {
-#ifdef TESK_POOL_ASAN
-    ASAN_POISON_MEMORY_REGION(p, size);
-#endif
-  }
-  static void unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t size) noexcept {
-#ifdef TESK_POOL_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(p, size);
-#endif
-  }
+  static void poison(void* p, std::size_t size) noexcept { poisonMemory(p, size); }
+  static void unpoison(void* p, std::size_t size) noexcept { unpoisonMemory(p, size); }
 
   Block* blocks_ = nullptr;
   std::byte* cursor_ = nullptr;
