@@ -7,8 +7,8 @@
 // For each N (default 100000) and each engine, R runs (default 3), each in
 // a forked process of its own and in fresh temporary directories that are
 // removed afterwards; run r of every engine comes before run r + 1 of any.
-// Every figure is the median of the runs. Prints a table per N, then one JSON line per
-// figure. --rss-n (default 1000000, 0 to skip) measures resident memory per
+// Every figure is the median of the runs, with the spread of the runs'
+// times. Prints a table per N, then one JSON line per figure. --rss-n (default 1000000, 0 to skip) measures resident memory per
 // entry of the in-memory stores in fresh child processes, for the engine
 // also after 10 rounds of overwriting every key and compacting.
 
@@ -91,6 +91,8 @@ struct Figure {
   double opsPerSecond = 0;
   double ms = 0;
   double bytes = 0;
+  // (slowest - fastest) / median of the runs' times; 0 for a single run.
+  double spread = 0;
 };
 // engine -> workload -> median figure
 using Results = std::map<std::string, std::map<std::string, Figure>>;
@@ -326,6 +328,8 @@ std::map<std::string, Figure> medians(const std::vector<RunFigures>& runs) {
     if (first.operations > 0 && s > 0) {
       figure.opsPerSecond = first.operations / s;
       figure.ms = s * 1000;
+      auto [fastest, slowest] = std::minmax_element(seconds.begin(), seconds.end());
+      figure.spread = (*slowest - *fastest) / s;
     }
     figure.bytes = median(bytes);
     result[workload] = figure;
@@ -391,7 +395,8 @@ void printTable(std::size_t n, const Dataset& data, const std::vector<EngineInfo
   std::printf("\nN = %zu   (keys %zu bytes, values %zu bytes; raw key+value data %s)\n", n,
               data.keys.empty() ? 0 : data.keys[0].size(), kValueSize,
               mebibytes(static_cast<double>(n * data.keyValueBytes())).c_str());
-  std::printf("Median of the runs. Rows \"/ tesk\": the engine's figure divided by tesk's.\n");
+  std::printf("Median of the runs. Rows \"/ tesk\": the engine's figure divided by tesk's;\n");
+  std::printf("rows \"spread\": (slowest - fastest) / median of the runs' times.\n");
   std::printf("Load average (1 min) %s before, %s after, on %ld processors.\n\n", loadBefore.c_str(),
               loadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("%-*s", kLabel, "");
@@ -411,6 +416,13 @@ void printTable(std::size_t n, const Dataset& data, const std::vector<EngineInfo
       if (kind.unit == Unit::Bytes) return mebibytes(f->bytes);
       return asMs ? milliseconds(f->ms) : rate(f->opsPerSecond);
     };
+    auto spread = [&](const EngineInfo& e) -> std::string {
+      const Figure* f = find(results, e.name, kind.workload);
+      if (f == nullptr || f->ms < 0.05) return "";
+      char text[32];
+      std::snprintf(text, sizeof text, "%.0f%%", f->spread * 100);
+      return text;
+    };
     auto relative = [&](const EngineInfo& e, bool asMs) -> std::string {
       const Figure* f = find(results, e.name, kind.workload);
       const Figure* t = find(results, "tesk", kind.workload);
@@ -425,9 +437,11 @@ void printTable(std::size_t n, const Dataset& data, const std::vector<EngineInfo
     } else if (kind.unit == Unit::Duration) {
       row(std::string(kind.workload) + " time", [&](const EngineInfo& e) { return value(e, true); });
       row("  / tesk", [&](const EngineInfo& e) { return relative(e, true); });
+      row("  spread", [&](const EngineInfo& e) { return spread(e); });
     } else {
       row(std::string(kind.workload) + " ops/s", [&](const EngineInfo& e) { return value(e, false); });
       row("  / tesk", [&](const EngineInfo& e) { return relative(e, false); });
+      row("  spread", [&](const EngineInfo& e) { return spread(e); });
       if (kind.withMs) {
         row(std::string(kind.workload) + " time", [&](const EngineInfo& e) { return value(e, true); });
       }
@@ -447,6 +461,7 @@ void printJson(std::size_t n, const std::vector<EngineInfo>& engines, const Resu
       } else {
         std::printf(", \"ops_per_s\": %.0f", f->opsPerSecond);
         if (kind.withMs) std::printf(", \"ms\": %.1f", f->ms);
+        std::printf(", \"spread\": %.3f", f->spread);
       }
       std::printf("}\n");
     }
