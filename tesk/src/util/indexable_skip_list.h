@@ -55,7 +55,7 @@ class NodePool {
 
   void* allocate(std::size_t size, int sizeClass) {
     if (void* slot = free_[sizeClass]) {
-      unpoison(slot, size);
+      unpoisonMemory(slot, size);
       free_[sizeClass] = *static_cast<void**>(slot);
       return slot;
     }
@@ -68,14 +68,14 @@ class NodePool {
   void release(void* slot, std::size_t size, int sizeClass) noexcept {
     *static_cast<void**>(slot) = free_[sizeClass];
     free_[sizeClass] = slot;
-    poison(slot, size);
+    poisonMemory(slot, size);
   }
 
   void releaseAll() noexcept {
     Block* block = blocks_;
     while (block != nullptr) {
       Block* previous = block->previous;
-      unpoison(block, block->size);
+      unpoisonMemory(block, block->size);
       ::operator delete(static_cast<void*>(block));
       block = previous;
     }
@@ -105,9 +105,6 @@ class NodePool {
     end_ = reinterpret_cast<std::byte*>(block) + size;
     if (nextBlockSize_ < kMaxBlockSize) nextBlockSize_ *= 2;
   }
-
-  static void poison(void* p, std::size_t size) noexcept { poisonMemory(p, size); }
-  static void unpoison(void* p, std::size_t size) noexcept { unpoisonMemory(p, size); }
 
   Block* blocks_ = nullptr;
   std::byte* cursor_ = nullptr;
