@@ -10,6 +10,10 @@
 #                  (bench/compare) measures against; nothing else links them
 #   --screenshot   also the virtual display and image tools of
 #                  scripts/screenshot.sh
+#   --qt-windows   only what scripts/build-qt-windows.sh needs to build Qt
+#                  for Windows (the compilers and Debian's shader baker)
+#   --windows-app  only what scripts/test-windows-app.sh needs: the
+#                  compilers, Wine, the installer maker, a virtual display
 set -euo pipefail
 
 # Building and running the program. The qml6-module-* packages do not
@@ -39,6 +43,16 @@ BENCH_PACKAGES=(
   libleveldb-dev liblmdb-dev libsqlite3-dev librocksdb-dev
 )
 
+QT_WINDOWS_PACKAGES=(
+  build-essential cmake ninja-build pkg-config perl python3 xz-utils patch
+  g++-mingw-w64-x86-64-posix qt6-shader-baker qt6-shadertools-dev
+)
+
+WINDOWS_APP_PACKAGES=(
+  cmake ninja-build g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev
+  wine wine64 nsis imagemagick xvfb xauth xdotool x11-utils
+)
+
 SCREENSHOT_PACKAGES=(
   xvfb xauth xdotool imagemagick
 )
@@ -50,7 +64,9 @@ for arg in "$@"; do
     --run) tests=0 ;;
     --bench) packages+=("${BENCH_PACKAGES[@]}") ;;
     --screenshot) packages+=("${SCREENSHOT_PACKAGES[@]}") ;;
-    *) echo "usage: $0 [--run] [--bench] [--screenshot]" >&2; exit 2 ;;
+    --qt-windows) packages=("${QT_WINDOWS_PACKAGES[@]}"); tests=0 ;;
+    --windows-app) packages=("${WINDOWS_APP_PACKAGES[@]}"); tests=0 ;;
+    *) echo "usage: $0 [--run] [--bench] [--screenshot] [--qt-windows] [--windows-app]" >&2; exit 2 ;;
   esac
 done
 if [ "$tests" -eq 1 ]; then
