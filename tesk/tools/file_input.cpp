@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include <cstdio>
+
+#include "windows_text.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,7 +31,7 @@ namespace {
 #ifdef _WIN32
 
 std::vector<std::uint8_t> readFileUntouched(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = ::_wfopen(wideFromUtf8(path).c_str(), L"rb");
   if (file == nullptr) fail(errno, path);
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[1 << 16];

@@ -8,6 +8,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+
+#include "windows_text.h"
 #endif
 
 #include "commands.h"
@@ -59,16 +62,24 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // JSON lines end in '\n' on every system.
   _setmode(_fileno(stdout), _O_BINARY);
+  // Messages name files in UTF-8; the console shows them so.
+  ::SetConsoleOutputCP(CP_UTF8);
+  // The arguments from the wide command line, not argv's code page.
+  (void)argc;
+  (void)argv;
+  const std::vector<std::string> argumentList = tesk::tool::utf8Arguments();
+#else
+  const std::vector<std::string> argumentList(argv, argv + argc);
 #endif
   std::ios::sync_with_stdio(false);
   // Object lists in box files are read through the object-list class.
   tesk::TeskListImpl::installCodec();
 
-  if (argc < 2) {
+  if (argumentList.size() < 2) {
     printHelp(std::cerr);
     return kExitCannotRead;
   }
-  const std::string name = argv[1];
+  const std::string& name = argumentList[1];
   if (name == "--help" || name == "-h" || name == "help") {
     printHelp(std::cout);
     return kExitOk;
@@ -77,7 +88,7 @@ int main(int argc, char** argv) {
     std::cout << "tesk " << TESK_VERSION << '\n';
     return kExitOk;
   }
-  const std::vector<std::string> args(argv + 2, argv + argc);
+  const std::vector<std::string> args(argumentList.begin() + 2, argumentList.end());
   for (const Command& command : kCommands) {
     if (name == command.name) return command.run(args, std::cin, std::cout, std::cerr);
   }

@@ -1,0 +1,25 @@
+// Windows hands a program its arguments, and the C library takes file
+// names, in the ANSI code page, which cannot hold every name a user's files
+// may have. The tool works in UTF-8 throughout, as the engine does, and
+// crosses to UTF-16 only at those two places.
+#pragma once
+
+#ifdef _WIN32
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesk::tool {
+
+// UTF-16 to UTF-8 and back. Unpaired surrogates and malformed UTF-8 throw
+// std::system_error (ERROR_NO_UNICODE_TRANSLATION).
+std::string utf8FromWide(std::wstring_view text);
+std::wstring wideFromUtf8(std::string_view text);
+
+// The program's arguments, argv[0] first, in UTF-8.
+std::vector<std::string> utf8Arguments();
+
+}  // namespace tesk::tool
+
+#endif
