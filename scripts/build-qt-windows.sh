@@ -9,19 +9,20 @@
 #              through apt with a private source list (Debian 13's sources;
 #              nothing on the machine's own apt configuration changes), so
 #              that apt checks every file against the signed index
-#   2. shader  a CMake package for the shader baker: Debian 12's qsb 6.4.2
-#              stands in for 6.8.2's, which Debian's archive does not serve
-#   3. host    the build tools for this machine (qtbase without a GUI, then
+#   2. host    the build tools for this machine (qtbase without a GUI, then
 #              qtdeclarative's QML tools)
+#   3. tools   CMake packages for the shader baker and the translation
+#              tools of Debian 12's Qt 6.4.2, which stand in for 6.8.2's:
+#              Debian's archive serves neither's 6.8.2 sources
 #   4. mingw   qtbase and qtdeclarative for Windows, against those tools
 #
-# Everything lives outside the checkout:
-#   QT_WINDOWS_CACHE  (default ${XDG_CACHE_HOME:-$HOME/.cache}/todo-queues)
-#     src/            tarballs and unpacked, patched sources
-#     build/          the four build trees and the stamps
-#     qt-6.8.2-host/  the host tools
-#   QT_WINDOWS_PREFIX (default $QT_WINDOWS_CACHE/qt-6.8.2-mingw64) the Qt
-#                     for Windows that CMake uses for the windows-app preset
+# Everything lives outside the checkout, in QT_WINDOWS_CACHE (default
+# ${XDG_CACHE_HOME:-$HOME/.cache}/todo-queues; see scripts/qt-windows-env.sh):
+#   src/               tarballs and unpacked, patched sources
+#   build/             the four build trees and the stamps
+#   qt-6.8.2-host/     the host tools
+#   qt-6.8.2-mingw64/  the Qt for Windows that the windows-app preset uses
+# The whole folder may move: set QT_WINDOWS_CACHE to its new place.
 # JOBS (default: the number of processors) sets the parallel compile jobs.
 #
 # On 2 cores the whole run takes about three hours; see the README.
@@ -29,10 +30,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-qt_version=6.8.2
-cache=${QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/todo-queues}
-prefix=${QT_WINDOWS_PREFIX:-$cache/qt-$qt_version-mingw64}
-host_prefix=$cache/qt-$qt_version-host
+source scripts/qt-windows-env.sh
+qt_version=$qt_windows_version
+cache=$qt_windows_cache
+prefix=$qt_windows_prefix
+host_prefix=$qt_windows_host_prefix
 src=$cache/src
 build=$cache/build
 jobs=${JOBS:-$(nproc)}
@@ -147,18 +149,29 @@ build_stage() {
   log "$name: done"
 }
 
-# --------------------------------------------------------------- shader --
-# The shader baker. Qt Quick bakes its shaders at build time through a
-# Qt6ShaderToolsTools package of its own version; Debian 12's qsb 6.4.2 does
-# the same job for the shader sets Quick and its controls use, and its
-# output is read by Qt 6.8. The package made here has the version 6.8.2 and
-# the CMake functions of Debian's 6.4.2 package.
-shader_stage() {
-  local dir=$host_prefix/lib/cmake/Qt6ShaderToolsTools
-  local debian=/usr/lib/x86_64-linux-gnu/cmake/Qt6ShaderToolsTools
+# ---------------------------------------------------- Debian's host tools --
+# Two tools come from Debian 12's own Qt 6.4.2 packages instead of being
+# built: the archive serves no 6.8.2 sources of either, and what they make
+# does not depend on the Qt version.
+#  - The shader baker qsb. Qt Quick bakes its shaders at build time through
+#    a Qt6ShaderToolsTools package of its own version; Debian's qsb bakes
+#    the shader sets Quick and its controls use, and Qt 6.8 reads them.
+#  - The translation tools lupdate and lrelease, for the program's build.
+# Each gets a CMake package with the version 6.8.2 in the host prefix, with
+# the CMake functions of Debian's package and its programs.
+#
+# wrap_debian_tools PACKAGE FUNCTIONS_FILE NAME=PROGRAM...
+wrap_debian_tools() {
+  local package=$1 functions=$2
+  shift 2
+  local dir=$host_prefix/lib/cmake/$package
+  local debian=/usr/lib/x86_64-linux-gnu/cmake/$package
   mkdir -p "$dir"
-  cp "$debian/Qt6ShaderToolsMacros.cmake" "$dir/"
-  cat >"$dir/Qt6ShaderToolsToolsConfigVersion.cmake" <<EOF
+  cp "$debian/$functions" "$dir/"
+  if [ -f "$debian/GenerateLUpdateProject.cmake" ]; then
+    cp "$debian/GenerateLUpdateProject.cmake" "$dir/"
+  fi
+  cat >"$dir/${package}ConfigVersion.cmake" <<EOF
 set(PACKAGE_VERSION "$qt_version")
 if(PACKAGE_FIND_VERSION VERSION_GREATER PACKAGE_VERSION)
   set(PACKAGE_VERSION_COMPATIBLE FALSE)
@@ -169,19 +182,27 @@ else()
   endif()
 endif()
 EOF
-  cat >"$dir/Qt6ShaderToolsToolsConfig.cmake" <<'EOF'
-# The shader baker of the build machine (Debian's qt6-shader-baker).
-if(NOT TARGET Qt6::qsb)
-  add_executable(Qt6::qsb IMPORTED)
-  set_target_properties(Qt6::qsb PROPERTIES IMPORTED_LOCATION /usr/lib/qt6/bin/qsb)
-endif()
-if(NOT TARGET Qt::qsb)
-  add_executable(Qt::qsb IMPORTED)
-  set_target_properties(Qt::qsb PROPERTIES IMPORTED_LOCATION /usr/lib/qt6/bin/qsb)
-endif()
-include("${CMAKE_CURRENT_LIST_DIR}/Qt6ShaderToolsMacros.cmake")
-set(Qt6ShaderToolsTools_FOUND TRUE)
-EOF
+  {
+    echo "# Debian's $package programs, as a package of Qt $qt_version."
+    echo "set(_Qt6_LINGUIST_TOOLS_DIR \"\${CMAKE_CURRENT_LIST_DIR}\")"
+    local tool name path
+    for tool in "$@"; do
+      name=${tool%%=*}
+      path=${tool#*=}
+      if [ ! -x "$path" ]; then
+        echo "error: $path is missing (Debian's package of $package)" >&2
+        exit 1
+      fi
+      echo "foreach(_ns Qt6 Qt)"
+      echo "  if(NOT TARGET \${_ns}::$name)"
+      echo "    add_executable(\${_ns}::$name IMPORTED)"
+      echo "    set_target_properties(\${_ns}::$name PROPERTIES IMPORTED_LOCATION $path)"
+      echo "  endif()"
+      echo "endforeach()"
+    done
+    echo "include(\"\${CMAKE_CURRENT_LIST_DIR}/$functions\")"
+    echo "set(${package}_FOUND TRUE)"
+  } >"$dir/${package}Config.cmake"
 }
 
 # ----------------------------------------------------------------- host --
@@ -195,7 +216,10 @@ build_stage host-base "$base_src" \
   -DFEATURE_openssl=OFF -DFEATURE_icu=OFF -DFEATURE_glib=OFF \
   -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF \
   -DFEATURE_zstd=OFF
-shader_stage
+wrap_debian_tools Qt6ShaderToolsTools Qt6ShaderToolsMacros.cmake qsb=/usr/lib/qt6/bin/qsb
+wrap_debian_tools Qt6LinguistTools Qt6LinguistToolsMacros.cmake \
+  lupdate=/usr/lib/qt6/bin/lupdate lrelease=/usr/lib/qt6/bin/lrelease \
+  lconvert=/usr/lib/qt6/bin/lconvert
 
 # The QML features left out here are left out of the Windows build too:
 # the tools of the one must match the modules of the other.
@@ -254,5 +278,5 @@ build_stage mingw-declarative "$declarative_src" "${cross[@]}" \
   -DFEATURE_quickcontrols2_windows=OFF -DFEATURE_quickcontrols2_macos=OFF \
   -DFEATURE_quickcontrols2_ios=OFF
 
-echo "$qt_version" >"$prefix/todo-queues-qt.stamp"
+echo "$qt_version" >"$qt_windows_stamp"
 log "Qt $qt_version for Windows is in $prefix"

@@ -46,6 +46,7 @@ BENCH_PACKAGES=(
 QT_WINDOWS_PACKAGES=(
   build-essential cmake ninja-build pkg-config perl python3 xz-utils patch
   g++-mingw-w64-x86-64-posix qt6-shader-baker qt6-shadertools-dev
+  qt6-tools-dev qt6-l10n-tools
 )
 
 WINDOWS_APP_PACKAGES=(
