@@ -256,11 +256,16 @@ cross=(
 
 # Core, Gui, Network and Test, the windows and offscreen platforms. Debian's
 # tarball leaves out the Windows tablet sources, so no tablet events; the
-# third-party libraries are the bundled ones.
+# third-party libraries are the bundled ones. Direct2D stays: Qt Gui draws
+# text with DirectWrite only when it is there. MinGW-w64's GCC 12 stops with
+# an internal error (in i386_pe_seh_unwind_emit) on stack clash protection,
+# and Windows has its own stack probes anyway; CET shadow stacks are for
+# Linux.
 build_stage mingw-base "$base_src" "${cross[@]}" \
+  -DFEATURE_stack_clash_protection=OFF -DFEATURE_intelcet=OFF \
   -DFEATURE_widgets=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF \
   -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_openssl=OFF \
-  -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF \
+  -DFEATURE_tabletevent=OFF -DFEATURE_vulkan=OFF \
   -DFEATURE_icu=OFF -DFEATURE_zstd=OFF \
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
   -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF \
