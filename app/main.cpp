@@ -184,6 +184,7 @@ int main(int argc, char* argv[]) {
       todo::saveWindowGeometry(*window, settings);
     });
     QObject::connect(instance.get(), &todo::SingleInstance::raiseRequested, window, [window] {
+      window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
       window->show();
       window->raise();
       window->requestActivate();

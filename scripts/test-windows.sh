@@ -28,3 +28,6 @@ wineboot --init >/dev/null 2>&1 || true
 # One process for the whole suite: the tests that need a second process
 # start the test program again themselves.
 wine "$build/tesk/tesk_tests.exe" --gtest_brief=1
+# The tool's own tests drive it through a POSIX shell; its conversions
+# between UTF-8 and UTF-16, which only Windows has, run here.
+wine "$build/tesk/tools/tesk_tool_tests.exe" --gtest_brief=1 --gtest_filter='WindowsTextTest.*'

@@ -4,7 +4,10 @@
 # started once and removed again, with its desktop entry and metadata
 # validated; the engine again under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the engine's fuzz targets for about a minute
-# each; and the engine built for Windows with its tests run under Wine.
+# each; the engine built for Windows with its tests run under Wine; and,
+# when the Qt for Windows has been built, the program for Windows: its
+# tests under Wine, its installer, and a first start of the installed
+# program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,3 +33,14 @@ FUZZ_BUILD_DIR=build/fuzz JOBS="$jobs" ./scripts/fuzz.sh 60
 
 echo "== Windows build, engine tests under Wine =="
 WINDOWS_BUILD_DIR=build/windows JOBS="$jobs" ./scripts/test-windows.sh
+
+# The program for Windows needs a Qt for Windows, which takes hours to
+# build: this stage runs when scripts/build-qt-windows.sh has made it.
+source scripts/qt-windows-env.sh
+if [ -f "$qt_windows_stamp" ]; then
+  echo "== Windows program: build, tests under Wine, installer, tried as a user =="
+  WINDOWS_APP_BUILD_DIR=build/windows-app JOBS="$jobs" ./scripts/test-windows-app.sh
+else
+  echo "== Windows program: SKIPPED, no Qt for Windows in $qt_windows_prefix" \
+    "(run scripts/build-qt-windows.sh, then scripts/test-windows-app.sh) =="
+fi

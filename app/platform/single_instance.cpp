@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QLocalSocket>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace todo {
 
 namespace {
@@ -26,6 +30,16 @@ bool SingleInstance::handOver(int timeoutMs) {
   QLocalSocket socket;
   socket.connectToServer(serverName_);
   if (!socket.waitForConnected(timeoutMs)) return false;
+#ifdef Q_OS_WIN
+  // Windows lets only the program the user has just started take the
+  // foreground; this one passes that right on to the one it asks to show
+  // its window.
+  ULONG server = 0;
+  if (!::GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(socket.socketDescriptor()), &server)) {
+    server = ASFW_ANY;
+  }
+  ::AllowSetForegroundWindow(server);
+#endif
   socket.write(kRaise);
   if (!socket.waitForBytesWritten(timeoutMs)) return false;
   QByteArray answer;

@@ -1,0 +1,78 @@
+# Install step of the Windows build: puts beside the programs what they
+# load at run time. Run by `cmake --install` with TODO_QT_PREFIX,
+# TODO_QMLIMPORTSCANNER, TODO_QML_SOURCE_DIRS (the folders of the program's
+# QML files), TODO_RUNTIME_DIRS,
+# TODO_OBJDUMP and TODO_PROGRAMS set.
+
+set(dest "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+
+# Qt looks for its plugins and QML modules beside the program.
+file(WRITE "${dest}/qt.conf" "[Paths]\nPrefix = .\nPlugins = .\nQmlImports = qml\n")
+
+set(dlls)
+macro(deploy_file source subdir)
+  file(COPY "${source}" DESTINATION "${dest}/${subdir}")
+  get_filename_component(_name "${source}" NAME)
+  if(_name MATCHES "\\.dll$")
+    list(APPEND dlls "${dest}/${subdir}/${_name}")
+  endif()
+endmacro()
+
+deploy_file("${TODO_QT_PREFIX}/plugins/platforms/qwindows.dll" platforms)
+
+# The QML modules the program's files import, and the ones those import.
+set(roots)
+foreach(dir IN LISTS TODO_QML_SOURCE_DIRS)
+  list(APPEND roots -rootPath "${dir}")
+endforeach()
+execute_process(
+  COMMAND "${TODO_QMLIMPORTSCANNER}" ${roots} -importPath "${TODO_QT_PREFIX}/qml"
+  OUTPUT_VARIABLE imports RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "qmlimportscanner failed (${result})")
+endif()
+string(JSON count LENGTH "${imports}")
+math(EXPR last "${count} - 1")
+set(modules)
+foreach(i RANGE ${last})
+  string(JSON type ERROR_VARIABLE no_type GET "${imports}" ${i} type)
+  string(JSON path ERROR_VARIABLE no_path GET "${imports}" ${i} path)
+  if(NOT type STREQUAL "module" OR no_path OR NOT path MATCHES "^${TODO_QT_PREFIX}/qml/")
+    continue()  # the program's own module is inside the program
+  endif()
+  file(RELATIVE_PATH relative "${TODO_QT_PREFIX}/qml" "${path}")
+  list(APPEND modules "${relative}")
+  # A module is the files of its folder; its subfolders are other modules.
+  file(GLOB files LIST_DIRECTORIES false "${path}/*")
+  foreach(file IN LISTS files)
+    deploy_file("${file}" "qml/${relative}")
+  endforeach()
+endforeach()
+list(JOIN modules ", " modules)
+message(STATUS "QML modules: ${modules}")
+
+# Every DLL the programs and plugins link, but Windows' own.
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND "${TODO_OBJDUMP}")
+set(programs)
+foreach(program IN LISTS TODO_PROGRAMS)
+  list(APPEND programs "${dest}/${program}")
+endforeach()
+file(GET_RUNTIME_DEPENDENCIES
+  EXECUTABLES ${programs}
+  LIBRARIES ${dlls}
+  DIRECTORIES ${TODO_RUNTIME_DIRS}
+  RESOLVED_DEPENDENCIES_VAR resolved
+  UNRESOLVED_DEPENDENCIES_VAR unresolved
+  PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-")
+foreach(dll IN LISTS resolved)
+  file(COPY "${dll}" DESTINATION "${dest}")
+endforeach()
+# What is left unresolved must be Windows' own; a Qt or MinGW DLL there
+# would be missing on the user's machine.
+foreach(dll IN LISTS unresolved)
+  if(dll MATCHES "^(Qt6|lib)")
+    message(FATAL_ERROR "${dll} is needed but was not found in ${TODO_RUNTIME_DIRS}")
+  endif()
+endforeach()

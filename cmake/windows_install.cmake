@@ -1,0 +1,61 @@
+# The Windows install tree, the installer and the portable archive.
+#
+#   cmake --install build/windows-app --prefix /tmp/todo     lays out the folder
+#   (cd build/windows-app && cpack)     Todo-<version>-win64.exe and .zip
+#
+# The folder runs on a Windows machine with nothing else installed:
+#
+#   Todo.exe, tesk.exe, qt.conf
+#   Qt6*.dll and the MinGW runtime DLLs (the ones the programs and plugins
+#     link, found by reading the DLLs' import tables)
+#   platforms\qwindows.dll
+#   qml\...          the QML modules the screen imports, found by
+#                    qmlimportscanner in the program's QML files
+
+install(TARGETS todo tesk_tool RUNTIME DESTINATION .)
+
+# The MinGW runtime DLLs lie beside the cross compiler's libraries.
+set(TODO_MINGW_RUNTIME_DIRS)
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                  OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+    message(FATAL_ERROR "The MinGW runtime ${dll} was not found (${path}).")
+  endif()
+  get_filename_component(dir "${path}" DIRECTORY)
+  list(APPEND TODO_MINGW_RUNTIME_DIRS "${dir}")
+endforeach()
+list(REMOVE_DUPLICATES TODO_MINGW_RUNTIME_DIRS)
+
+find_program(TODO_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+
+install(CODE "
+  set(TODO_QT_PREFIX \"${QT6_INSTALL_PREFIX}\")
+  set(TODO_QMLIMPORTSCANNER \"$<TARGET_FILE:Qt6::qmlimportscanner>\")
+  set(TODO_QML_SOURCE_DIRS \"${PROJECT_SOURCE_DIR}/app/pages;${PROJECT_SOURCE_DIR}/app/widgets;${PROJECT_SOURCE_DIR}/app/startup\")
+  set(TODO_RUNTIME_DIRS \"${QT6_INSTALL_PREFIX}/bin;${TODO_MINGW_RUNTIME_DIRS}\")
+  set(TODO_OBJDUMP \"${TODO_MINGW_OBJDUMP}\")
+  set(TODO_PROGRAMS \"Todo.exe;tesk.exe\")
+")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/windows_deploy.cmake)
+
+# The installer (NSIS, from packaging/windows/NSIS.template.in) and a zip
+# of the same folder.
+set(CPACK_GENERATOR NSIS ZIP)
+set(CPACK_PACKAGE_NAME Todo)
+set(CPACK_PACKAGE_VENDOR "Todo Queues")
+set(CPACK_PACKAGE_FILE_NAME "Todo-${PROJECT_VERSION}-win64")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Todo)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Todo)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "to-do queues with the next to-do marked")
+set(CPACK_NSIS_PACKAGE_NAME Todo)
+set(CPACK_NSIS_DISPLAY_NAME Todo)
+set(CPACK_NSIS_INSTALLED_ICON_NAME Todo.exe)
+set(CPACK_NSIS_MUI_ICON ${TODO_WINDOWS_ICON})
+set(CPACK_NSIS_MUI_UNIICON ${TODO_WINDOWS_ICON})
+set(CPACK_NSIS_URL_INFO_ABOUT ${PROJECT_HOMEPAGE_URL})
+set(CPACK_STRIP_FILES ON)
+# The archive unpacks into one folder named after it.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+list(PREPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows)
+include(CPack)

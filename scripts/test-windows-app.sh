@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# Builds the program for Windows against the Qt of scripts/build-qt-windows.sh,
+# runs its tests under Wine, makes the installer and the portable zip, and
+# tries the installer as a user would, in a fresh Wine prefix on a virtual
+# display:
+#
+#   - the installer runs silently and puts Todo in the user's programs
+#     folder, with a Start-menu entry;
+#   - the installed program opens its window and writes the first-start data
+#     into Documents\phonebox.tesk (read back with the installed tesk.exe);
+#   - an item added with the keyboard (Ctrl+N, typing, Enter) is in the box,
+#     and still there after a restart;
+#   - a second start hands over to the running program and ends;
+#   - the uninstaller removes the program and leaves the box.
+#
+# Environment: WINDOWS_APP_BUILD_DIR (default build/windows-app), JOBS
+# (default: the number of processors), QT_WINDOWS_CACHE (as for
+# scripts/build-qt-windows.sh), SCREENSHOT (a PNG path: where to keep a
+# screenshot of the installed program's window).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+
+build=${WINDOWS_APP_BUILD_DIR:-build/windows-app}
+jobs=${JOBS:-$(nproc)}
+source scripts/qt-windows-env.sh
+qt=$qt_windows_prefix
+if [ ! -f "$qt_windows_stamp" ]; then
+  echo "error: no Qt for Windows in $qt; run scripts/build-qt-windows.sh first" >&2
+  exit 1
+fi
+export QT_WINDOWS_CACHE=$qt_windows_cache
+
+./scripts/install-deps.sh --windows-app
+
+step() { printf '== %s\n' "$*"; }
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+step "build"
+cmake --preset windows-app -B "$build" >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# ------------------------------------------------------------ the tests --
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+  WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX="$work/tests" wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Wine finds the Qt and MinGW DLLs through WINEPATH, Qt its plugins and QML
+# modules through the usual variables; each is a Windows path.
+runtime_dirs=("$qt/bin")
+for dll in libstdc++-6.dll libwinpthread-1.dll; do
+  runtime_dirs+=("$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)")")
+done
+windows_path() { WINEPREFIX="$work/tests" winepath -w "$1" 2>/dev/null; }
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine links the prefix's Documents folder to the home's: a home of the
+# test's own keeps the machine's Documents out of it.
+export HOME="$work/home"
+mkdir -p "$HOME"
+
+step "tests under Wine"
+WINEPREFIX="$work/tests" wineboot --init >/dev/null 2>&1 || true
+winepath=""
+for dir in "${runtime_dirs[@]}"; do winepath+="$(windows_path "$dir");"; done
+WINEPREFIX="$work/tests" WINEPATH="$winepath" \
+  QT_PLUGIN_PATH="$(windows_path "$qt/plugins")" QML_IMPORT_PATH="$(windows_path "$qt/qml")" \
+  QT_QPA_PLATFORM=offscreen \
+  ctest --test-dir "$build/app" --output-on-failure -j 1 || fail "the program's tests under Wine"
+
+# ------------------------------------------------------------- packages --
+step "installer and portable zip"
+rm -f "$build"/Todo-*-win64.exe "$build"/Todo-*-win64.zip
+(cd "$build" && cpack >/dev/null)
+installer=$(ls "$build"/Todo-*-win64.exe)
+zip=$(ls "$build"/Todo-*-win64.zip)
+echo "installer: $(basename "$installer") ($(du -h "$installer" | cut -f1)), zip: $(basename "$zip") ($(du -h "$zip" | cut -f1))"
+
+# ------------------------------------------------------------ as a user --
+step "installed under Wine, on a virtual display"
+export WINEPREFIX="$work/prefix"
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+wineboot --init >/dev/null 2>&1 || true
+# The Quick renderer of this machine's Wine: software, as Wine has no
+# Direct3D 11 device on a virtual display.
+export QT_QUICK_BACKEND=software
+
+user=$(whoami)
+users="$WINEPREFIX/drive_c/users/$user"
+wine "$installer" /S || fail "the installer ended with status $?"
+programs="$users/AppData/Local/Programs/Todo"
+[ -f "$programs/Todo.exe" ] || fail "the installer put no Todo.exe into $programs"
+[ -f "$programs/tesk.exe" ] || fail "the installer put no tesk.exe into $programs"
+find "$users" -path '*Start Menu/Programs/Todo.lnk' | grep -q . || fail "no Start-menu entry"
+echo "ok   installed into AppData\\Local\\Programs\\Todo with a Start-menu entry"
+
+todo_exe='C:\users\'"$user"'\AppData\Local\Programs\Todo\Todo.exe'
+tesk_exe='C:\users\'"$user"'\AppData\Local\Programs\Todo\tesk.exe'
+box_win='C:\users\'"$user"'\Documents\phonebox.tesk'
+box=$(WINEPREFIX="$WINEPREFIX" winepath -u "$box_win" 2>/dev/null)
+
+window=""
+wait_for_window() {
+  window=""
+  for _ in $(seq 1 600); do
+    window=$(xdotool search --onlyvisible --name '^Todo$' 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+start_program() {
+  wine "$todo_exe" >"$work/program.log" 2>&1 &
+  program=$!
+  wait_for_window || fail "the installed program showed no window within 60 s: $(cat "$work/program.log")"
+  # The window takes the keyboard once it is shown.
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
+  sleep 2
+}
+dump() { wine "$tesk_exe" dump "$box_win" 2>&1 | tr -d '\r'; }
+
+start_program
+for _ in $(seq 1 100); do [ -s "$box" ] && break; sleep 0.1; done
+[ -s "$box" ] || fail "the program wrote no $box_win"
+# One queue "General" without items, and it is the current one: nothing else.
+expected='{"key": "QUEUE", "value": [1, 0]}
+{"key": "QUEUES", "value": [10, [[10, [[4, "General"], [10, []]]]]]}
+{"summary": {"entries": 2, "frames": 2, "deletedEntries": 0, "autoIncrementKey": -1, "recoveryOffset": -1}}'
+first=$(dump)
+[ "$first" = "$expected" ] || fail "the first-start data is not as expected:
+$first"
+echo "ok   the first start wrote Documents\\phonebox.tesk: one queue \"General\", current"
+
+xdotool key --window "$window" ctrl+n
+sleep 1
+xdotool type --delay 60 "Buy bread on the way home"
+xdotool key Return
+sleep 1
+dump | grep -q 'Buy bread on the way home' || fail "the item typed is not in the box: $(dump)"
+echo "ok   an item added with Ctrl+N, typing and Enter is in the box"
+
+# A second start hands over to the first and ends.
+wine "$todo_exe" >"$work/second.log" 2>&1 || fail "the second start ended with an error"
+[ "$(xdotool search --onlyvisible --name '^Todo$' | wc -l)" -eq 1 ] || fail "a second window opened"
+kill -0 "$program" 2>/dev/null || fail "the first program ended"
+echo "ok   a second start handed over to the running program"
+
+xdotool key --window "$window" ctrl+q
+for _ in $(seq 1 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program" 2>/dev/null && fail "Ctrl+Q did not end the program"
+
+start_program
+dump | grep -q 'Buy bread on the way home' || fail "the item is gone after a restart"
+if [ -n "${SCREENSHOT:-}" ]; then
+  import -window root "$work/screen.png"
+  geometry=$(xdotool getwindowgeometry --shell "$window")
+  eval "$geometry"
+  convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SCREENSHOT"
+  echo "screenshot: $SCREENSHOT"
+fi
+xdotool key --window "$window" ctrl+q
+for _ in $(seq 1 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+echo "ok   the item is still there after a restart"
+
+# The tool takes file names in any script, through the wide command line.
+odd='C:\users\'"$user"'\Grüße ✓ 文档'
+mkdir -p "$(WINEPREFIX="$WINEPREFIX" winepath -u "$odd" 2>/dev/null)"
+echo '{"key": "QUEUE", "value": [1, 0]}' | wine "$tesk_exe" import "$odd\\copy.tesk" >/dev/null 2>&1 ||
+  fail "tesk.exe import into a folder named \"$odd\""
+wine "$tesk_exe" dump "$odd\\copy.tesk" 2>&1 | grep -q '"QUEUE"' ||
+  fail "tesk.exe dump of a file in a folder named \"$odd\""
+echo "ok   tesk.exe reads and writes a box in a folder named \"Grüße ✓ 文档\""
+
+kept=$(sha256sum <"$box")
+# The uninstaller copies itself away and runs from there: wait for it.
+wine "$programs/Uninstall.exe" /S || true
+for _ in $(seq 1 300); do [ -e "$programs/Todo.exe" ] || break; sleep 0.1; done
+[ ! -e "$programs/Todo.exe" ] || fail "the uninstaller left Todo.exe"
+[ ! -e "$programs" ] || fail "the uninstaller left $(find "$programs" | head)"
+find "$users" -path '*Start Menu/Programs/Todo.lnk' | grep -q . && fail "the Start-menu entry stayed"
+[ -f "$box" ] && [ "$(sha256sum <"$box")" = "$kept" ] || fail "the uninstaller changed or removed the box"
+echo "ok   the uninstaller removed the program and kept Documents\\phonebox.tesk"
