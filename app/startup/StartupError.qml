@@ -34,6 +34,32 @@ Window {
             Accessible.name: text
         }
 
+        // Work on the user's choice that takes a while: what it is and how
+        // far it has got.
+        ColumnLayout {
+            objectName: "startupBusy"
+            visible: startup.busyText !== ""
+            Layout.fillWidth: true
+            spacing: 8
+
+            Text {
+                Layout.fillWidth: true
+                text: startup.busyText
+                wrapMode: Text.Wrap
+                font.family: "BookAntiqua"
+                font.pixelSize: 16
+                color: "black"
+            }
+            ProgressBar {
+                objectName: "startupProgress"
+                Layout.fillWidth: true
+                from: 0
+                to: 1
+                value: startup.progress
+                Accessible.name: startup.busyText
+            }
+        }
+
         RowLayout {
             Layout.alignment: Qt.AlignRight
             spacing: 12
