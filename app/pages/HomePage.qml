@@ -26,6 +26,12 @@ Page {
     property Menu _itemMenu: null
     property Menu _queueMenu: null
     readonly property alias undoBar: undoBar
+    readonly property alias unsavedBar: unsavedBar
+    readonly property alias unsavedQuitDialog: unsavedQuitDialog
+
+    // The window may close: nothing is unsaved, or the user chose to quit
+    // without saving (see requestClose).
+    signal closeApproved()
 
     font.family: "BookAntiqua"
 
@@ -109,7 +115,10 @@ Page {
         id: itemList
         objectName: "itemList"
         visible: homeState.selectedQueue !== -1
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.top: unsavedBar.visible ? unsavedBar.bottom : parent.top
         model: homeState.items
         countsFooter: true
         topMargin: 8
@@ -395,6 +404,129 @@ Page {
         function onDialogChanged() { page._showDialog() }
     }
 
+    // ---------------------------------------------------------------- saving
+
+    // A change whose write failed: said until a later write stores the
+    // whole state, never timed out, with a way to write it again.
+    Rectangle {
+        id: unsavedBar
+        objectName: "unsavedBar"
+        visible: homeState.saveStatus.unsaved
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: visible ? Math.max(unsavedText.implicitHeight, retryButton.implicitHeight) + 16 : 0
+        color: "#B71C1C"
+        z: 6
+
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: unsavedText.text
+
+        Text {
+            id: unsavedText
+            objectName: "unsavedText"
+            anchors.left: parent.left
+            anchors.right: retryButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 12
+            anchors.rightMargin: 8
+            text: qsTr("Not saved: %1").arg(homeState.saveStatus.reason)
+            color: "white"
+            wrapMode: Text.Wrap
+            font.family: "BookAntiqua"
+            font.pixelSize: 15
+        }
+
+        Button {
+            id: retryButton
+            objectName: "retryButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.rightMargin: 8
+            flat: true
+            text: qsTr("Retry")
+            Accessible.name: qsTr("Retry saving")
+            font.family: "BookAntiqua"
+            font.capitalization: Font.MixedCase
+            font.pixelSize: 15
+            font.bold: true
+            contentItem: Text {
+                text: retryButton.text
+                font: retryButton.font
+                color: "white"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitWidth: 72
+                implicitHeight: 36
+                radius: 4
+                color: retryButton.down ? "#7F0000" : "transparent"
+                border.color: "white"
+                FocusFrame { shown: retryButton.activeFocus; markColor: "white" }
+            }
+            onClicked: {
+                homeState.saveStatus.retry()
+                page.restoreFocus()
+            }
+        }
+    }
+
+    // Closing the window (its close button, Ctrl+Q) waits for writes under
+    // way, and asks first while a change is not stored.
+    property bool _closeRequested: false
+    property bool _closeConfirmed: false
+
+    // Whether the window may close now. When it may not, it is closed
+    // (closeApproved) as soon as the writes under way are stored, or the
+    // user is asked first when one of them could not be.
+    function mayClose() {
+        var status = homeState.saveStatus
+        if (_closeConfirmed || (!status.saving && !status.unsaved))
+            return true
+        _closeRequested = true
+        _saveStateChanged()
+        return false
+    }
+
+    function requestClose() {
+        if (mayClose())
+            closeApproved()
+    }
+
+    function _saveStateChanged() {
+        var status = homeState.saveStatus
+        if (!_closeRequested || status.saving)
+            return
+        if (status.unsaved) {
+            if (!unsavedQuitDialog.visible)
+                unsavedQuitDialog.open()
+        } else {
+            _closeConfirmed = true
+            closeApproved()
+        }
+    }
+
+    Connections {
+        target: homeState.saveStatus
+        function onChanged() { page._saveStateChanged() }
+    }
+
+    UnsavedQuitDialog {
+        id: unsavedQuitDialog
+        reason: homeState.saveStatus.reason
+        // Closes once the write has gone through; asks again if it fails.
+        onRetry: homeState.saveStatus.retry()
+        onQuitWithoutSaving: {
+            page._closeConfirmed = true
+            page.closeApproved()
+        }
+        onStay: {
+            page._closeRequested = false
+            page.restoreFocus()
+        }
+    }
+
     // ---------------------------------------------------------------- notice
 
     // A write that did not reach the disk: shown without stopping the user.
@@ -628,6 +760,7 @@ Page {
     // ---------------------------------------------------------------- keys
 
     readonly property bool _shortcutsEnabled: homeState.dialog === MyHomePageState.NoDialog
+                                              && !unsavedQuitDialog.visible
                                               && !(_itemMenu && _itemMenu.visible)
                                               && !(_queueMenu && _queueMenu.visible)
 
@@ -672,6 +805,6 @@ Page {
     Shortcut {
         sequences: Qt.platform.os === "windows" ? ["Ctrl+Q"] : [StandardKey.Quit]
         context: Qt.ApplicationShortcut
-        onActivated: Qt.quit()
+        onActivated: page.requestClose()
     }
 }

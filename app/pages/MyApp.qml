@@ -18,9 +18,17 @@ ApplicationWindow {
     // damaged file).
     property string startupNotice: ""
 
+    // Closing waits for the writes under way and asks while a change is
+    // not stored.
+    onClosing: (close) => {
+        if (!home.mayClose())
+            close.accepted = false
+    }
+
     HomePage {
         id: home
         anchors.fill: parent
+        onCloseApproved: window.close()
         Component.onCompleted: {
             if (window.startupNotice !== "")
                 state.showNotice(window.startupNotice)

@@ -91,7 +91,12 @@ MyHomePageState::MyHomePageState(QObject* parent)
     : MyHomePageState(tesk::Tesk().box(kBoxName), parent) {}
 
 MyHomePageState::MyHomePageState(std::shared_ptr<tesk::BoxBase> box, QObject* parent)
-    : QObject(parent), box_(box), store_(std::move(box)), items_(*this), queues_(*this) {
+    : QObject(parent),
+      box_(box),
+      store_(std::move(box)),
+      items_(*this),
+      queues_(*this),
+      saveStatus_(store_) {
   _setUp();
 }
 
@@ -102,7 +107,6 @@ void MyHomePageState::_setUp() {
   connect(&undoStack_, &QUndoStack::canUndoChanged, this, &MyHomePageState::undoStateChanged);
   connect(&undoStack_, &QUndoStack::canRedoChanged, this, &MyHomePageState::undoStateChanged);
   selectedQueue_ = 0;
-  store_.setWriteFailureHandler([this](const std::string& reason) { _writeFailed(reason); });
   // Read once: each read copies the whole stored list.
   const tesk::Value stored = box_->get(kQueuesKey);
   if (stored.isNull()) {
@@ -179,11 +183,6 @@ void MyHomePageState::clearNotice() {
 
 void MyHomePageState::showNotice(const QString& text) {
   notice_ = text;
-  emit noticeChanged();
-}
-
-void MyHomePageState::_writeFailed(const std::string& reason) {
-  notice_ = tr("Could not save the last change: %1").arg(toQString(reason));
   emit noticeChanged();
 }
 

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "data/data_base.h"
+#include "pages/save_status.h"
 
 namespace tesk {
 class BoxBase;
@@ -81,6 +82,7 @@ class MyHomePageState : public QObject {
   Q_PROPERTY(QAbstractListModel* items READ items CONSTANT)
   Q_PROPERTY(QAbstractListModel* queues READ queues CONSTANT)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+  Q_PROPERTY(SaveStatus* saveStatus READ saveStatus CONSTANT)
   Q_PROPERTY(QString undoNotice READ undoNotice NOTIFY undoNoticeChanged)
   Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoStateChanged)
   Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoStateChanged)
@@ -104,8 +106,10 @@ class MyHomePageState : public QObject {
   QString dialogHint() const { return dialogHint_; }
   QAbstractListModel* items() { return &items_; }
   QAbstractListModel* queues() { return &queues_; }
-  // The reason of the last write that failed; empty when none.
+  // A message shown once over the screen; empty when none.
   QString notice() const { return notice_; }
+  // Whether the last changes are stored, and a way to store them again.
+  SaveStatus* saveStatus() { return &saveStatus_; }
   // What the last delete removed, offered for undoing; empty when none.
   QString undoNotice() const { return undoNotice_; }
   bool canUndo() const { return undoStack_.canUndo(); }
@@ -177,7 +181,6 @@ class MyHomePageState : public QObject {
   const std::vector<TodoItem>* _items() const;
   bool _isItem(std::int64_t i) const;
   bool _isQueue(std::int64_t i) const;
-  void _writeFailed(const std::string& reason);
   // Runs `redo` now as an undoable change whose undo is `undo`.
   void _push(const QString& text, std::function<void()> redo, std::function<void()> undo);
   // Sets a name or text from `previous` to `text` through `set`, undoably.
@@ -214,6 +217,7 @@ class MyHomePageState : public QObject {
   QUndoStack undoStack_;
   ItemListModel items_;
   QueueListModel queues_;
+  SaveStatus saveStatus_;
 };
 
 }  // namespace todo

@@ -340,5 +340,86 @@ Item {
             compare(findChild(page.undoBar, "undoText").text, "Deleted \"R\"")
             verify(page.drawer.opened)
         }
+
+        // ------------------------------------------------------------ saving
+
+        SignalSpy {
+            id: closeSpy
+            signalName: "closeApproved"
+        }
+
+        function makeUnsavedPage() {
+            var page = makePage([["Q", [["a", false]]]], 0)
+            closeSpy.clear()
+            closeSpy.target = page
+            page.itemList.currentIndex = 0
+            testBox.setDiskFull(true)
+            keyClick(Qt.Key_Space)
+            tryCompare(page.unsavedBar, "visible", true)
+            compare(findChild(page.unsavedBar, "unsavedText").text, "Not saved: the disk is full")
+            compare(stored(0)[0][1], false, "the change is not in the box")
+            compare(page.itemList.itemAtIndex(0).isDone, true, "but it stays on screen")
+            return page
+        }
+
+        function cleanup() {
+            testBox.setDiskFull(false)
+        }
+
+        function test_quittingWhileUnsavedAsksAndEachAnswerDoesWhatItSays() {
+            var page = makeUnsavedPage()
+            var dialog = page.unsavedQuitDialog
+
+            // Stay: nothing closes, the bar stays.
+            keyClick(Qt.Key_Q, Qt.ControlModifier)
+            tryCompare(dialog, "opened", true)
+            verify(dialog.retryButton.activeFocus)
+            mouseClick(dialog.stayButton)
+            tryCompare(dialog, "visible", false)
+            compare(closeSpy.count, 0)
+            verify(page.unsavedBar.visible)
+
+            // Escape is "Stay" too; Retry on a disk still full asks again.
+            keyClick(Qt.Key_Q, Qt.ControlModifier)
+            tryCompare(dialog, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
+            page.requestClose()
+            tryCompare(dialog, "opened", true)
+            mouseClick(dialog.retryButton)
+            tryCompare(dialog, "opened", true)
+            compare(closeSpy.count, 0)
+
+            // Retry once there is room: stored, then closed.
+            testBox.setDiskFull(false)
+            keyClick(Qt.Key_Return)
+            tryCompare(closeSpy, "count", 1)
+            verify(!page.unsavedBar.visible)
+            compare(stored(0)[0][1], true)
+        }
+
+        function test_quitWithoutSavingClosesAtOnce() {
+            var page = makeUnsavedPage()
+            page.requestClose()
+            tryCompare(page.unsavedQuitDialog, "opened", true)
+            mouseClick(page.unsavedQuitDialog.quitButton)
+            tryCompare(closeSpy, "count", 1)
+        }
+
+        function test_theBarsRetryStoresTheWholeStateAndClearsIt() {
+            var page = makeUnsavedPage()
+            // The bar lasts while the disk is full, however long.
+            keyClick(Qt.Key_Down)
+            mouseClick(findChild(page.unsavedBar, "retryButton"))
+            wait(50)
+            verify(page.unsavedBar.visible)
+            testBox.setDiskFull(false)
+            mouseClick(findChild(page.unsavedBar, "retryButton"))
+            tryCompare(page.unsavedBar, "visible", false)
+            compare(stored(0)[0][1], true)
+            // Saved: closing asks nothing.
+            page.requestClose()
+            compare(closeSpy.count, 1)
+        }
     }
 }
