@@ -536,9 +536,9 @@ Page {
         visible: homeState.notice !== ""
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: undoBar.visible ? undoBar.top : parent.bottom
+        anchors.bottom: parent.bottom
         anchors.margins: 12
-        anchors.bottomMargin: undoBar.visible ? 8 : 80
+        anchors.bottomMargin: undoBar.visible ? 88 + undoBar.height : 80
         height: noticeText.implicitHeight + 24
         radius: 6
         color: "#323232"
@@ -568,77 +568,90 @@ Page {
     }
 
     // What the last delete removed, with a way to take it back, for a few
-    // seconds or until the next change.
-    Rectangle {
-        id: undoBar
-        objectName: "undoBar"
+    // seconds or until the next change. It floats above everything else,
+    // the open drawer included, so that its Undo is always within reach;
+    // it never takes the keyboard focus by itself.
+    Popup {
+        id: undoPopup
+        objectName: "undoPopup"
         visible: homeState.undoNotice !== ""
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 12
-        anchors.bottomMargin: 80
-        height: Math.max(undoText.implicitHeight, undoButton.implicitHeight) + 16
-        radius: 6
-        color: "#323232"
-        z: 5
+        modal: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        z: 50
+        x: 12
+        y: page.height - height - 80
+        width: page.width - 24
+        padding: 0
+        enter: Transition {}
+        exit: Transition {}
+        background: null
 
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: homeState.undoNotice
+        contentItem: Rectangle {
+            id: undoBar
+            objectName: "undoBar"
+            visible: homeState.undoNotice !== ""
+            implicitHeight: Math.max(undoText.implicitHeight, undoButton.implicitHeight) + 16
+            radius: 6
+            color: "#323232"
 
-        Text {
-            id: undoText
-            objectName: "undoText"
-            anchors.left: parent.left
-            anchors.right: undoButton.left
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.leftMargin: 12
-            anchors.rightMargin: 8
-            text: homeState.undoNotice
-            color: "white"
-            elide: Text.ElideRight
-            font.family: "BookAntiqua"
-            font.pixelSize: 15
-        }
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: homeState.undoNotice
 
-        Button {
-            id: undoButton
-            objectName: "undoButton"
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.rightMargin: 8
-            flat: true
-            text: qsTr("Undo")
-            Accessible.name: text
-            font.family: "BookAntiqua"
-            font.capitalization: Font.MixedCase
-            font.pixelSize: 15
-            font.bold: true
-            focusPolicy: Qt.TabFocus
-            contentItem: Text {
-                text: undoButton.text
-                font: undoButton.font
-                color: "#FFD54F"
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+            Text {
+                id: undoText
+                objectName: "undoText"
+                anchors.left: parent.left
+                anchors.right: undoButton.left
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: 12
+                anchors.rightMargin: 8
+                text: homeState.undoNotice
+                color: "white"
+                elide: Text.ElideRight
+                font.family: "BookAntiqua"
+                font.pixelSize: 15
             }
-            background: Rectangle {
-                implicitWidth: 72
-                implicitHeight: 36
-                radius: 4
-                color: undoButton.down ? "#505050" : "transparent"
-                FocusFrame { shown: undoButton.activeFocus; markColor: "#FFD54F" }
-            }
-            onClicked: {
-                homeState.undo()
-                page.restoreFocus()
-            }
-        }
 
-        Timer {
-            running: undoBar.visible
-            interval: 6000
-            onTriggered: homeState.clearUndoNotice()
+            Button {
+                id: undoButton
+                objectName: "undoButton"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.rightMargin: 8
+                flat: true
+                text: qsTr("Undo")
+                Accessible.name: text
+                font.family: "BookAntiqua"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 15
+                font.bold: true
+                focusPolicy: Qt.TabFocus
+                contentItem: Text {
+                    text: undoButton.text
+                    font: undoButton.font
+                    color: "#FFD54F"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitWidth: 72
+                    implicitHeight: 36
+                    radius: 4
+                    color: undoButton.down ? "#505050" : "transparent"
+                    FocusFrame { shown: undoButton.activeFocus; markColor: "#FFD54F" }
+                }
+                onClicked: {
+                    homeState.undo()
+                    page.restoreFocus()
+                }
+            }
+
+            Timer {
+                running: undoBar.visible
+                interval: 6000
+                onTriggered: homeState.clearUndoNotice()
+            }
         }
     }
 

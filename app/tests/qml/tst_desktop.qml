@@ -339,6 +339,10 @@ Item {
             compare(names(), ["Q"])
             compare(findChild(page.undoBar, "undoText").text, "Deleted \"R\"")
             verify(page.drawer.opened)
+            // Its Undo is above the open drawer and within reach.
+            mouseClick(findChild(page.undoBar, "undoButton"))
+            compare(names(), ["R", "Q"])
+            verify(!page.undoBar.visible)
         }
 
         // ------------------------------------------------------------ saving
