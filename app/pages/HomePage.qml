@@ -123,6 +123,9 @@ Page {
         countsFooter: true
         topMargin: 8
         focus: true
+        listName: qsTr("To-dos")
+        // The round add button floats over the bottom of the list.
+        bottomClearance: 80
         onMoved: (from, to) => homeState.updateItemOrder(from, to)
         onSpacePressed: (i) => homeState.checkBoxChanged(i)
         onEnterPressed: (i) => homeState.edit(i, homeState.itemText(i))
@@ -138,16 +141,22 @@ Page {
             isTop: model.isTop
             readonly property int rowIndex: index
             readonly property string rowKey: String(index)
+            isCurrentRow: ListView.isCurrentItem
+            listFocused: itemList.activeFocus
 
             width: ListView.view.width
             z: itemList.dragFrom === index ? 2 : 1
+            onYChanged: itemList.rowPlaced()
             transform: Translate { y: itemList.offsetOf(itemRow.rowIndex) }
             swipeRow.swipe.enabled: itemList.dragFrom < 0
 
-            onCheck: homeState.checkBoxChanged(index)
+            onCheck: {
+                itemList.makeCurrent(index)
+                homeState.checkBoxChanged(index)
+            }
             onEdit: homeState.edit(index, homeState.itemText(index))
             onRemove: homeState.deleteItem(index)
-            onClicked: itemList.currentIndex = index
+            onClicked: itemList.makeCurrent(index)
             onDoubleClicked: homeState.edit(index, homeState.itemText(index))
             dragHandler.list: itemList
             dragHandler.row: itemRow
@@ -207,6 +216,9 @@ Page {
         // close the drawer.
         interactive: !queueList.pointerDown
         background: Rectangle { color: "#212121" }
+        // Assistive technology sees the drawer as a dialog: named after its
+        // heading.
+        Component.onCompleted: contentItem.parent.title = qsTr("Queues")
         // The keys go to the queue list while the drawer is open, and back
         // to the item list when it closes.
         onOpened: {
@@ -264,6 +276,7 @@ Page {
                     clip: true
                     model: homeState.queues
                     markColor: "white"
+                    listName: qsTr("Queues")
                     onMoved: (from, to) => homeState.updateQueueOrder(from, to)
                     onSpacePressed: (i) => homeState.changeQueue(i)
                     onEnterPressed: (i) => homeState.changeQueue(i)
@@ -278,14 +291,17 @@ Page {
                         isCurrent: model.isCurrent
                         readonly property int rowIndex: index
                         readonly property string rowKey: String(index)
+                        isCurrentRow: ListView.isCurrentItem
+                        listFocused: queueList.activeFocus
 
                         width: ListView.view.width
                         z: queueList.dragFrom === index ? 2 : 1
+                        onYChanged: queueList.rowPlaced()
                         transform: Translate { y: queueList.offsetOf(queueRow.rowIndex) }
                         swipe.enabled: queueList.dragFrom < 0
 
                         onClicked: {
-                            queueList.currentIndex = index
+                            queueList.makeCurrent(index)
                             homeState.changeQueue(index)
                         }
                         onEdit: homeState.editQueue(index, homeState.queueName(index))
@@ -338,6 +354,7 @@ Page {
         id: dialogBox
         inputText: homeState.inputText
         hint: homeState.dialogHint
+        title: homeState.dialogTitle
         onInputTextEdited: (text) => homeState.inputText = text
         onSave: homeState.dialogSave()
         onAboutToHide: page._dismissed(MyHomePageState.DialogBoxDialog)
@@ -348,6 +365,7 @@ Page {
         id: editBox
         inputText: homeState.inputText
         hint: homeState.dialogHint
+        title: homeState.dialogTitle
         onInputTextEdited: (text) => homeState.inputText = text
         onSave: homeState.dialogSave()
         onAboutToHide: page._dismissed(MyHomePageState.EditBoxDialog)
@@ -360,6 +378,29 @@ Page {
         onCancel: homeState.closeDialog()
         onAboutToHide: page._dismissed(MyHomePageState.ConfirmationBoxDialog)
         onClosed: page.restoreFocus()
+    }
+
+    // At start the keys go to the item list, with the next to-do (or the
+    // first row) current; so after choosing another queue. A row that
+    // appears (added, or back by an undo) becomes current, and with it
+    // comes into sight.
+    Component.onCompleted: {
+        itemList.currentIndex = _startRow()
+        itemList.forceActiveFocus()
+    }
+    function _startRow() {
+        if (itemList.count === 0)
+            return -1
+        return homeState.top >= 0 && homeState.top < itemList.count ? homeState.top : 0
+    }
+    Connections {
+        target: homeState.items
+        function onRowsInserted(parent, first, last) {
+            Qt.callLater(function() { itemList.currentIndex = first })
+        }
+        function onModelReset() {
+            Qt.callLater(function() { itemList.currentIndex = page._startRow() })
+        }
     }
 
     // The keys go back to the list in sight once a dialog or the drawer

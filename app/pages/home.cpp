@@ -144,9 +144,10 @@ bool MyHomePageState::_isQueue(std::int64_t i) const {
   return i >= 0 && i < static_cast<std::int64_t>(store_.queues.size());
 }
 
-void MyHomePageState::_openDialog(Dialog dialog, const QString& hint,
+void MyHomePageState::_openDialog(Dialog dialog, const QString& title, const QString& hint,
                                   std::function<void()> action) {
   dialog_ = dialog;
+  dialogTitle_ = title;
   dialogHint_ = hint;
   dialogAction_ = std::move(action);
   emit dialogChanged();
@@ -155,6 +156,7 @@ void MyHomePageState::_openDialog(Dialog dialog, const QString& hint,
 void MyHomePageState::closeDialog() {
   if (dialog_ == NoDialog) return;
   dialog_ = NoDialog;
+  dialogTitle_.clear();
   dialogHint_.clear();
   dialogAction_ = nullptr;
   emit dialogChanged();
@@ -301,7 +303,7 @@ void MyHomePageState::clearUndoNotice() {
 // Queue operations
 
 void MyHomePageState::newQueue() {
-  _openDialog(DialogBoxDialog, tr("Queue"), [this] { saveQueue(); });
+  _openDialog(DialogBoxDialog, tr("New queue"), tr("Queue"), [this] { saveQueue(); });
 }
 
 void MyHomePageState::saveQueue() {
@@ -349,7 +351,7 @@ void MyHomePageState::_chooseQueue(std::int64_t i) {
 void MyHomePageState::editQueue(qint64 i, const QString& name) {
   if (!_isQueue(i)) return;
   setInputText(name);
-  _openDialog(EditBoxDialog, tr("Queue"), [this, i] { editQueueSave(i); });
+  _openDialog(EditBoxDialog, tr("Rename queue"), tr("Queue"), [this, i] { editQueueSave(i); });
 }
 
 void MyHomePageState::editQueueSave(qint64 i) {
@@ -373,7 +375,7 @@ void MyHomePageState::_renameQueue(std::int64_t i, const std::string& name) {
 
 void MyHomePageState::deleteQueueConfirm(qint64 i) {
   if (!_isQueue(i)) return;
-  _openDialog(ConfirmationBoxDialog, QString(), [this, i] { deleteQueue(i); });
+  _openDialog(ConfirmationBoxDialog, tr("Delete queue"), QString(), [this, i] { deleteQueue(i); });
 }
 
 void MyHomePageState::deleteQueue(qint64 i) {
@@ -489,7 +491,7 @@ void MyHomePageState::_moveQueue(std::int64_t from, std::int64_t to) {
 
 void MyHomePageState::enqueue() {
   if (_items() == nullptr) return;
-  _openDialog(DialogBoxDialog, tr("Todo"), [this] { save(); });
+  _openDialog(DialogBoxDialog, tr("New to-do"), tr("Todo"), [this] { save(); });
 }
 
 void MyHomePageState::save() {
@@ -521,7 +523,7 @@ void MyHomePageState::_appendItem(const std::string& text) {
 void MyHomePageState::edit(qint64 i, const QString& text) {
   if (!_isItem(i)) return;
   setInputText(text);
-  _openDialog(EditBoxDialog, tr("Sorvi"), [this, i] { editSave(i); });
+  _openDialog(EditBoxDialog, tr("Edit to-do"), tr("Sorvi"), [this, i] { editSave(i); });
 }
 
 void MyHomePageState::editSave(qint64 i) {

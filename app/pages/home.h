@@ -79,6 +79,7 @@ class MyHomePageState : public QObject {
   Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
   Q_PROPERTY(Dialog dialog READ dialog NOTIFY dialogChanged)
   Q_PROPERTY(QString dialogHint READ dialogHint NOTIFY dialogChanged)
+  Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY dialogChanged)
   Q_PROPERTY(QAbstractListModel* items READ items CONSTANT)
   Q_PROPERTY(QAbstractListModel* queues READ queues CONSTANT)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
@@ -104,6 +105,9 @@ class MyHomePageState : public QObject {
   void setInputText(const QString& text);
   Dialog dialog() const { return dialog_; }
   QString dialogHint() const { return dialogHint_; }
+  // What the open dialog does, as assistive technology names it ("New
+  // to-do", "Rename queue", ...); the hint stays the field's.
+  QString dialogTitle() const { return dialogTitle_; }
   QAbstractListModel* items() { return &items_; }
   QAbstractListModel* queues() { return &queues_; }
   // A message shown once over the screen; empty when none.
@@ -172,7 +176,8 @@ class MyHomePageState : public QObject {
 
   void _setUp();
   void _makeCurrent(std::int64_t position);
-  void _openDialog(Dialog dialog, const QString& hint, std::function<void()> action);
+  void _openDialog(Dialog dialog, const QString& title, const QString& hint,
+                   std::function<void()> action);
   // Runs an operation on the current queue's items and tells the item list
   // which rows may show the next-to-do marking now.
   void _afterItemsWritten(std::int64_t previousTop);
@@ -211,6 +216,7 @@ class MyHomePageState : public QObject {
   QString inputText_;
   Dialog dialog_ = NoDialog;
   QString dialogHint_;
+  QString dialogTitle_;
   std::function<void()> dialogAction_;
   QString notice_;
   QString undoNotice_;
