@@ -32,6 +32,7 @@
 #include "data/data_base.h"
 #include "platform/look.h"
 #include "platform/qt_event_loop.h"
+#include "platform/settings_location.h"
 #include "platform/single_instance.h"
 #include "platform/window_geometry.h"
 #include "startup/box_damage.h"
@@ -71,7 +72,7 @@ tesk::Future<void> openData(QString boxFile) {
 void describeProgram(QCommandLineParser& commandLine) {
   QCoreApplication::setApplicationName(QStringLiteral("Todo"));
   QCoreApplication::setApplicationVersion(QStringLiteral(TODO_VERSION));
-  QCoreApplication::setOrganizationName(QStringLiteral("Todo Queues"));
+  QCoreApplication::setOrganizationName(QString::fromLatin1(todo::kSettingsOrganization));
   QCoreApplication::setOrganizationDomain(QStringLiteral("todoqueues.org"));
   commandLine.setApplicationDescription(
       QStringLiteral("Named queues of to-do items, kept in phonebox.tesk in your documents folder."));
@@ -98,6 +99,7 @@ int main(int argc, char* argv[]) {
   QGuiApplication app(argc, argv);
   // Any other option is refused here, once the window system has taken its own.
   commandLine.process(app);
+  todo::moveOldSettings();
   QGuiApplication::setApplicationDisplayName(QString());
   QGuiApplication::setDesktopFileName(QStringLiteral("org.todoqueues.Todo"));
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/lib/images/iconTransparent2ForApp.png")));

@@ -374,6 +374,7 @@ Page {
 
     ConfirmationBox {
         id: confirmationBox
+        detail: homeState.dialogDetail
         onRemove: homeState.dialogDelete()
         onCancel: homeState.closeDialog()
         onAboutToHide: page._dismissed(MyHomePageState.ConfirmationBoxDialog)

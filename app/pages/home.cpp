@@ -157,6 +157,7 @@ void MyHomePageState::closeDialog() {
   if (dialog_ == NoDialog) return;
   dialog_ = NoDialog;
   dialogTitle_.clear();
+  dialogDetail_.clear();
   dialogHint_.clear();
   dialogAction_ = nullptr;
   emit dialogChanged();
@@ -375,6 +376,12 @@ void MyHomePageState::_renameQueue(std::int64_t i, const std::string& name) {
 
 void MyHomePageState::deleteQueueConfirm(qint64 i) {
   if (!_isQueue(i)) return;
+  const TodoQueue& queue = store_.queues[static_cast<std::size_t>(i)];
+  const QString name = queue.name.empty() ? tr("This queue") : tr("\"%1\"").arg(toQString(queue.name));
+  dialogDetail_ = queue.items.empty()
+                      ? tr("%1 has no to-dos.").arg(name)
+                      : tr("%1 and its %n to-do(s) will be deleted.", "", static_cast<int>(queue.items.size()))
+                            .arg(name);
   _openDialog(ConfirmationBoxDialog, tr("Delete queue"), QString(), [this, i] { deleteQueue(i); });
 }
 

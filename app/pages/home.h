@@ -80,6 +80,7 @@ class MyHomePageState : public QObject {
   Q_PROPERTY(Dialog dialog READ dialog NOTIFY dialogChanged)
   Q_PROPERTY(QString dialogHint READ dialogHint NOTIFY dialogChanged)
   Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY dialogChanged)
+  Q_PROPERTY(QString dialogDetail READ dialogDetail NOTIFY dialogChanged)
   Q_PROPERTY(QAbstractListModel* items READ items CONSTANT)
   Q_PROPERTY(QAbstractListModel* queues READ queues CONSTANT)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
@@ -108,6 +109,8 @@ class MyHomePageState : public QObject {
   // What the open dialog does, as assistive technology names it ("New
   // to-do", "Rename queue", ...); the hint stays the field's.
   QString dialogTitle() const { return dialogTitle_; }
+  // For the confirmation: what goes, on a line below its question.
+  QString dialogDetail() const { return dialogDetail_; }
   QAbstractListModel* items() { return &items_; }
   QAbstractListModel* queues() { return &queues_; }
   // A message shown once over the screen; empty when none.
@@ -217,6 +220,7 @@ class MyHomePageState : public QObject {
   Dialog dialog_ = NoDialog;
   QString dialogHint_;
   QString dialogTitle_;
+  QString dialogDetail_;
   std::function<void()> dialogAction_;
   QString notice_;
   QString undoNotice_;
