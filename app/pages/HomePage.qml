@@ -10,6 +10,7 @@ import Todo
 // operations of the state.
 Page {
     id: page
+    objectName: "homePage"
 
     readonly property MyHomePageState state: homeState
     readonly property alias drawer: drawer
@@ -699,6 +700,12 @@ Page {
 
     // ---------------------------------------------------------------- menus
 
+    // A menu entry that assistive technology can press, like a click.
+    component PressableMenuItem: MenuItem {
+        id: menuItem
+        Accessible.onPressAction: menuItem.triggered()
+    }
+
     // The context menu of an item row: right click, the context-menu key.
     Component {
         id: itemMenuComponent
@@ -713,29 +720,29 @@ Page {
                                             ? itemList.itemAtIndex(row).isDone : false
             onClosed: page.restoreFocus()
 
-            MenuItem {
+            PressableMenuItem {
                 objectName: "itemMenuEdit"
                 text: qsTr("Edit")
                 onTriggered: homeState.edit(itemMenu.row, homeState.itemText(itemMenu.row))
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "itemMenuCheck"
                 text: itemMenu.rowDone ? qsTr("Mark not done") : qsTr("Mark done")
                 onTriggered: homeState.checkBoxChanged(itemMenu.row)
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "itemMenuUp"
                 text: qsTr("Move up")
                 enabled: itemMenu.row > 0
                 onTriggered: page.moveRow(itemList, itemMenu.row, -1)
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "itemMenuDown"
                 text: qsTr("Move down")
                 enabled: itemMenu.row < itemList.count - 1
                 onTriggered: page.moveRow(itemList, itemMenu.row, 1)
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "itemMenuDelete"
                 text: qsTr("Delete")
                 onTriggered: homeState.deleteItem(itemMenu.row)
@@ -755,24 +762,24 @@ Page {
             exit: Transition {}
             onClosed: page.restoreFocus()
 
-            MenuItem {
+            PressableMenuItem {
                 objectName: "queueMenuRename"
                 text: qsTr("Rename")
                 onTriggered: homeState.editQueue(queueMenu.row, homeState.queueName(queueMenu.row))
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "queueMenuUp"
                 text: qsTr("Move up")
                 enabled: queueMenu.row > 0
                 onTriggered: page.moveRow(queueList, queueMenu.row, -1)
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "queueMenuDown"
                 text: qsTr("Move down")
                 enabled: queueMenu.row < queueList.count - 1
                 onTriggered: page.moveRow(queueList, queueMenu.row, 1)
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "queueMenuDelete"
                 text: qsTr("Delete")
                 onTriggered: homeState.deleteQueueConfirm(queueMenu.row)

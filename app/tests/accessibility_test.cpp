@@ -221,6 +221,48 @@ TEST_F(AccessibilityTest, EachTextDialogIsNamedForWhatItDoes) {
   }
 }
 
+TEST_F(AccessibilityTest, MenuItemsCanBePressedThroughTheAccessibilityInterface) {
+  QObject* page = window_->findChild<QObject*>("homePage");
+  ASSERT_NE(page, nullptr);
+  QObject* list = window_->findChild<QObject*>("itemList");
+  QVariant row;
+  QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QVariant, row), Q_ARG(QVariant, 1));
+  QMetaObject::invokeMethod(page, "openItemMenu", Q_ARG(QVariant, 1), Q_ARG(QVariant, row),
+                            Q_ARG(QVariant, QVariant()));
+  QObject* menu = page->property("itemMenu").value<QObject*>();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
+
+  std::vector<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(window_)};
+  QAccessibleInterface* markDone = nullptr;
+  int menuItems = 0;
+  std::string unnamed;
+  while (!pending.empty()) {
+    QAccessibleInterface* node = pending.back();
+    pending.pop_back();
+    if (node == nullptr) continue;
+    const QAccessible::Role role = node->role();
+    if (role == QAccessible::MenuItem) {
+      ++menuItems;
+      EXPECT_TRUE(node->actionInterface() != nullptr &&
+                  node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+          << node->text(QAccessible::Name).toStdString();
+      if (node->text(QAccessible::Name) == "Mark done") markDone = node;
+    }
+    if ((role == QAccessible::PopupMenu || role == QAccessible::List || role == QAccessible::Dialog) &&
+        node->text(QAccessible::Name).isEmpty()) {
+      unnamed += std::to_string(role) + " ";
+    }
+    for (int i = 0; i < node->childCount(); ++i) pending.push_back(node->child(i));
+  }
+  EXPECT_EQ(menuItems, 5);
+  EXPECT_EQ(unnamed, "") << "unnamed menus, lists or dialogs";
+  ASSERT_NE(markDone, nullptr);
+  markDone->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(waitFor([&] { return state_->top() == -1; })) << "the press marked the next to-do done";
+  EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+}
+
 // The item list as a screen reader sees it: a list of list items in the
 // order of the screen and the box, the keyboard's current row focused and
 // selected.
