@@ -81,7 +81,7 @@ void QueueDataBase::_put(const char* key, Value value) {
   const std::uint64_t write = saving_->state.issued(key);
   tesk::Future<void> written = box_->put(key, std::move(value));
   std::weak_ptr<Saving> saving = saving_;
-  written.onSettled([written, saving, key = std::string(key), write] {
+  written.onSettled([written, saving, name = std::string(key), write] {
     std::exception_ptr failure;
     try {
       written.get();
@@ -91,9 +91,9 @@ void QueueDataBase::_put(const char* key, Value value) {
     const std::shared_ptr<Saving> s = saving.lock();
     if (!s) return;
     if (failure) {
-      s->state.failed(key, write, WriteFailure::of(failure));
+      s->state.failed(name, write, WriteFailure::of(failure));
     } else {
-      s->state.succeeded(key, write);
+      s->state.succeeded(name, write);
     }
     if (s->handler) s->handler();
   });

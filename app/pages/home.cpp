@@ -378,10 +378,14 @@ void MyHomePageState::deleteQueueConfirm(qint64 i) {
   if (!_isQueue(i)) return;
   const TodoQueue& queue = store_.queues[static_cast<std::size_t>(i)];
   const QString name = queue.name.empty() ? tr("This queue") : tr("\"%1\"").arg(toQString(queue.name));
-  dialogDetail_ = queue.items.empty()
-                      ? tr("%1 has no to-dos.").arg(name)
-                      : tr("%1 and its %n to-do(s) will be deleted.", "", static_cast<int>(queue.items.size()))
-                            .arg(name);
+  const std::size_t count = queue.items.size();
+  if (count == 0) {
+    dialogDetail_ = tr("%1 has no to-dos.").arg(name);
+  } else if (count == 1) {
+    dialogDetail_ = tr("%1 and its one to-do will be deleted.").arg(name);
+  } else {
+    dialogDetail_ = tr("%1 and its %2 to-dos will be deleted.").arg(name).arg(count);
+  }
   _openDialog(ConfirmationBoxDialog, tr("Delete queue"), QString(), [this, i] { deleteQueue(i); });
 }
 
