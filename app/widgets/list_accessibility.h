@@ -14,9 +14,8 @@
 // focused (announceFocus).
 
 #include <QObject>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
-
-class QQuickItem;
 
 namespace todo {
 
