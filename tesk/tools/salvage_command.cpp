@@ -50,14 +50,14 @@ int salvageCommand(const std::vector<std::string>& args, std::istream&, std::ost
     err << "tesk: " << target << ": already exists; salvage writes a new box file\n";
     return kExitCannotRead;
   }
-  if (!loop.run(fileSystem->fileExists(source))) {
-    err << "tesk: " << source << ": no such file\n";
-    return kExitCannotRead;
-  }
   try {
     requireRegularFile(source);
   } catch (const std::system_error& e) {
     err << "tesk: " << e.what() << '\n';
+    return kExitCannotRead;
+  }
+  if (!loop.run(fileSystem->fileExists(source))) {
+    err << "tesk: " << source << ": no such file\n";
     return kExitCannotRead;
   }
 
