@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "box_fixture.h"
@@ -45,7 +46,16 @@ void expectStoredLayout(const Value& stored) {
   }
 }
 
-class QueueDataBaseTest : public BoxFixture {};
+class QueueDataBaseTest : public BoxFixture {
+ protected:
+  // What a later start reads: the queues and the current position.
+  std::pair<std::vector<TodoQueue>, std::int64_t> readBack() {
+    restart();
+    QueueDataBase later(box_);
+    later.load();
+    return {later.queues, later.currentQueue};
+  }
+};
 
 TEST_F(QueueDataBaseTest, InitialDataWritesOneGeneralQueueThenMakesItCurrent) {
   QueueDataBase store(box_);
@@ -224,10 +234,7 @@ TEST_F(QueueDataBaseTest, AFailedWriteStaysUnsavedUntilALaterWriteOfThatKeySucce
   store.update();
   loop_.runUntilIdle();
   EXPECT_FALSE(store.saveState().unsaved());
-  restart();
-  QueueDataBase later(box_);
-  later.load();
-  EXPECT_EQ(later.queues, store.queues);
+  EXPECT_EQ(readBack().first, store.queues);
 }
 
 TEST_F(QueueDataBaseTest, AFullDiskIsNamedAndSaveAllStoresEverythingOnceThereIsRoom) {
@@ -256,11 +263,7 @@ TEST_F(QueueDataBaseTest, AFullDiskIsNamedAndSaveAllStoresEverythingOnceThereIsR
   store.saveAll();
   loop_.runUntilIdle();
   EXPECT_FALSE(store.saveState().unsaved());
-  restart();
-  QueueDataBase later(box_);
-  later.load();
-  EXPECT_EQ(later.queues, store.queues);
-  EXPECT_EQ(later.currentQueue, 1);
+  EXPECT_EQ(readBack(), std::make_pair(store.queues, std::int64_t{1}));
 }
 
 #ifdef __linux__
