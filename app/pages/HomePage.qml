@@ -464,6 +464,7 @@ Page {
 
         Accessible.role: Accessible.AlertMessage
         Accessible.name: unsavedText.text
+        Accessible.ignored: !visible
 
         Text {
             id: unsavedText
@@ -542,7 +543,7 @@ Page {
         if (!_closeRequested || status.saving)
             return
         if (status.unsaved) {
-            if (!unsavedQuitDialog.visible)
+            if (!unsavedQuitDialog.opened)
                 unsavedQuitDialog.open()
         } else {
             _closeConfirmed = true
@@ -703,6 +704,7 @@ Page {
     // A menu entry that assistive technology can press, like a click.
     component PressableMenuItem: MenuItem {
         id: menuItem
+        Accessible.name: menuItem.text
         Accessible.onPressAction: menuItem.triggered()
     }
 
@@ -865,7 +867,9 @@ Page {
         onActivated: homeState.redo()
     }
     Shortcut {
-        sequences: Qt.platform.os === "windows" ? ["Ctrl+Q"] : [StandardKey.Quit]
+        // Ctrl+Q is each platform's quit key (Command+Q on macOS); the
+        // standard key is not bound under every platform theme.
+        sequences: ["Ctrl+Q"]
         context: Qt.ApplicationShortcut
         onActivated: page.requestClose()
     }

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,9 +226,10 @@ TEST_F(AccessibilityTest, MenuItemsCanBePressedThroughTheAccessibilityInterface)
   QObject* page = window_->findChild<QObject*>("homePage");
   ASSERT_NE(page, nullptr);
   QObject* list = window_->findChild<QObject*>("itemList");
-  QVariant row;
-  QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QVariant, row), Q_ARG(QVariant, 1));
-  QMetaObject::invokeMethod(page, "openItemMenu", Q_ARG(QVariant, 1), Q_ARG(QVariant, row),
+  QQuickItem* row = nullptr;
+  QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 1));
+  ASSERT_NE(row, nullptr);
+  QMetaObject::invokeMethod(page, "openItemMenu", Q_ARG(QVariant, 1), Q_ARG(QVariant, QVariant::fromValue(row)),
                             Q_ARG(QVariant, QVariant()));
   QObject* menu = page->property("itemMenu").value<QObject*>();
   ASSERT_NE(menu, nullptr);
@@ -236,6 +238,7 @@ TEST_F(AccessibilityTest, MenuItemsCanBePressedThroughTheAccessibilityInterface)
   std::vector<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(window_)};
   QAccessibleInterface* markDone = nullptr;
   int menuItems = 0;
+  std::string names;
   std::string unnamed;
   while (!pending.empty()) {
     QAccessibleInterface* node = pending.back();
@@ -244,6 +247,7 @@ TEST_F(AccessibilityTest, MenuItemsCanBePressedThroughTheAccessibilityInterface)
     const QAccessible::Role role = node->role();
     if (role == QAccessible::MenuItem) {
       ++menuItems;
+      names += node->text(QAccessible::Name).toStdString() + "; ";
       EXPECT_TRUE(node->actionInterface() != nullptr &&
                   node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
           << node->text(QAccessible::Name).toStdString();
@@ -255,9 +259,9 @@ TEST_F(AccessibilityTest, MenuItemsCanBePressedThroughTheAccessibilityInterface)
     }
     for (int i = 0; i < node->childCount(); ++i) pending.push_back(node->child(i));
   }
-  EXPECT_EQ(menuItems, 5);
+  EXPECT_EQ(menuItems, 5) << names;
   EXPECT_EQ(unnamed, "") << "unnamed menus, lists or dialogs";
-  ASSERT_NE(markDone, nullptr);
+  ASSERT_NE(markDone, nullptr) << names;
   markDone->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_TRUE(waitFor([&] { return state_->top() == -1; })) << "the press marked the next to-do done";
   EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));

@@ -30,6 +30,8 @@ Popup {
     padding: 20
     z: 20
 
+    // It closes at once, so that it can be asked again right away.
+    exit: Transition {}
     onOpened: retryButton.forceActiveFocus(Qt.PopupFocusReason)
     // Escape and a press outside are "Stay".
     onClosed: if (!_answered) stay()
