@@ -630,6 +630,7 @@ Page {
         enter: Transition {}
         exit: Transition {}
         background: null
+        Component.onCompleted: contentItem.parent.title = Qt.binding(function() { return homeState.undoNotice })
 
         contentItem: Rectangle {
             id: undoBar
@@ -701,6 +702,25 @@ Page {
 
     // ---------------------------------------------------------------- menus
 
+    // A row's context menu, named for assistive technology. It closes at
+    // once, so that it can be opened again right away. Its list is the
+    // style's, but the scroll indicator, which says nothing, is hidden from
+    // assistive technology.
+    component ContextMenu: Menu {
+        id: contextMenu
+        property string name
+        exit: Transition {}
+        Component.onCompleted: contentItem.parent.title = Qt.binding(function() { return contextMenu.name })
+        contentItem: ListView {
+            implicitHeight: contentHeight
+            model: contextMenu.contentModel
+            interactive: Window.window ? contentHeight + contextMenu.topPadding + contextMenu.bottomPadding > Window.window.height : false
+            clip: true
+            currentIndex: contextMenu.currentIndex
+            ScrollIndicator.vertical: ScrollIndicator { Accessible.ignored: true }
+        }
+    }
+
     // A menu entry that assistive technology can press, like a click.
     component PressableMenuItem: MenuItem {
         id: menuItem
@@ -712,12 +732,11 @@ Page {
     Component {
         id: itemMenuComponent
 
-        Menu {
+        ContextMenu {
             id: itemMenu
             objectName: "itemMenu"
+            name: qsTr("To-do actions")
             property int row: -1
-            // Closes at once, so that it can be opened again right away.
-            exit: Transition {}
             readonly property bool rowDone: row >= 0 && row < itemList.count && itemList.itemAtIndex(row)
                                             ? itemList.itemAtIndex(row).isDone : false
             onClosed: page.restoreFocus()
@@ -756,12 +775,11 @@ Page {
     Component {
         id: queueMenuComponent
 
-        Menu {
+        ContextMenu {
             id: queueMenu
             objectName: "queueMenu"
+            name: qsTr("Queue actions")
             property int row: -1
-            // Closes at once, so that it can be opened again right away.
-            exit: Transition {}
             onClosed: page.restoreFocus()
 
             PressableMenuItem {

@@ -33,6 +33,7 @@ Popup {
     // It closes at once, so that it can be asked again right away.
     exit: Transition {}
     onOpened: retryButton.forceActiveFocus(Qt.PopupFocusReason)
+    Component.onCompleted: contentItem.parent.title = qsTr("Quit without saving?")
     // Escape and a press outside are "Stay".
     onClosed: if (!_answered) stay()
     onAboutToShow: _answered = false

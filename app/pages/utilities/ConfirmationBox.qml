@@ -38,6 +38,8 @@ Popup {
     // after it closes reaches what it was aimed at.
     onAboutToHide: modal = false
     onOpened: cancelButton.forceActiveFocus(Qt.PopupFocusReason)
+    // The popup's own item is a dialog too: it carries the question.
+    Component.onCompleted: contentItem.parent.title = question.text
 
     background: Rectangle {
         color: "white"
