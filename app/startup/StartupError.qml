@@ -8,7 +8,8 @@ import Todo
 // (`startup`, a StartupChoices). The first choice has the keyboard focus.
 Window {
     id: window
-    width: 460
+    // Wide enough for every choice side by side; the message wraps.
+    width: Math.max(460, choiceRow.implicitWidth + 40)
     height: Math.max(200, layout.implicitHeight + 40)
     visible: true
     title: qsTr("Todo")
@@ -23,6 +24,7 @@ Window {
         Text {
             objectName: "startupMessage"
             Layout.fillWidth: true
+            Layout.preferredWidth: window.width - 40
             Layout.fillHeight: true
             text: startup.message
             wrapMode: Text.Wrap
@@ -61,6 +63,7 @@ Window {
         }
 
         RowLayout {
+            id: choiceRow
             Layout.alignment: Qt.AlignRight
             spacing: 12
 
