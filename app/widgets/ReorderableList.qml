@@ -65,9 +65,12 @@ ListView {
     Accessible.role: Accessible.List
     Accessible.name: listName
 
+    // Shown while the rows overflow the list, not only while scrolling:
+    // how long the list is and where its view lies stay visible.
     ScrollBar.vertical: ScrollBar {
+        id: scrollBar
         objectName: "scrollBar"
-        policy: ScrollBar.AsNeeded
+        policy: scrollBar.size < 1.0 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
 
     // Rows are made as they come into sight; their order among the
