@@ -345,6 +345,52 @@ Item {
             verify(!page.undoBar.visible)
         }
 
+        // ------------------------------------------------------------ current row
+
+        function test_aClickMakesTheRowCurrentAndTheKeysActOnIt() {
+            testBox.reset([["Q", [["a", true], ["b", false], ["c", false]]]], 0)
+            var page = createTemporaryObject(pageComponent, root)
+            waitForRendering(page)
+            // At start the list has the keys, the next to-do current.
+            verify(page.itemList.activeFocus)
+            compare(page.itemList.currentIndex, 1)
+            page.menuButton.forceActiveFocus()
+            var r = row(page.itemList, 2)
+            mouseClick(r, 40, r.height - 20)
+            compare(page.itemList.currentIndex, 2)
+            verify(page.itemList.activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(stored(0)[2][1], true)
+            keyClick(Qt.Key_Home)
+            compare(page.itemList.currentIndex, 0)
+            keyClick(Qt.Key_End)
+            compare(page.itemList.currentIndex, 2)
+            keyClick(Qt.Key_PageUp)
+            compare(page.itemList.currentIndex, 0)
+        }
+
+        function test_anAddedRowAtTheEndOfALongListComesIntoSightAboveTheAddButton() {
+            var items = []
+            for (var i = 0; i < 60; ++i)
+                items.push(["item " + i, false])
+            var page = makePage([["Q", items]], 0)
+            compare(page.itemList.contentY, page.itemList.originY - page.itemList.topMargin)
+            keyClick("n", Qt.ControlModifier)
+            tryCompare(page.dialogBox, "opened", true)
+            typeText("last")
+            keyClick(Qt.Key_Return)
+            tryCompare(page.itemList, "currentIndex", 60)
+            page.itemList.forceLayout()
+            var added = page.itemList.itemAtIndex(60)
+            verify(added)
+            tryVerify(function() {
+                var bottom = added.mapToItem(page, 0, added.height).y
+                var top = added.mapToItem(page.itemList, 0, 0).y
+                return bottom <= page.addButton.mapToItem(page, 0, 0).y && top >= 0
+            }, 3000, "the new row is in sight, clear of the add button")
+            verify(page.itemList.ScrollBar.vertical.visible)
+        }
+
         // ------------------------------------------------------------ saving
 
         SignalSpy {
