@@ -154,6 +154,11 @@ TEST_F(AccessibilityTest, TheHomeScreenNamesEveryControl) {
   EXPECT_EQ(boxes, 2);
   EXPECT_EQ(checked, 1) << "only the done item is checked";
   EXPECT_EQ(window_->title(), QString::fromUtf8("Todo \u2014 Home"));
+  // A queue without a name: the title is the program's alone.
+  state_->editQueue(0, "Home");
+  state_->setInputText(QString());
+  state_->dialogSave();
+  EXPECT_TRUE(waitFor([&] { return window_->title() == "Todo"; })) << window_->title().toStdString();
 }
 
 TEST_F(AccessibilityTest, TheDrawerNamesTheQueuesAndTheCurrentOne) {
