@@ -431,6 +431,28 @@ TEST_F(HomeStateTest, PositionsOutOfRangeChangeNothing) {
   expectConsistent();
 }
 
+TEST_F(HomeStateTest, TheConfirmationNamesTheQueueAndWhatGoesWithIt) {
+  store("QUEUES", Value::list({storedQueue("Empty", {}), storedQueue("One", {storedItem("a", false)}),
+                               storedQueue("", {storedItem("a", false), storedItem("b", true)})}));
+  store("QUEUE", Value(0));
+  MyHomePageState& state = start();
+  const struct {
+    qint64 queue;
+    const char* detail;
+  } cases[] = {
+      {0, "\"Empty\" has no to-dos."},
+      {1, "\"One\" and its one to-do will be deleted."},
+      {2, "This queue and its 2 to-dos will be deleted."},
+  };
+  for (const auto& c : cases) {
+    state.deleteQueueConfirm(c.queue);
+    EXPECT_EQ(state.dialogTitle(), "Delete queue");
+    EXPECT_EQ(state.dialogDetail(), c.detail);
+    state.closeDialog();
+    EXPECT_TRUE(state.dialogDetail().isEmpty());
+  }
+}
+
 TEST_F(HomeStateTest, AFailedWriteIsShownAsUnsavedUntilRetryStoresTheWholeState) {
   MyHomePageState& state = startWithItems({{"a", false}});
   SaveStatus& status = *state.saveStatus();
