@@ -32,8 +32,10 @@
 #include "data/data_base.h"
 #include "platform/look.h"
 #include "platform/qt_event_loop.h"
+#include "platform/settings_location.h"
 #include "platform/single_instance.h"
 #include "platform/window_geometry.h"
+#include "startup/box_damage.h"
 #include "startup/start_failure.h"
 #include "tesk_impl.h"
 
@@ -52,13 +54,17 @@ tesk::Future<std::string> documentsDirectory() {
 
 tesk::Future<void> openBox() { co_await tesk::Tesk().openBox(todo::kBoxName); }
 
-tesk::Future<void> recoverThenOpen(QString kept, QString boxFile) {
-  co_await todo::recoverDamagedBox(std::move(kept), std::move(boxFile));
+tesk::Future<void> recoverThenOpen(QString kept, QString boxFile, todo::StartupChoices& startup) {
+  startup.showBusy(QCoreApplication::translate("StartFailure", "Recovering what can be read…"));
+  co_await todo::recoverDamagedBox(std::move(kept), std::move(boxFile),
+                                   [&startup](double share) { startup.setProgress(share); });
   co_await openBox();
 }
 
-tesk::Future<void> openData() {
+// Damage that opening would cut away silently is the user's to decide on.
+tesk::Future<void> openData(QString boxFile) {
   co_await tesk::Tesk().initForDocuments();
+  co_await todo::refuseSilentDamage(boxFile);
   co_await openBox();
 }
 
@@ -66,7 +72,7 @@ tesk::Future<void> openData() {
 void describeProgram(QCommandLineParser& commandLine) {
   QCoreApplication::setApplicationName(QStringLiteral("Todo"));
   QCoreApplication::setApplicationVersion(QStringLiteral(TODO_VERSION));
-  QCoreApplication::setOrganizationName(QStringLiteral("Todo Queues"));
+  QCoreApplication::setOrganizationName(QString::fromLatin1(todo::kSettingsOrganization));
   QCoreApplication::setOrganizationDomain(QStringLiteral("todoqueues.org"));
   commandLine.setApplicationDescription(
       QStringLiteral("Named queues of to-do items, kept in phonebox.tesk in your documents folder."));
@@ -93,6 +99,7 @@ int main(int argc, char* argv[]) {
   QGuiApplication app(argc, argv);
   // Any other option is refused here, once the window system has taken its own.
   commandLine.process(app);
+  todo::moveOldSettings();
   QGuiApplication::setApplicationDisplayName(QString());
   QGuiApplication::setDesktopFileName(QStringLiteral("org.todoqueues.Todo"));
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/lib/images/iconTransparent2ForApp.png")));
@@ -195,8 +202,9 @@ int main(int argc, char* argv[]) {
   // screen, or says why it cannot.
   tesk::TeskImpl::setDocumentsDirectoryProvider(documentsDirectory);
   std::shared_ptr<tesk::Future<void>> opening;
-  std::function<void(tesk::Future<void>, QString)> openThenStart =
-      [&](tesk::Future<void> opened, const QString& notice) {
+  // `notice` is what the screen tells once it is up.
+  std::function<void(tesk::Future<void>, std::function<QString()>)> openThenStart =
+      [&](tesk::Future<void> opened, std::function<QString()> notice) {
         opening = std::make_shared<tesk::Future<void>>(std::move(opened));
         opening->onSettled([&, notice] {
           try {
@@ -212,14 +220,23 @@ int main(int argc, char* argv[]) {
             fail(todo::describeStartFailure(error, boxFile));
             return;
           }
-          startShell(notice);
+          startShell(notice());
         });
       };
+  auto saying = [](QString text) { return [text] { return text; }; };
 
   QObject::connect(&startup, &todo::StartupChoices::chosen, [&](todo::StartupChoices::Choice choice) {
     switch (choice) {
       case todo::StartupChoices::Quit:
         QCoreApplication::exit(1);
+        return;
+      case todo::StartupChoices::OpenBeforeDamage:
+        // Opening cuts the file at the damage and keeps the rest beside it.
+        openThenStart(openBox(), [&] {
+          return QCoreApplication::translate("StartFailure",
+                                             "Opened with what is before the damage; the rest was kept in \"%1\".")
+              .arg(QDir::toNativeSeparators(todo::newestDamagedSideFile(boxFile)));
+        });
         return;
       case todo::StartupChoices::RecoverReadable:
       case todo::StartupChoices::StartEmpty: {
@@ -235,22 +252,22 @@ int main(int argc, char* argv[]) {
         }
         const QString keptNative = QDir::toNativeSeparators(kept);
         if (choice == todo::StartupChoices::StartEmpty) {
-          openThenStart(openBox(), QCoreApplication::translate(
+          openThenStart(openBox(), saying(QCoreApplication::translate(
                                        "StartFailure", "The damaged to-do list was kept as \"%1\".")
-                                       .arg(keptNative));
+                                       .arg(keptNative)));
         } else {
-          openThenStart(recoverThenOpen(kept, boxFile),
-                        QCoreApplication::translate(
+          openThenStart(recoverThenOpen(kept, boxFile, startup),
+                        saying(QCoreApplication::translate(
                             "StartFailure",
                             "What could be read was recovered; the damaged to-do list was kept as \"%1\".")
-                            .arg(keptNative));
+                            .arg(keptNative)));
         }
         return;
       }
     }
   });
 
-  openThenStart(openData(), QString());
+  openThenStart(openData(boxFile), saying(QString()));
 
   const int code = app.exec();
   if (failed && code == 0) return 1;

@@ -48,4 +48,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml, "
     "qml6-module-qtqml-models, qml6-module-qtqml-workerscript, fonts-texgyre")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DEPENDS ${CPACK_DEBIAN_PACKAGE_DEPENDS})
+# Item texts may hold emoji; without a colour emoji font they show as boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji")
 include(CPack)

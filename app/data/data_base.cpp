@@ -16,12 +16,14 @@ using tesk::Value;
 QueueDataBase::QueueDataBase() : QueueDataBase(tesk::Tesk().box(kBoxName)) {}
 
 QueueDataBase::QueueDataBase(std::shared_ptr<tesk::BoxBase> box)
-    : box_(std::move(box)), onWriteFailed_(std::make_shared<WriteFailureHandler>()) {}
+    : box_(std::move(box)), saving_(std::make_shared<Saving>()) {}
 
 QueueDataBase::~QueueDataBase() = default;
 
-void QueueDataBase::setWriteFailureHandler(WriteFailureHandler handler) {
-  *onWriteFailed_ = std::move(handler);
+const SaveState& QueueDataBase::saveState() const { return saving_->state; }
+
+void QueueDataBase::setSaveStateHandler(SaveStateHandler handler) {
+  saving_->handler = std::move(handler);
 }
 
 void QueueDataBase::createInitialData() {
@@ -42,6 +44,11 @@ void QueueDataBase::load(const Value& storedQueues) {
 void QueueDataBase::update() {
   _put(kQueuesKey, encodeQueues(queues));
   updateTop();
+}
+
+void QueueDataBase::saveAll() {
+  _put(kQueuesKey, encodeQueues(queues));
+  _put(kQueueKey, Value(currentQueue));
 }
 
 void QueueDataBase::updateQueue(std::int64_t index) {
@@ -69,17 +76,26 @@ TodoQueue* QueueDataBase::current() {
 
 void QueueDataBase::_put(const char* key, Value value) {
   // The write is not waited for: memory is the reference, and the box keeps
-  // the order in which puts were issued. A failure is only reported.
+  // the order in which puts were issued. Its outcome is noted in the save
+  // state.
+  const std::uint64_t write = saving_->state.issued(key);
   tesk::Future<void> written = box_->put(key, std::move(value));
-  std::weak_ptr<WriteFailureHandler> handler = onWriteFailed_;
-  written.onSettled([written, handler] {
+  std::weak_ptr<Saving> saving = saving_;
+  written.onSettled([written, saving, name = std::string(key), write] {
+    std::exception_ptr failure;
     try {
       written.get();
-    } catch (const std::exception& e) {
-      if (auto h = handler.lock(); h && *h) (*h)(e.what());
     } catch (...) {
-      if (auto h = handler.lock(); h && *h) (*h)("unknown error");
+      failure = std::current_exception();
     }
+    const std::shared_ptr<Saving> s = saving.lock();
+    if (!s) return;
+    if (failure) {
+      s->state.failed(name, write, WriteFailure::of(failure));
+    } else {
+      s->state.succeeded(name, write);
+    }
+    if (s->handler) s->handler();
   });
 }
 

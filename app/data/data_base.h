@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "binary/value.h"
+#include "data/save_state.h"
 
 namespace tesk {
 class BoxBase;
@@ -44,8 +45,9 @@ struct TodoQueue {
 
 class QueueDataBase {
  public:
-  // Called with the reason when a write does not reach the box file.
-  using WriteFailureHandler = std::function<void(const std::string& reason)>;
+  // Called whenever a write settles, successful or not: saveState() may
+  // have changed.
+  using SaveStateHandler = std::function<void()>;
 
   // Uses the open box "phoneBox" of the registry.
   QueueDataBase();
@@ -72,6 +74,9 @@ class QueueDataBase {
   void load(const tesk::Value& storedQueues);
   // Writes "QUEUES", then recomputes top.
   void update();
+  // Writes the whole state again, "QUEUES" then "QUEUE": what a write that
+  // failed did not store.
+  void saveAll();
   // Makes `index` (a valid position or -1) current, writes "QUEUE" and
   // recomputes top.
   void updateQueue(std::int64_t index);
@@ -80,7 +85,9 @@ class QueueDataBase {
   // The current queue, or null when none is current.
   TodoQueue* current();
 
-  void setWriteFailureHandler(WriteFailureHandler handler);
+  // Whether the box file holds what memory holds, and writes under way.
+  const SaveState& saveState() const;
+  void setSaveStateHandler(SaveStateHandler handler);
 
   // The stored forms of the two keys.
   static tesk::Value encodeQueues(const std::vector<TodoQueue>& queues);
@@ -93,10 +100,15 @@ class QueueDataBase {
  private:
   void _put(const char* key, tesk::Value value);
 
+  struct Saving {
+    SaveState state;
+    SaveStateHandler handler;
+  };
+
   std::shared_ptr<tesk::BoxBase> box_;
   // Shared with pending write callbacks so that a write settling after the
   // store is gone does not reach it.
-  std::shared_ptr<WriteFailureHandler> onWriteFailed_;
+  std::shared_ptr<Saving> saving_;
 };
 
 }  // namespace todo

@@ -10,6 +10,7 @@ import Todo
 // operations of the state.
 Page {
     id: page
+    objectName: "homePage"
 
     readonly property MyHomePageState state: homeState
     readonly property alias drawer: drawer
@@ -26,6 +27,12 @@ Page {
     property Menu _itemMenu: null
     property Menu _queueMenu: null
     readonly property alias undoBar: undoBar
+    readonly property alias unsavedBar: unsavedBar
+    readonly property alias unsavedQuitDialog: unsavedQuitDialog
+
+    // The window may close: nothing is unsaved, or the user chose to quit
+    // without saving (see requestClose).
+    signal closeApproved()
 
     font.family: "BookAntiqua"
 
@@ -109,11 +116,17 @@ Page {
         id: itemList
         objectName: "itemList"
         visible: homeState.selectedQueue !== -1
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.top: unsavedBar.visible ? unsavedBar.bottom : parent.top
         model: homeState.items
         countsFooter: true
         topMargin: 8
         focus: true
+        listName: qsTr("To-dos")
+        // The round add button floats over the bottom of the list.
+        bottomClearance: 80
         onMoved: (from, to) => homeState.updateItemOrder(from, to)
         onSpacePressed: (i) => homeState.checkBoxChanged(i)
         onEnterPressed: (i) => homeState.edit(i, homeState.itemText(i))
@@ -129,16 +142,22 @@ Page {
             isTop: model.isTop
             readonly property int rowIndex: index
             readonly property string rowKey: String(index)
+            isCurrentRow: ListView.isCurrentItem
+            listFocused: itemList.activeFocus
 
             width: ListView.view.width
             z: itemList.dragFrom === index ? 2 : 1
+            onYChanged: itemList.rowPlaced()
             transform: Translate { y: itemList.offsetOf(itemRow.rowIndex) }
             swipeRow.swipe.enabled: itemList.dragFrom < 0
 
-            onCheck: homeState.checkBoxChanged(index)
+            onCheck: {
+                itemList.makeCurrent(index)
+                homeState.checkBoxChanged(index)
+            }
             onEdit: homeState.edit(index, homeState.itemText(index))
             onRemove: homeState.deleteItem(index)
-            onClicked: itemList.currentIndex = index
+            onClicked: itemList.makeCurrent(index)
             onDoubleClicked: homeState.edit(index, homeState.itemText(index))
             dragHandler.list: itemList
             dragHandler.row: itemRow
@@ -198,6 +217,9 @@ Page {
         // close the drawer.
         interactive: !queueList.pointerDown
         background: Rectangle { color: "#212121" }
+        // Assistive technology sees the drawer as a dialog: named after its
+        // heading.
+        Component.onCompleted: contentItem.parent.title = qsTr("Queues")
         // The keys go to the queue list while the drawer is open, and back
         // to the item list when it closes.
         onOpened: {
@@ -255,6 +277,7 @@ Page {
                     clip: true
                     model: homeState.queues
                     markColor: "white"
+                    listName: qsTr("Queues")
                     onMoved: (from, to) => homeState.updateQueueOrder(from, to)
                     onSpacePressed: (i) => homeState.changeQueue(i)
                     onEnterPressed: (i) => homeState.changeQueue(i)
@@ -269,14 +292,17 @@ Page {
                         isCurrent: model.isCurrent
                         readonly property int rowIndex: index
                         readonly property string rowKey: String(index)
+                        isCurrentRow: ListView.isCurrentItem
+                        listFocused: queueList.activeFocus
 
                         width: ListView.view.width
                         z: queueList.dragFrom === index ? 2 : 1
+                        onYChanged: queueList.rowPlaced()
                         transform: Translate { y: queueList.offsetOf(queueRow.rowIndex) }
                         swipe.enabled: queueList.dragFrom < 0
 
                         onClicked: {
-                            queueList.currentIndex = index
+                            queueList.makeCurrent(index)
                             homeState.changeQueue(index)
                         }
                         onEdit: homeState.editQueue(index, homeState.queueName(index))
@@ -329,6 +355,7 @@ Page {
         id: dialogBox
         inputText: homeState.inputText
         hint: homeState.dialogHint
+        title: homeState.dialogTitle
         onInputTextEdited: (text) => homeState.inputText = text
         onSave: homeState.dialogSave()
         onAboutToHide: page._dismissed(MyHomePageState.DialogBoxDialog)
@@ -339,6 +366,7 @@ Page {
         id: editBox
         inputText: homeState.inputText
         hint: homeState.dialogHint
+        title: homeState.dialogTitle
         onInputTextEdited: (text) => homeState.inputText = text
         onSave: homeState.dialogSave()
         onAboutToHide: page._dismissed(MyHomePageState.EditBoxDialog)
@@ -347,10 +375,34 @@ Page {
 
     ConfirmationBox {
         id: confirmationBox
+        detail: homeState.dialogDetail
         onRemove: homeState.dialogDelete()
         onCancel: homeState.closeDialog()
         onAboutToHide: page._dismissed(MyHomePageState.ConfirmationBoxDialog)
         onClosed: page.restoreFocus()
+    }
+
+    // At start the keys go to the item list, with the next to-do (or the
+    // first row) current; so after choosing another queue. A row that
+    // appears (added, or back by an undo) becomes current, and with it
+    // comes into sight.
+    Component.onCompleted: {
+        itemList.currentIndex = _startRow()
+        itemList.forceActiveFocus()
+    }
+    function _startRow() {
+        if (itemList.count === 0)
+            return -1
+        return homeState.top >= 0 && homeState.top < itemList.count ? homeState.top : 0
+    }
+    Connections {
+        target: homeState.items
+        function onRowsInserted(parent, first, last) {
+            Qt.callLater(function() { itemList.currentIndex = first })
+        }
+        function onModelReset() {
+            Qt.callLater(function() { itemList.currentIndex = page._startRow() })
+        }
     }
 
     // The keys go back to the list in sight once a dialog or the drawer
@@ -395,6 +447,130 @@ Page {
         function onDialogChanged() { page._showDialog() }
     }
 
+    // ---------------------------------------------------------------- saving
+
+    // A change whose write failed: said until a later write stores the
+    // whole state, never timed out, with a way to write it again.
+    Rectangle {
+        id: unsavedBar
+        objectName: "unsavedBar"
+        visible: homeState.saveStatus.unsaved
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: visible ? Math.max(unsavedText.implicitHeight, retryButton.implicitHeight) + 16 : 0
+        color: "#B71C1C"
+        z: 6
+
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: unsavedText.text
+        Accessible.ignored: !visible
+
+        Text {
+            id: unsavedText
+            objectName: "unsavedText"
+            anchors.left: parent.left
+            anchors.right: retryButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 12
+            anchors.rightMargin: 8
+            text: qsTr("Not saved: %1").arg(homeState.saveStatus.reason)
+            color: "white"
+            wrapMode: Text.Wrap
+            font.family: "BookAntiqua"
+            font.pixelSize: 15
+        }
+
+        Button {
+            id: retryButton
+            objectName: "retryButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.rightMargin: 8
+            flat: true
+            text: qsTr("Retry")
+            Accessible.name: qsTr("Retry saving")
+            font.family: "BookAntiqua"
+            font.capitalization: Font.MixedCase
+            font.pixelSize: 15
+            font.bold: true
+            contentItem: Text {
+                text: retryButton.text
+                font: retryButton.font
+                color: "white"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitWidth: 72
+                implicitHeight: 36
+                radius: 4
+                color: retryButton.down ? "#7F0000" : "transparent"
+                border.color: "white"
+                FocusFrame { shown: retryButton.activeFocus; markColor: "white" }
+            }
+            onClicked: {
+                homeState.saveStatus.retry()
+                page.restoreFocus()
+            }
+        }
+    }
+
+    // Closing the window (its close button, Ctrl+Q) waits for writes under
+    // way, and asks first while a change is not stored.
+    property bool _closeRequested: false
+    property bool _closeConfirmed: false
+
+    // Whether the window may close now. When it may not, it is closed
+    // (closeApproved) as soon as the writes under way are stored, or the
+    // user is asked first when one of them could not be.
+    function mayClose() {
+        var status = homeState.saveStatus
+        if (_closeConfirmed || (!status.saving && !status.unsaved))
+            return true
+        _closeRequested = true
+        _saveStateChanged()
+        return false
+    }
+
+    function requestClose() {
+        if (mayClose())
+            closeApproved()
+    }
+
+    function _saveStateChanged() {
+        var status = homeState.saveStatus
+        if (!_closeRequested || status.saving)
+            return
+        if (status.unsaved) {
+            if (!unsavedQuitDialog.opened)
+                unsavedQuitDialog.open()
+        } else {
+            _closeConfirmed = true
+            closeApproved()
+        }
+    }
+
+    Connections {
+        target: homeState.saveStatus
+        function onChanged() { page._saveStateChanged() }
+    }
+
+    UnsavedQuitDialog {
+        id: unsavedQuitDialog
+        reason: homeState.saveStatus.reason
+        // Closes once the write has gone through; asks again if it fails.
+        onRetry: homeState.saveStatus.retry()
+        onQuitWithoutSaving: {
+            page._closeConfirmed = true
+            page.closeApproved()
+        }
+        onStay: {
+            page._closeRequested = false
+            page.restoreFocus()
+        }
+    }
+
     // ---------------------------------------------------------------- notice
 
     // A write that did not reach the disk: shown without stopping the user.
@@ -404,9 +580,9 @@ Page {
         visible: homeState.notice !== ""
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: undoBar.visible ? undoBar.top : parent.bottom
+        anchors.bottom: parent.bottom
         anchors.margins: 12
-        anchors.bottomMargin: undoBar.visible ? 8 : 80
+        anchors.bottomMargin: undoBar.visible ? 88 + undoBar.height : 80
         height: noticeText.implicitHeight + 24
         radius: 6
         color: "#323232"
@@ -436,119 +612,158 @@ Page {
     }
 
     // What the last delete removed, with a way to take it back, for a few
-    // seconds or until the next change.
-    Rectangle {
-        id: undoBar
-        objectName: "undoBar"
+    // seconds or until the next change. It floats above everything else,
+    // the open drawer included, so that its Undo is always within reach;
+    // it never takes the keyboard focus by itself.
+    Popup {
+        id: undoPopup
+        objectName: "undoPopup"
         visible: homeState.undoNotice !== ""
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 12
-        anchors.bottomMargin: 80
-        height: Math.max(undoText.implicitHeight, undoButton.implicitHeight) + 16
-        radius: 6
-        color: "#323232"
-        z: 5
+        modal: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        z: 50
+        x: 12
+        y: page.height - height - 80
+        width: page.width - 24
+        padding: 0
+        enter: Transition {}
+        exit: Transition {}
+        background: null
+        Component.onCompleted: contentItem.parent.title = Qt.binding(function() { return homeState.undoNotice })
 
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: homeState.undoNotice
+        contentItem: Rectangle {
+            id: undoBar
+            objectName: "undoBar"
+            visible: homeState.undoNotice !== ""
+            implicitHeight: Math.max(undoText.implicitHeight, undoButton.implicitHeight) + 16
+            radius: 6
+            color: "#323232"
 
-        Text {
-            id: undoText
-            objectName: "undoText"
-            anchors.left: parent.left
-            anchors.right: undoButton.left
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.leftMargin: 12
-            anchors.rightMargin: 8
-            text: homeState.undoNotice
-            color: "white"
-            elide: Text.ElideRight
-            font.family: "BookAntiqua"
-            font.pixelSize: 15
-        }
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: homeState.undoNotice
 
-        Button {
-            id: undoButton
-            objectName: "undoButton"
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.rightMargin: 8
-            flat: true
-            text: qsTr("Undo")
-            Accessible.name: text
-            font.family: "BookAntiqua"
-            font.capitalization: Font.MixedCase
-            font.pixelSize: 15
-            font.bold: true
-            focusPolicy: Qt.TabFocus
-            contentItem: Text {
-                text: undoButton.text
-                font: undoButton.font
-                color: "#FFD54F"
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+            Text {
+                id: undoText
+                objectName: "undoText"
+                anchors.left: parent.left
+                anchors.right: undoButton.left
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: 12
+                anchors.rightMargin: 8
+                text: homeState.undoNotice
+                color: "white"
+                elide: Text.ElideRight
+                font.family: "BookAntiqua"
+                font.pixelSize: 15
             }
-            background: Rectangle {
-                implicitWidth: 72
-                implicitHeight: 36
-                radius: 4
-                color: undoButton.down ? "#505050" : "transparent"
-                FocusFrame { shown: undoButton.activeFocus; markColor: "#FFD54F" }
-            }
-            onClicked: {
-                homeState.undo()
-                page.restoreFocus()
-            }
-        }
 
-        Timer {
-            running: undoBar.visible
-            interval: 6000
-            onTriggered: homeState.clearUndoNotice()
+            Button {
+                id: undoButton
+                objectName: "undoButton"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.rightMargin: 8
+                flat: true
+                text: qsTr("Undo")
+                Accessible.name: text
+                font.family: "BookAntiqua"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 15
+                font.bold: true
+                focusPolicy: Qt.TabFocus
+                contentItem: Text {
+                    text: undoButton.text
+                    font: undoButton.font
+                    color: "#FFD54F"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitWidth: 72
+                    implicitHeight: 36
+                    radius: 4
+                    color: undoButton.down ? "#505050" : "transparent"
+                    FocusFrame { shown: undoButton.activeFocus; markColor: "#FFD54F" }
+                }
+                onClicked: {
+                    homeState.undo()
+                    page.restoreFocus()
+                }
+            }
+
+            Timer {
+                running: undoBar.visible
+                interval: 6000
+                onTriggered: homeState.clearUndoNotice()
+            }
         }
     }
 
     // ---------------------------------------------------------------- menus
 
+    // A row's context menu, named for assistive technology. It closes at
+    // once, so that it can be opened again right away. Its list is the
+    // style's, but the scroll indicator, which says nothing, is hidden from
+    // assistive technology.
+    component ContextMenu: Menu {
+        id: contextMenu
+        property string name
+        exit: Transition {}
+        Component.onCompleted: contentItem.parent.title = Qt.binding(function() { return contextMenu.name })
+        contentItem: ListView {
+            implicitHeight: contentHeight
+            model: contextMenu.contentModel
+            interactive: Window.window ? contentHeight + contextMenu.topPadding + contextMenu.bottomPadding > Window.window.height : false
+            clip: true
+            currentIndex: contextMenu.currentIndex
+            ScrollIndicator.vertical: ScrollIndicator { Accessible.ignored: true }
+        }
+    }
+
+    // A menu entry that assistive technology can press, like a click.
+    component PressableMenuItem: MenuItem {
+        id: menuItem
+        Accessible.name: menuItem.text
+        Accessible.onPressAction: menuItem.triggered()
+    }
+
     // The context menu of an item row: right click, the context-menu key.
     Component {
         id: itemMenuComponent
 
-        Menu {
+        ContextMenu {
             id: itemMenu
             objectName: "itemMenu"
+            name: qsTr("To-do actions")
             property int row: -1
-            // Closes at once, so that it can be opened again right away.
-            exit: Transition {}
             readonly property bool rowDone: row >= 0 && row < itemList.count && itemList.itemAtIndex(row)
                                             ? itemList.itemAtIndex(row).isDone : false
             onClosed: page.restoreFocus()
 
-            MenuItem {
+            PressableMenuItem {
                 objectName: "itemMenuEdit"
                 text: qsTr("Edit")
                 onTriggered: homeState.edit(itemMenu.row, homeState.itemText(itemMenu.row))
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "itemMenuCheck"
                 text: itemMenu.rowDone ? qsTr("Mark not done") : qsTr("Mark done")
                 onTriggered: homeState.checkBoxChanged(itemMenu.row)
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "itemMenuUp"
                 text: qsTr("Move up")
                 enabled: itemMenu.row > 0
                 onTriggered: page.moveRow(itemList, itemMenu.row, -1)
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "itemMenuDown"
                 text: qsTr("Move down")
                 enabled: itemMenu.row < itemList.count - 1
                 onTriggered: page.moveRow(itemList, itemMenu.row, 1)
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "itemMenuDelete"
                 text: qsTr("Delete")
                 onTriggered: homeState.deleteItem(itemMenu.row)
@@ -560,32 +775,31 @@ Page {
     Component {
         id: queueMenuComponent
 
-        Menu {
+        ContextMenu {
             id: queueMenu
             objectName: "queueMenu"
+            name: qsTr("Queue actions")
             property int row: -1
-            // Closes at once, so that it can be opened again right away.
-            exit: Transition {}
             onClosed: page.restoreFocus()
 
-            MenuItem {
+            PressableMenuItem {
                 objectName: "queueMenuRename"
                 text: qsTr("Rename")
                 onTriggered: homeState.editQueue(queueMenu.row, homeState.queueName(queueMenu.row))
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "queueMenuUp"
                 text: qsTr("Move up")
                 enabled: queueMenu.row > 0
                 onTriggered: page.moveRow(queueList, queueMenu.row, -1)
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "queueMenuDown"
                 text: qsTr("Move down")
                 enabled: queueMenu.row < queueList.count - 1
                 onTriggered: page.moveRow(queueList, queueMenu.row, 1)
             }
-            MenuItem {
+            PressableMenuItem {
                 objectName: "queueMenuDelete"
                 text: qsTr("Delete")
                 onTriggered: homeState.deleteQueueConfirm(queueMenu.row)
@@ -628,6 +842,7 @@ Page {
     // ---------------------------------------------------------------- keys
 
     readonly property bool _shortcutsEnabled: homeState.dialog === MyHomePageState.NoDialog
+                                              && !unsavedQuitDialog.visible
                                               && !(_itemMenu && _itemMenu.visible)
                                               && !(_queueMenu && _queueMenu.visible)
 
@@ -670,8 +885,10 @@ Page {
         onActivated: homeState.redo()
     }
     Shortcut {
-        sequences: Qt.platform.os === "windows" ? ["Ctrl+Q"] : [StandardKey.Quit]
+        // Ctrl+Q is each platform's quit key (Command+Q on macOS); the
+        // standard key is not bound under every platform theme.
+        sequences: ["Ctrl+Q"]
         context: Qt.ApplicationShortcut
-        onActivated: Qt.quit()
+        onActivated: page.requestClose()
     }
 }

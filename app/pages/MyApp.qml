@@ -9,18 +9,29 @@ ApplicationWindow {
     id: window
     width: 420
     height: 760
+    // Room for the title, the menu button and a row.
+    minimumWidth: 300
+    minimumHeight: 360
     visible: true
-    title: home.state.selectedQueue === -1 ? qsTr("Todo")
-                                           : qsTr("Todo — %1").arg(home.state.currentQueueName)
+    title: home.state.selectedQueue === -1 || home.state.currentQueueName === ""
+           ? qsTr("Todo") : qsTr("Todo — %1").arg(home.state.currentQueueName)
     font.family: "BookAntiqua"
 
     // Shown once on the screen when it comes up (what start-up did with a
     // damaged file).
     property string startupNotice: ""
 
+    // Closing waits for the writes under way and asks while a change is
+    // not stored.
+    onClosing: (close) => {
+        if (!home.mayClose())
+            close.accepted = false
+    }
+
     HomePage {
         id: home
         anchors.fill: parent
+        onCloseApproved: window.close()
         Component.onCompleted: {
             if (window.startupNotice !== "")
                 state.showNotice(window.startupNotice)

@@ -91,7 +91,12 @@ MyHomePageState::MyHomePageState(QObject* parent)
     : MyHomePageState(tesk::Tesk().box(kBoxName), parent) {}
 
 MyHomePageState::MyHomePageState(std::shared_ptr<tesk::BoxBase> box, QObject* parent)
-    : QObject(parent), box_(box), store_(std::move(box)), items_(*this), queues_(*this) {
+    : QObject(parent),
+      box_(box),
+      store_(std::move(box)),
+      items_(*this),
+      queues_(*this),
+      saveStatus_(store_) {
   _setUp();
 }
 
@@ -102,7 +107,6 @@ void MyHomePageState::_setUp() {
   connect(&undoStack_, &QUndoStack::canUndoChanged, this, &MyHomePageState::undoStateChanged);
   connect(&undoStack_, &QUndoStack::canRedoChanged, this, &MyHomePageState::undoStateChanged);
   selectedQueue_ = 0;
-  store_.setWriteFailureHandler([this](const std::string& reason) { _writeFailed(reason); });
   // Read once: each read copies the whole stored list.
   const tesk::Value stored = box_->get(kQueuesKey);
   if (stored.isNull()) {
@@ -140,9 +144,10 @@ bool MyHomePageState::_isQueue(std::int64_t i) const {
   return i >= 0 && i < static_cast<std::int64_t>(store_.queues.size());
 }
 
-void MyHomePageState::_openDialog(Dialog dialog, const QString& hint,
+void MyHomePageState::_openDialog(Dialog dialog, const QString& title, const QString& hint,
                                   std::function<void()> action) {
   dialog_ = dialog;
+  dialogTitle_ = title;
   dialogHint_ = hint;
   dialogAction_ = std::move(action);
   emit dialogChanged();
@@ -151,6 +156,8 @@ void MyHomePageState::_openDialog(Dialog dialog, const QString& hint,
 void MyHomePageState::closeDialog() {
   if (dialog_ == NoDialog) return;
   dialog_ = NoDialog;
+  dialogTitle_.clear();
+  dialogDetail_.clear();
   dialogHint_.clear();
   dialogAction_ = nullptr;
   emit dialogChanged();
@@ -179,11 +186,6 @@ void MyHomePageState::clearNotice() {
 
 void MyHomePageState::showNotice(const QString& text) {
   notice_ = text;
-  emit noticeChanged();
-}
-
-void MyHomePageState::_writeFailed(const std::string& reason) {
-  notice_ = tr("Could not save the last change: %1").arg(toQString(reason));
   emit noticeChanged();
 }
 
@@ -302,7 +304,7 @@ void MyHomePageState::clearUndoNotice() {
 // Queue operations
 
 void MyHomePageState::newQueue() {
-  _openDialog(DialogBoxDialog, tr("Queue"), [this] { saveQueue(); });
+  _openDialog(DialogBoxDialog, tr("New queue"), tr("Queue"), [this] { saveQueue(); });
 }
 
 void MyHomePageState::saveQueue() {
@@ -350,7 +352,7 @@ void MyHomePageState::_chooseQueue(std::int64_t i) {
 void MyHomePageState::editQueue(qint64 i, const QString& name) {
   if (!_isQueue(i)) return;
   setInputText(name);
-  _openDialog(EditBoxDialog, tr("Queue"), [this, i] { editQueueSave(i); });
+  _openDialog(EditBoxDialog, tr("Rename queue"), tr("Queue"), [this, i] { editQueueSave(i); });
 }
 
 void MyHomePageState::editQueueSave(qint64 i) {
@@ -374,7 +376,17 @@ void MyHomePageState::_renameQueue(std::int64_t i, const std::string& name) {
 
 void MyHomePageState::deleteQueueConfirm(qint64 i) {
   if (!_isQueue(i)) return;
-  _openDialog(ConfirmationBoxDialog, QString(), [this, i] { deleteQueue(i); });
+  const TodoQueue& queue = store_.queues[static_cast<std::size_t>(i)];
+  const QString name = queue.name.empty() ? tr("This queue") : tr("\"%1\"").arg(toQString(queue.name));
+  const std::size_t count = queue.items.size();
+  if (count == 0) {
+    dialogDetail_ = tr("%1 has no to-dos.").arg(name);
+  } else if (count == 1) {
+    dialogDetail_ = tr("%1 and its one to-do will be deleted.").arg(name);
+  } else {
+    dialogDetail_ = tr("%1 and its %2 to-dos will be deleted.").arg(name).arg(count);
+  }
+  _openDialog(ConfirmationBoxDialog, tr("Delete queue"), QString(), [this, i] { deleteQueue(i); });
 }
 
 void MyHomePageState::deleteQueue(qint64 i) {
@@ -490,7 +502,7 @@ void MyHomePageState::_moveQueue(std::int64_t from, std::int64_t to) {
 
 void MyHomePageState::enqueue() {
   if (_items() == nullptr) return;
-  _openDialog(DialogBoxDialog, tr("Todo"), [this] { save(); });
+  _openDialog(DialogBoxDialog, tr("New to-do"), tr("Todo"), [this] { save(); });
 }
 
 void MyHomePageState::save() {
@@ -522,7 +534,7 @@ void MyHomePageState::_appendItem(const std::string& text) {
 void MyHomePageState::edit(qint64 i, const QString& text) {
   if (!_isItem(i)) return;
   setInputText(text);
-  _openDialog(EditBoxDialog, tr("Sorvi"), [this, i] { editSave(i); });
+  _openDialog(EditBoxDialog, tr("Edit to-do"), tr("Sorvi"), [this, i] { editSave(i); });
 }
 
 void MyHomePageState::editSave(qint64 i) {

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "data/data_base.h"
+#include "pages/save_status.h"
 
 namespace tesk {
 class BoxBase;
@@ -78,9 +79,12 @@ class MyHomePageState : public QObject {
   Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
   Q_PROPERTY(Dialog dialog READ dialog NOTIFY dialogChanged)
   Q_PROPERTY(QString dialogHint READ dialogHint NOTIFY dialogChanged)
+  Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY dialogChanged)
+  Q_PROPERTY(QString dialogDetail READ dialogDetail NOTIFY dialogChanged)
   Q_PROPERTY(QAbstractListModel* items READ items CONSTANT)
   Q_PROPERTY(QAbstractListModel* queues READ queues CONSTANT)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+  Q_PROPERTY(SaveStatus* saveStatus READ saveStatus CONSTANT)
   Q_PROPERTY(QString undoNotice READ undoNotice NOTIFY undoNoticeChanged)
   Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoStateChanged)
   Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoStateChanged)
@@ -102,10 +106,17 @@ class MyHomePageState : public QObject {
   void setInputText(const QString& text);
   Dialog dialog() const { return dialog_; }
   QString dialogHint() const { return dialogHint_; }
+  // What the open dialog does, as assistive technology names it ("New
+  // to-do", "Rename queue", ...); the hint stays the field's.
+  QString dialogTitle() const { return dialogTitle_; }
+  // For the confirmation: what goes, on a line below its question.
+  QString dialogDetail() const { return dialogDetail_; }
   QAbstractListModel* items() { return &items_; }
   QAbstractListModel* queues() { return &queues_; }
-  // The reason of the last write that failed; empty when none.
+  // A message shown once over the screen; empty when none.
   QString notice() const { return notice_; }
+  // Whether the last changes are stored, and a way to store them again.
+  SaveStatus* saveStatus() { return &saveStatus_; }
   // What the last delete removed, offered for undoing; empty when none.
   QString undoNotice() const { return undoNotice_; }
   bool canUndo() const { return undoStack_.canUndo(); }
@@ -168,7 +179,8 @@ class MyHomePageState : public QObject {
 
   void _setUp();
   void _makeCurrent(std::int64_t position);
-  void _openDialog(Dialog dialog, const QString& hint, std::function<void()> action);
+  void _openDialog(Dialog dialog, const QString& title, const QString& hint,
+                   std::function<void()> action);
   // Runs an operation on the current queue's items and tells the item list
   // which rows may show the next-to-do marking now.
   void _afterItemsWritten(std::int64_t previousTop);
@@ -177,7 +189,6 @@ class MyHomePageState : public QObject {
   const std::vector<TodoItem>* _items() const;
   bool _isItem(std::int64_t i) const;
   bool _isQueue(std::int64_t i) const;
-  void _writeFailed(const std::string& reason);
   // Runs `redo` now as an undoable change whose undo is `undo`.
   void _push(const QString& text, std::function<void()> redo, std::function<void()> undo);
   // Sets a name or text from `previous` to `text` through `set`, undoably.
@@ -208,12 +219,15 @@ class MyHomePageState : public QObject {
   QString inputText_;
   Dialog dialog_ = NoDialog;
   QString dialogHint_;
+  QString dialogTitle_;
+  QString dialogDetail_;
   std::function<void()> dialogAction_;
   QString notice_;
   QString undoNotice_;
   QUndoStack undoStack_;
   ItemListModel items_;
   QueueListModel queues_;
+  SaveStatus saveStatus_;
 };
 
 }  // namespace todo

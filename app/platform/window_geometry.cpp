@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace todo {
 
 namespace {
@@ -24,11 +26,37 @@ bool fitsOnAScreen(const QRect& geometry) {
   return false;
 }
 
+// The screen most of `geometry` lies on; the window's own when it lies on
+// none.
+const QScreen* screenFor(const QRect& geometry, const QWindow& window) {
+  const QScreen* best = nullptr;
+  qint64 bestArea = 0;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect shown = screen->availableGeometry().intersected(geometry);
+    const qint64 area = static_cast<qint64>(shown.width()) * shown.height();
+    if (area > bestArea) {
+      best = screen;
+      bestArea = area;
+    }
+  }
+  return best != nullptr ? best : window.screen();
+}
+
 }  // namespace
 
+QRect fitIntoArea(const QRect& geometry, const QRect& area, const QSize& minimum) {
+  const QSize size = geometry.size().boundedTo(area.size()).expandedTo(minimum);
+  const int x = std::clamp(geometry.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+  const int y = std::clamp(geometry.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+  return {QPoint(x, y), size};
+}
+
 void restoreWindowGeometry(QWindow& window, const QSettings& settings) {
-  const QRect geometry = settings.value(kGeometryKey).toRect();
-  if (geometry.isValid() && fitsOnAScreen(geometry)) {
+  const QRect saved = settings.value(kGeometryKey).toRect();
+  const QRect geometry = saved.isValid() && fitsOnAScreen(saved) ? saved : window.geometry();
+  if (const QScreen* screen = screenFor(geometry, window)) {
+    window.setGeometry(fitIntoArea(geometry, screen->availableGeometry(), window.minimumSize()));
+  } else {
     window.setGeometry(geometry);
   }
   if (settings.value(kMaximizedKey, false).toBool()) window.setWindowState(Qt::WindowMaximized);

@@ -8,7 +8,8 @@ import Todo
 // (`startup`, a StartupChoices). The first choice has the keyboard focus.
 Window {
     id: window
-    width: 460
+    // Wide enough for every choice side by side; the message wraps.
+    width: Math.max(460, choiceRow.implicitWidth + 40)
     height: Math.max(200, layout.implicitHeight + 40)
     visible: true
     title: qsTr("Todo")
@@ -23,6 +24,7 @@ Window {
         Text {
             objectName: "startupMessage"
             Layout.fillWidth: true
+            Layout.preferredWidth: window.width - 40
             Layout.fillHeight: true
             text: startup.message
             wrapMode: Text.Wrap
@@ -34,7 +36,34 @@ Window {
             Accessible.name: text
         }
 
+        // Work on the user's choice that takes a while: what it is and how
+        // far it has got.
+        ColumnLayout {
+            objectName: "startupBusy"
+            visible: startup.busyText !== ""
+            Layout.fillWidth: true
+            spacing: 8
+
+            Text {
+                Layout.fillWidth: true
+                text: startup.busyText
+                wrapMode: Text.Wrap
+                font.family: "BookAntiqua"
+                font.pixelSize: 16
+                color: "black"
+            }
+            ProgressBar {
+                objectName: "startupProgress"
+                Layout.fillWidth: true
+                from: 0
+                to: 1
+                value: startup.progress
+                Accessible.name: startup.busyText
+            }
+        }
+
         RowLayout {
+            id: choiceRow
             Layout.alignment: Qt.AlignRight
             spacing: 12
 

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -15,6 +17,8 @@
 #include "backend/vm/backend_manager.h"
 #include "backend/vm/box_salvage.h"
 #include "platform/file_system.h"
+#include "registry/type_registry_impl.h"
+#include "startup/box_damage.h"
 #include "tesk_impl.h"
 #include "tesk_error.h"
 
@@ -25,6 +29,8 @@ StartFailure describeStartFailure(const std::exception_ptr& error, const QString
   const QString folder = QDir::toNativeSeparators(QFileInfo(boxFile).absolutePath());
   try {
     std::rethrow_exception(error);
+  } catch (const BoxDamageFound& e) {
+    return {StartFailure::Kind::WouldLoseData, describeBoxDamage(e.damage(), boxFile)};
   } catch (const tesk::BoxLockedError&) {
     return {StartFailure::Kind::InUse,
             QCoreApplication::translate("StartFailure", "The to-do list \"%1\" is in use by another program. Close that program, "
@@ -70,10 +76,42 @@ QString setDamagedBoxAside(const QString& boxFile, const QDateTime& when) {
   return {};
 }
 
-tesk::Future<void> recoverDamagedBox(QString kept, QString boxFile) {
-  const std::shared_ptr<tesk::FileSystem> fileSystem =
-      tesk::makePlatformFileSystem(*tesk::EventLoop::current());
-  co_await tesk::salvageBoxFile(*fileSystem, kept.toStdString(), boxFile.toStdString(), tesk::Tesk());
+tesk::Future<void> recoverDamagedBox(QString kept, QString boxFile,
+                                     std::function<void(double)> onProgress) {
+  // The salvage gets a loop, a file system and a type registry of its own
+  // on its thread and shares nothing with this one but the two paths. What
+  // it reports comes back through this thread's loop, which takes tasks
+  // from any thread.
+  tesk::EventLoop* home = tesk::EventLoop::current();
+  auto done = std::make_shared<tesk::Completer<void>>();
+  const auto size = static_cast<double>(std::max<qint64>(QFileInfo(kept).size(), 1));
+  QThread* worker = QThread::create([home, done, kept, boxFile, onProgress, size] {
+    std::exception_ptr failure;
+    try {
+      tesk::RunLoop loop;
+      const std::shared_ptr<tesk::FileSystem> fileSystem = tesk::makePlatformFileSystem(loop);
+      const auto registry = tesk::TypeRegistryImpl::withDefaultAdapters();
+      auto report = [home, onProgress, size](std::size_t bytesDone) {
+        if (!onProgress) return;
+        const double share = std::min(1.0, static_cast<double>(bytesDone) / size);
+        home->post([onProgress, share] { onProgress(share); });
+      };
+      loop.run(tesk::salvageBoxFile(*fileSystem, kept.toStdString(), boxFile.toStdString(), *registry,
+                                    report));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    home->post([done, failure] {
+      if (failure) {
+        done->completeError(failure);
+      } else {
+        done->complete();
+      }
+    });
+  });
+  QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+  worker->start();
+  co_await done->future();
 }
 
 void StartupChoices::show(const StartFailure& failure) {
@@ -85,9 +123,27 @@ void StartupChoices::show(const StartFailure& failure) {
   if (failure.kind == StartFailure::Kind::Damaged) {
     add(RecoverReadable, tr("Recover what can be read"));
     add(StartEmpty, tr("Start with an empty list"));
+  } else if (failure.kind == StartFailure::Kind::WouldLoseData) {
+    add(RecoverReadable, tr("Recover what can be read"));
+    add(OpenBeforeDamage, tr("Open with what is before the damage"));
   }
   add(Quit, tr("Quit"));
+  busyText_.clear();
   emit changed();
+}
+
+void StartupChoices::showBusy(const QString& text) {
+  busyText_ = text;
+  choices_.clear();
+  progress_ = 0;
+  emit changed();
+  emit progressChanged();
+}
+
+void StartupChoices::setProgress(double progress) {
+  if (progress == progress_) return;
+  progress_ = progress;
+  emit progressChanged();
 }
 
 }  // namespace todo

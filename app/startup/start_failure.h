@@ -11,6 +11,7 @@
 #include <QVariantList>
 
 #include <exception>
+#include <functional>
 
 #include "async/future.h"
 
@@ -20,6 +21,9 @@ struct StartFailure {
   enum class Kind {
     // The box file is there but its data cannot be decoded.
     Damaged,
+    // Opening the box file would cut away data after damage in it, or all
+    // of it (BoxDamageFound): the user chooses first.
+    WouldLoseData,
     // Another program holds the box.
     InUse,
     // The folder or the file cannot be read or written.
@@ -44,17 +48,24 @@ QString setDamagedBoxAside(const QString& boxFile, const QDateTime& when);
 // Writes what can still be read from the damaged box file `kept` (set aside
 // by setDamagedBoxAside) into a new box file `boxFile`, which must not
 // exist: per key, the last frame that can be read. `kept` is only read.
-tesk::Future<void> recoverDamagedBox(QString kept, QString boxFile);
+// The work runs on a thread of its own, so that the window stays
+// responsive; `onProgress` hears, on this thread, the share done (0 to 1).
+tesk::Future<void> recoverDamagedBox(QString kept, QString boxFile,
+                                     std::function<void(double)> onProgress = {});
 
 // The choices the start-up window offers, and the one the user took.
 class StartupChoices : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString message READ message NOTIFY changed)
   Q_PROPERTY(QVariantList choices READ choices NOTIFY changed)
+  // While work runs on the user's choice: what it is, and the share done
+  // (0 to 1); the choices are not offered meanwhile.
+  Q_PROPERTY(QString busyText READ busyText NOTIFY changed)
+  Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
 
  public:
   // What each button does.
-  enum Choice { RecoverReadable, StartEmpty, Quit };
+  enum Choice { RecoverReadable, StartEmpty, OpenBeforeDamage, Quit };
   Q_ENUM(Choice)
 
   using QObject::QObject;
@@ -63,17 +74,26 @@ class StartupChoices : public QObject {
   // Each a map {choice, text}, in the order they are shown.
   QVariantList choices() const { return choices_; }
 
+  QString busyText() const { return busyText_; }
+  double progress() const { return progress_; }
+
   // Shows `failure` with the choices that fit it.
   void show(const StartFailure& failure);
+  // Shows that `text` is being done, with its progress from 0.
+  void showBusy(const QString& text);
+  void setProgress(double progress);
   Q_INVOKABLE void choose(int choice) { emit chosen(static_cast<Choice>(choice)); }
 
  signals:
   void changed();
+  void progressChanged();
   void chosen(Choice choice);
 
  private:
   QString message_;
   QVariantList choices_;
+  QString busyText_;
+  double progress_ = 0;
 };
 
 }  // namespace todo

@@ -1,6 +1,8 @@
 // What a screen reader reads from the window: the accessibility tree, read
 // through Qt's accessibility interfaces, for the home screen, the drawer and
-// the dialogs.
+// the dialogs. Offscreen there is no accessibility bridge, so only items
+// that set accessible properties themselves appear; the popups' own items
+// (the drawer, the menus) are named only for a real bridge.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +12,10 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <functional>
@@ -150,15 +154,22 @@ TEST_F(AccessibilityTest, TheHomeScreenNamesEveryControl) {
   EXPECT_EQ(boxes, 2);
   EXPECT_EQ(checked, 1) << "only the done item is checked";
   EXPECT_EQ(window_->title(), QString::fromUtf8("Todo \u2014 Home"));
+  // A queue without a name: the title is the program's alone.
+  state_->editQueue(0, "Home");
+  state_->setInputText(QString());
+  state_->dialogSave();
+  EXPECT_TRUE(waitFor([&] { return window_->title() == "Todo"; })) << window_->title().toStdString();
 }
 
 TEST_F(AccessibilityTest, TheDrawerNamesTheQueuesAndTheCurrentOne) {
   popup("drawer", true);
   const std::vector<Node> nodes = tree();
   SCOPED_TRACE(dump(nodes));
+  EXPECT_NE(find(nodes, QAccessible::List, "Queues"), nullptr);
   const Node* current = find(nodes, QAccessible::ListItem, "Home, current queue");
   ASSERT_NE(current, nullptr);
   EXPECT_TRUE(current->state.selected);
+  EXPECT_TRUE(current->state.focused);
   EXPECT_NE(find(nodes, QAccessible::ListItem, "Work"), nullptr);
   EXPECT_NE(find(nodes, QAccessible::Button, "Add queue"), nullptr);
 }
@@ -171,7 +182,8 @@ TEST_F(AccessibilityTest, DialogsNameTheirTitleFieldAndButtons) {
   std::vector<Node> nodes = tree();
   {
     SCOPED_TRACE(dump(nodes));
-    EXPECT_NE(find(nodes, QAccessible::Dialog, "Todo"), nullptr);
+    // Named for what it does; the field keeps the hint.
+    EXPECT_NE(find(nodes, QAccessible::Dialog, "New to-do"), nullptr);
     EXPECT_NE(find(nodes, QAccessible::EditableText, "Todo"), nullptr);
     EXPECT_NE(find(nodes, QAccessible::Button, "Save"), nullptr);
   }
@@ -186,6 +198,182 @@ TEST_F(AccessibilityTest, DialogsNameTheirTitleFieldAndButtons) {
   EXPECT_NE(find(nodes, QAccessible::Dialog, "Are you sure you want to delete this queue?"), nullptr);
   EXPECT_NE(find(nodes, QAccessible::Button, "Delete"), nullptr);
   EXPECT_NE(find(nodes, QAccessible::Button, "Cancel"), nullptr);
+}
+
+TEST_F(AccessibilityTest, EachTextDialogIsNamedForWhatItDoes) {
+  const struct {
+    std::function<void()> open;
+    const char* popup;
+    const char* title;
+    const char* hint;
+  } cases[] = {
+      {[&] { state_->enqueue(); }, "dialogBox", "New to-do", "Todo"},
+      {[&] { state_->edit(0, "Buy milk"); }, "editBox", "Edit to-do", "Sorvi"},
+      {[&] { state_->newQueue(); }, "dialogBox", "New queue", "Queue"},
+      {[&] { state_->editQueue(0, "Home"); }, "editBox", "Rename queue", "Queue"},
+  };
+  for (const auto& c : cases) {
+    c.open();
+    QObject* popup = window_->findChild<QObject*>(c.popup);
+    ASSERT_TRUE(waitFor([&] { return popup->property("opened").toBool(); })) << c.title;
+    const std::vector<Node> nodes = tree();
+    EXPECT_NE(find(nodes, QAccessible::Dialog, c.title), nullptr) << c.title << "\n" << dump(nodes);
+    QObject* field = popup->property("field").value<QObject*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->property("placeholderText").toString(), c.hint) << c.title;
+    state_->closeDialog();
+    ASSERT_TRUE(waitFor([&] { return !popup->property("visible").toBool(); })) << c.title;
+  }
+}
+
+TEST_F(AccessibilityTest, MenuItemsCanBePressedThroughTheAccessibilityInterface) {
+  QObject* page = window_->findChild<QObject*>("homePage");
+  ASSERT_NE(page, nullptr);
+  QObject* list = window_->findChild<QObject*>("itemList");
+  QQuickItem* row = nullptr;
+  QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 1));
+  ASSERT_NE(row, nullptr);
+  QMetaObject::invokeMethod(page, "openItemMenu", Q_ARG(QVariant, 1), Q_ARG(QVariant, QVariant::fromValue(row)),
+                            Q_ARG(QVariant, QVariant()));
+  QObject* menu = page->property("itemMenu").value<QObject*>();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
+
+  std::vector<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(window_)};
+  QAccessibleInterface* markDone = nullptr;
+  int menuItems = 0;
+  std::string names;
+  while (!pending.empty()) {
+    QAccessibleInterface* node = pending.back();
+    pending.pop_back();
+    if (node == nullptr) continue;
+    const QAccessible::Role role = node->role();
+    if (role == QAccessible::MenuItem) {
+      ++menuItems;
+      names += node->text(QAccessible::Name).toStdString() + "; ";
+      EXPECT_TRUE(node->actionInterface() != nullptr &&
+                  node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+          << node->text(QAccessible::Name).toStdString();
+      if (node->text(QAccessible::Name) == "Mark done") markDone = node;
+    }
+    for (int i = 0; i < node->childCount(); ++i) pending.push_back(node->child(i));
+  }
+  EXPECT_EQ(menuItems, 5) << names;
+  ASSERT_NE(markDone, nullptr) << names;
+  markDone->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(waitFor([&] { return state_->top() == -1; })) << "the press marked the next to-do done";
+  EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+}
+
+// The item list as a screen reader sees it: a list of list items in the
+// order of the screen and the box, the keyboard's current row focused and
+// selected.
+class ItemListTreeTest : public AccessibilityTest {
+ protected:
+  // The list node named `name`.
+  QAccessibleInterface* listNode(const QString& name) {
+    QCoreApplication::processEvents();
+    std::vector<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(window_)};
+    while (!pending.empty()) {
+      QAccessibleInterface* node = pending.back();
+      pending.pop_back();
+      if (node == nullptr) continue;
+      if (node->role() == QAccessible::List && node->text(QAccessible::Name) == name) return node;
+      for (int i = 0; i < node->childCount(); ++i) pending.push_back(node->child(i));
+    }
+    return nullptr;
+  }
+
+  // The rows of the item list in the tree's order: names, and the index
+  // of the focused and of the selected row (-1 for none).
+  struct Rows {
+    std::vector<std::string> names;
+    int focused = -1;
+    int selected = -1;
+  };
+  Rows rows() {
+    Rows out;
+    QAccessibleInterface* list = listNode("To-dos");
+    if (list == nullptr) return out;
+    std::vector<QAccessibleInterface*> items;
+    // Depth first, in order.
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+      for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (child == nullptr) continue;
+        if (child->role() == QAccessible::ListItem) {
+          items.push_back(child);
+        } else {
+          walk(child);
+        }
+      }
+    };
+    walk(list);
+    for (QAccessibleInterface* item : items) {
+      if (item->state().focused) out.focused = static_cast<int>(out.names.size());
+      if (item->state().selected) out.selected = static_cast<int>(out.names.size());
+      out.names.push_back(item->text(QAccessible::Name).toStdString());
+    }
+    return out;
+  }
+
+  bool settles(const std::function<bool(const Rows&)>& condition) {
+    return waitFor([&] { return condition(rows()); });
+  }
+
+  void key(Qt::Key key) {
+    QTest::keyClick(window_, key);
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(ItemListTreeTest, TheCurrentRowIsFocusedAndSelectedAndFollowsTheKeys) {
+  window_->requestActivate();
+  // At start: the list has the keys, the next to-do is current.
+  ASSERT_TRUE(settles([](const Rows& r) { return r.focused == 1; })) << rows().focused;
+  Rows now = rows();
+  EXPECT_EQ(now.names, (std::vector<std::string>{"Buy milk", "Call mom, next to-do"}));
+  EXPECT_EQ(now.selected, 1);
+  key(Qt::Key_Home);
+  EXPECT_TRUE(settles([](const Rows& r) { return r.focused == 0 && r.selected == 0; }));
+  key(Qt::Key_End);
+  EXPECT_TRUE(settles([](const Rows& r) { return r.focused == 1 && r.selected == 1; }));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitFor([&] { return state_->top() == -1; }));
+  EXPECT_TRUE(settles([](const Rows& r) { return r.names.size() == 2 && r.names[1] == "Call mom"; }));
+}
+
+TEST_F(ItemListTreeTest, TheTreeKeepsTheScreensOrderThroughEveryKindOfChange) {
+  window_->requestActivate();
+  using Names = std::vector<std::string>;
+  ASSERT_TRUE(settles([](const Rows& r) { return r.names.size() == 2; }));
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    Names expected;
+  } steps[] = {
+      {"delete the first", [&] { state_->deleteItem(0); }, {"Call mom, next to-do"}},
+      {"undo the delete", [&] { state_->undo(); }, {"Buy milk", "Call mom, next to-do"}},
+      {"add one", [&] { state_->enqueue(); state_->setInputText("Pay rent"); state_->dialogSave(); },
+       {"Buy milk", "Call mom, next to-do", "Pay rent"}},
+      {"move the last to the top", [&] { state_->updateItemOrder(2, 0); },
+       {"Pay rent, next to-do", "Buy milk", "Call mom"}},
+      {"undo the move", [&] { state_->undo(); }, {"Buy milk", "Call mom, next to-do", "Pay rent"}},
+      {"delete the middle", [&] { state_->deleteItem(1); }, {"Buy milk", "Pay rent, next to-do"}},
+      {"undo that", [&] { state_->undo(); }, {"Buy milk", "Call mom, next to-do", "Pay rent"}},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    EXPECT_TRUE(settles([&](const Rows& r) { return r.names == step.expected; }))
+        << step.name << ": " << ::testing::PrintToString(rows().names);
+  }
+  // What the tree says is what the box holds.
+  const tesk::Value stored = box_->get(kQueuesKey);
+  const std::vector<TodoQueue> queues = QueueDataBase::decodeQueues(stored);
+  ASSERT_FALSE(queues.empty());
+  std::vector<std::string> texts;
+  for (const TodoItem& item : queues[0].items) texts.push_back(item.text);
+  EXPECT_EQ(texts, (Names{"Buy milk", "Call mom", "Pay rent"}));
 }
 
 }  // namespace

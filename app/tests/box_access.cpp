@@ -4,6 +4,7 @@
 
 #include "box/box_base.h"
 #include "data/data_base.h"
+#include "platform/fault_injecting_file_system.h"
 
 namespace todo::testing {
 
@@ -34,8 +35,17 @@ QVariant toVariant(const tesk::Value& value) {
 
 }  // namespace
 
-BoxAccess::BoxAccess(std::shared_ptr<tesk::BoxBase> box, QObject* parent)
-    : QObject(parent), box_(std::move(box)) {}
+BoxAccess::BoxAccess(std::shared_ptr<tesk::BoxBase> box,
+                     std::shared_ptr<tesk::FaultInjectingFileSystem> faults, QObject* parent)
+    : QObject(parent), box_(std::move(box)), faults_(std::move(faults)) {}
+
+void BoxAccess::setDiskFull(bool full) {
+  if (full) {
+    faults_->setDiskSpace(0);
+  } else {
+    faults_->setUnlimitedDiskSpace();
+  }
+}
 
 void BoxAccess::reset(const QVariant& queues, int current) {
   const QVariant plain = queues.canConvert<QVariantList>() ? QVariant(queues.toList()) : QVariant();

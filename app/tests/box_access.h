@@ -10,6 +10,7 @@
 
 namespace tesk {
 class BoxBase;
+class FaultInjectingFileSystem;
 }
 
 namespace todo::testing {
@@ -18,7 +19,9 @@ class BoxAccess : public QObject {
   Q_OBJECT
 
  public:
-  explicit BoxAccess(std::shared_ptr<tesk::BoxBase> box, QObject* parent = nullptr);
+  // `faults` is the file system the box writes through.
+  BoxAccess(std::shared_ptr<tesk::BoxBase> box, std::shared_ptr<tesk::FaultInjectingFileSystem> faults,
+            QObject* parent = nullptr);
 
   // Stores "QUEUES" from a JavaScript array of [name, [[text, done], ...]]
   // (null: the key reads as absent) and "QUEUE" from a number.
@@ -26,9 +29,13 @@ class BoxAccess : public QObject {
   // "QUEUES" as stored, as the same kind of array; "QUEUE" as a number.
   Q_INVOKABLE QVariant storedQueues() const;
   Q_INVOKABLE QVariant storedCurrent() const;
+  // Makes every write from now on find the disk full, or the disk roomy
+  // again.
+  Q_INVOKABLE void setDiskFull(bool full);
 
  private:
   std::shared_ptr<tesk::BoxBase> box_;
+  std::shared_ptr<tesk::FaultInjectingFileSystem> faults_;
 };
 
 }  // namespace todo::testing

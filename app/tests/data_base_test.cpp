@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "box_fixture.h"
 #include "data/data_base.h"
+
+#ifdef __linux__
+#include <stdlib.h>
+#include <sys/mount.h>
+#endif
 
 namespace todo::testing {
 namespace {
@@ -36,7 +46,16 @@ void expectStoredLayout(const Value& stored) {
   }
 }
 
-class QueueDataBaseTest : public BoxFixture {};
+class QueueDataBaseTest : public BoxFixture {
+ protected:
+  // What a later start reads: the queues and the current position.
+  std::pair<std::vector<TodoQueue>, std::int64_t> readBack() {
+    restart();
+    QueueDataBase later(box_);
+    later.load();
+    return {later.queues, later.currentQueue};
+  }
+};
 
 TEST_F(QueueDataBaseTest, InitialDataWritesOneGeneralQueueThenMakesItCurrent) {
   QueueDataBase store(box_);
@@ -185,30 +204,122 @@ TEST_F(QueueDataBaseTest, DataOffTheLayoutIsReadAsFarAsItGoes) {
   }
 }
 
-TEST_F(QueueDataBaseTest, AFailedWriteIsReportedAndLeavesMemoryAsItIs) {
+TEST_F(QueueDataBaseTest, AFailedWriteStaysUnsavedUntilALaterWriteOfThatKeySucceeds) {
   QueueDataBase store(box_);
   store.createInitialData();
   loop_.runUntilIdle();
-  std::vector<std::string> reasons;
-  store.setWriteFailureHandler([&](const std::string& reason) { reasons.push_back(reason); });
+  EXPECT_FALSE(store.saveState().unsaved());
+  int settled = 0;
+  store.setSaveStateHandler([&] { ++settled; });
 
   faults_->failWrite(1, ".tesk");
   store.queues[0].items.push_back({"kept", false});
   store.update();
+  EXPECT_EQ(store.saveState().pending(), 1);
   loop_.runUntilIdle();
-
-  ASSERT_EQ(reasons.size(), 1u);
-  EXPECT_FALSE(reasons[0].empty());
+  EXPECT_EQ(settled, 1);
+  EXPECT_EQ(store.saveState().pending(), 0);
+  EXPECT_TRUE(store.saveState().unsaved());
+  EXPECT_FALSE(store.saveState().lastFailure().reason.empty());
+  // Memory is the reference: the change stays.
   EXPECT_EQ(store.queues[0].items.size(), 1u);
   EXPECT_EQ(store.top, 0);
 
-  // The next write carries the whole state.
+  // A write of the other key stores nothing of the lost change.
+  store.updateQueue(0);
+  loop_.runUntilIdle();
+  EXPECT_TRUE(store.saveState().unsaved());
+
+  // The next write of "QUEUES" carries the whole list.
   store.update();
-  restart();
-  QueueDataBase later(box_);
-  later.load();
-  EXPECT_EQ(later.queues, store.queues);
+  loop_.runUntilIdle();
+  EXPECT_FALSE(store.saveState().unsaved());
+  EXPECT_EQ(readBack().first, store.queues);
 }
+
+TEST_F(QueueDataBaseTest, AFullDiskIsNamedAndSaveAllStoresEverythingOnceThereIsRoom) {
+  QueueDataBase store(box_);
+  store.createInitialData();
+  loop_.runUntilIdle();
+
+  faults_->setDiskSpace(0);
+  for (int i = 0; i < 5; ++i) {
+    store.queues[0].items.push_back({"item " + std::to_string(i), false});
+    store.update();
+  }
+  store.queues.push_back({"Second", {}});
+  store.update();
+  store.updateQueue(1);
+  loop_.runUntilIdle();
+  ASSERT_TRUE(store.saveState().unsaved());
+  EXPECT_EQ(store.saveState().lastFailure().code, std::errc::no_space_on_device);
+
+  // Still full: a retry fails as well and changes nothing.
+  store.saveAll();
+  loop_.runUntilIdle();
+  EXPECT_TRUE(store.saveState().unsaved());
+
+  faults_->setUnlimitedDiskSpace();
+  store.saveAll();
+  loop_.runUntilIdle();
+  EXPECT_FALSE(store.saveState().unsaved());
+  EXPECT_EQ(readBack(), std::make_pair(store.queues, std::int64_t{1}));
+}
+
+#ifdef __linux__
+// A real file system that fills up: a tmpfs of 64 KiB, grown afterwards.
+// Mounting one needs root; elsewhere the test is skipped.
+TEST(QueueDataBaseOnAFullDiskTest, ARealFullFileSystemLeavesTheStoreUnsavedUntilThereIsRoom) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "todo-full-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string dir = pattern;
+  if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    std::filesystem::remove(dir);
+    GTEST_SKIP() << "mounting a small tmpfs needs root (" << std::strerror(errno)
+                 << "); the full disk is covered with the fault-injecting file system";
+  }
+  struct Unmount {
+    std::string dir;
+    ~Unmount() {
+      ::umount(dir.c_str());
+      std::filesystem::remove(dir);
+    }
+  } unmount{dir};
+
+  tesk::RunLoop loop;
+  {
+    tesk::TeskImpl registry;
+    registry.init(dir);
+    auto box = loop.run(registry.openBox(kBoxName));
+    QueueDataBase store(box);
+    store.createInitialData();
+    loop.runUntilIdle();
+    ASSERT_FALSE(store.saveState().unsaved());
+    // Each change writes the whole list: the file fills up fast.
+    for (int i = 0; i < 400 && !store.saveState().unsaved(); ++i) {
+      store.queues[0].items.push_back({"an item with some text to fill the disk " + std::to_string(i), false});
+      store.update();
+      loop.runUntilIdle();
+    }
+    ASSERT_TRUE(store.saveState().unsaved()) << "the disk never filled up";
+    EXPECT_EQ(store.saveState().lastFailure().code, std::errc::no_space_on_device);
+
+    ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT, "size=4m"), 0) << std::strerror(errno);
+    store.saveAll();
+    loop.runUntilIdle();
+    EXPECT_FALSE(store.saveState().unsaved());
+    const std::vector<TodoQueue> shown = store.queues;
+    loop.run(box->close());
+
+    box = loop.run(registry.openBox(kBoxName));
+    QueueDataBase later(box);
+    later.load();
+    EXPECT_EQ(later.queues, shown);
+    loop.run(box->close());
+  }
+  loop.runUntilIdle();
+}
+#endif
 
 }  // namespace
 }  // namespace todo::testing

@@ -431,17 +431,62 @@ TEST_F(HomeStateTest, PositionsOutOfRangeChangeNothing) {
   expectConsistent();
 }
 
-TEST_F(HomeStateTest, AFailedWriteShowsANotice) {
+TEST_F(HomeStateTest, TheConfirmationNamesTheQueueAndWhatGoesWithIt) {
+  store("QUEUES", Value::list({storedQueue("Empty", {}), storedQueue("One", {storedItem("a", false)}),
+                               storedQueue("", {storedItem("a", false), storedItem("b", true)})}));
+  store("QUEUE", Value(0));
+  MyHomePageState& state = start();
+  const struct {
+    qint64 queue;
+    const char* detail;
+  } cases[] = {
+      {0, "\"Empty\" has no to-dos."},
+      {1, "\"One\" and its one to-do will be deleted."},
+      {2, "This queue and its 2 to-dos will be deleted."},
+  };
+  for (const auto& c : cases) {
+    state.deleteQueueConfirm(c.queue);
+    EXPECT_EQ(state.dialogTitle(), "Delete queue");
+    EXPECT_EQ(state.dialogDetail(), c.detail);
+    state.closeDialog();
+    EXPECT_TRUE(state.dialogDetail().isEmpty());
+  }
+}
+
+TEST_F(HomeStateTest, AFailedWriteIsShownAsUnsavedUntilRetryStoresTheWholeState) {
   MyHomePageState& state = startWithItems({{"a", false}});
-  QSignalSpy notices(&state, &MyHomePageState::noticeChanged);
-  faults_->failWrite(1, ".tesk");
+  SaveStatus& status = *state.saveStatus();
+  QSignalSpy changes(&status, &SaveStatus::changed);
+  faults_->setDiskSpace(0);
   state.checkBoxChanged(0);
+  EXPECT_TRUE(status.saving());
   loop_.runUntilIdle();
-  EXPECT_EQ(notices.count(), 1);
-  EXPECT_TRUE(state.notice().startsWith("Could not save the last change: "));
+  EXPECT_FALSE(status.saving());
+  EXPECT_TRUE(status.unsaved());
+  EXPECT_EQ(status.reason(), "the disk is full");
+  EXPECT_GE(changes.count(), 1);
   EXPECT_EQ(items(), (std::vector<TodoItem>{{"a", true}}));
-  state.clearNotice();
-  EXPECT_TRUE(state.notice().isEmpty());
+
+  // Later changes fail too and the state stays; nothing clears it but a
+  // write that succeeds.
+  state.enqueue();
+  state.setInputText("b");
+  state.dialogSave();
+  loop_.runUntilIdle();
+  EXPECT_TRUE(status.unsaved());
+  status.retry();
+  loop_.runUntilIdle();
+  EXPECT_TRUE(status.unsaved());
+
+  faults_->setUnlimitedDiskSpace();
+  status.retry();
+  loop_.runUntilIdle();
+  EXPECT_FALSE(status.unsaved());
+  EXPECT_TRUE(status.reason().isEmpty());
+  restart();
+  QueueDataBase later(box_);
+  later.load();
+  EXPECT_EQ(later.queues, state.store().queues);
 }
 
 // ---------------------------------------------------------------------------

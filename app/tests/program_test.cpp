@@ -77,6 +77,18 @@ class ProgramTest : public ::testing::Test {
     });
   }
 
+  // What `program` wrote on standard error until it said it cannot start
+  // (or a timeout passed).
+  static QByteArray waitForStartFailure(QProcess& program) {
+    QByteArray errors;
+    waitFor([&] {
+      program.waitForReadyRead(50);
+      errors += program.readAllStandardError();
+      return errors.contains("Todo cannot start: ");
+    });
+    return errors;
+  }
+
   QString boxFile() const { return QDir(documents_).filePath("phonebox.tesk"); }
 
   static QByteArray contentOf(const QString& path) {
@@ -135,12 +147,8 @@ TEST_F(ProgramTest, AStartThatCannotOpenTheBoxSaysWhyAndStartsNothing) {
   blocker.close();
 
   QProcess& program = launch();
-  QByteArray errors;
-  ASSERT_TRUE(waitFor([&] {
-    program.waitForReadyRead(50);
-    errors += program.readAllStandardError();
-    return errors.contains("Todo cannot start: ");
-  })) << errors.toStdString();
+  const QByteArray errors = waitForStartFailure(program);
+  ASSERT_TRUE(errors.contains("Todo cannot start: ")) << errors.toStdString();
   EXPECT_EQ(program.state(), QProcess::Running) << "the message window stays until closed";
   EXPECT_FALSE(QFileInfo::exists(home_.filePath("Documents/phonebox.tesk")));
 }
@@ -155,16 +163,41 @@ TEST_F(ProgramTest, ABoxHeldByAnotherProcessIsReportedInsteadOfOpened) {
   const QByteArray content = contentOf(boxFile());
 
   QProcess& program = launch();
-  QByteArray errors;
-  EXPECT_TRUE(waitFor([&] {
-    program.waitForReadyRead(50);
-    errors += program.readAllStandardError();
-    return errors.contains("Todo cannot start: ");
-  })) << errors.toStdString();
+  const QByteArray errors = waitForStartFailure(program);
+  EXPECT_TRUE(errors.contains("Todo cannot start: ")) << errors.toStdString();
   EXPECT_TRUE(errors.contains("is in use by another program")) << errors.toStdString();
   EXPECT_FALSE(errors.contains("TeskError")) << errors.toStdString();
   EXPECT_EQ(contentOf(boxFile()), content);
   loop.run(held->close());
+}
+
+TEST_F(ProgramTest, DamageThatWouldCutAwayDataIsAskedAboutBeforeAnythingIsTouched) {
+  // Two states of the list; a byte of the first frame flipped, the second
+  // intact after it.
+  {
+    tesk::RunLoop loop;
+    tesk::Tesk().init(documents_.toStdString());
+    auto box = loop.run(tesk::Tesk().openBox(kBoxName));
+    loop.run(box->put("QUEUES", tesk::Value::list({tesk::Value::list({tesk::Value("A"), tesk::Value::list({})})})));
+    loop.run(box->put("QUEUES", tesk::Value::list({tesk::Value::list({tesk::Value("B"), tesk::Value::list({})})})));
+    loop.run(box->close());
+  }
+  QByteArray damaged = contentOf(boxFile());
+  damaged[20] = static_cast<char>(damaged[20] ^ 0x01);
+  {
+    QFile file(boxFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(damaged);
+  }
+  const QStringList before = QDir(documents_).entryList(QDir::Files | QDir::Hidden);
+
+  QProcess& program = launch();
+  const QByteArray errors = waitForStartFailure(program);
+  ASSERT_TRUE(errors.contains("Todo cannot start: ")) << errors.toStdString();
+  EXPECT_TRUE(errors.contains("is damaged")) << errors.toStdString();
+  EXPECT_EQ(program.state(), QProcess::Running) << "the question waits for an answer";
+  EXPECT_EQ(contentOf(boxFile()), damaged);
+  EXPECT_EQ(QDir(documents_).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "async/future.h"
 #include "box_access.h"
 #include "data/data_base.h"
+#include "platform/fault_injecting_file_system.h"
+#include "platform/file_system.h"
 #include "platform/look.h"
 #include "platform/qt_event_loop.h"
 #include "tesk_impl.h"
@@ -30,10 +32,11 @@ class Setup : public QObject {
     setUpLook();
     loop_ = std::make_unique<QtEventLoop>(QCoreApplication::instance());
     tesk::EventLoop::setCurrent(loop_.get());
-    tesk::Tesk().init(dir_.path().toStdString());
+    auto faults = std::make_shared<tesk::FaultInjectingFileSystem>(tesk::makePlatformFileSystem(*loop_));
+    tesk::Tesk().init(dir_.path().toStdString(), faults);
     tesk::Future<std::shared_ptr<tesk::BoxBase>> opened = tesk::Tesk().openBox(kBoxName);
     while (!opened.isReady()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    access_ = std::make_unique<BoxAccess>(opened.get());
+    access_ = std::make_unique<BoxAccess>(opened.get(), std::move(faults));
   }
 
   void qmlEngineAvailable(QQmlEngine* engine) {

@@ -9,10 +9,15 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QVector>
 
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "async/event_loop.h"
 #include "async/future.h"
@@ -20,6 +25,7 @@
 #include "box/box_base.h"
 #include "crypto/crc32.h"
 #include "data/data_base.h"
+#include "startup/box_damage.h"
 #include "startup/start_failure.h"
 #include "tesk_impl.h"
 
@@ -75,9 +81,28 @@ class StartFailureTest : public ::testing::Test {
     }
   }
 
+  // Runs the loop until `future` settles, also while its work runs on
+  // another thread and the loop has nothing to do meanwhile.
+  template <typename T>
+  T settle(tesk::Future<T> future) {
+    while (!future.isReady()) {
+      if (!loop_.runOne()) QThread::msleep(2);
+    }
+    return loop_.run(std::move(future));
+  }
+
+  QStringList filesInDir() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
+
   QTemporaryDir dir_;
   tesk::RunLoop loop_;
 };
+
+// "QUEUES" with empty queues of these names.
+tesk::Value queuesNamed(std::initializer_list<const char*> names) {
+  std::vector<tesk::Value> queues;
+  for (const char* name : names) queues.push_back(tesk::Value::list({tesk::Value(name), tesk::Value::list({})}));
+  return tesk::Value::list(std::move(queues));
+}
 
 TEST_F(StartFailureTest, ADamagedBoxIsNamedAndOffersRecoveryAnEmptyListOrQuit) {
   write(boxFile(), undecodableBox());
@@ -148,13 +173,140 @@ TEST_F(StartFailureTest, RecoveringADamagedBoxKeepsWhatCanBeReadAndTheDamagedFil
 
   const QString kept = setDamagedBoxAside(boxFile(), QDateTime::currentDateTimeUtc());
   ASSERT_FALSE(kept.isEmpty());
-  loop_.run(recoverDamagedBox(kept, boxFile()));
+  settle(recoverDamagedBox(kept, boxFile()));
   EXPECT_EQ(contentOf(kept), damaged) << "the damaged file is only read";
 
   box = loop_.run(tesk::Tesk().openBox(kBoxName));
   EXPECT_EQ(box->get(kQueueKey), tesk::Value(2));
   EXPECT_EQ(box->get("other"), tesk::Value(std::string("kept")));
   loop_.run(box->close());
+}
+
+TEST_F(StartFailureTest, OnlyDamageThatWouldCutAwayDataIsAskedAbout) {
+  // Three appends: "QUEUES" [A], "QUEUE" 0, "QUEUES" [A, B].
+  auto box = loop_.run(tesk::Tesk().openBox(kBoxName));
+  loop_.run(box->put(kQueuesKey, queuesNamed({"A"})));
+  const qint64 second = contentOf(boxFile()).size();
+  loop_.run(box->put(kQueueKey, tesk::Value(0)));
+  const qint64 third = contentOf(boxFile()).size();
+  loop_.run(box->put(kQueuesKey, queuesNamed({"A", "B"})));
+  loop_.run(box->close());
+  const QByteArray sound = contentOf(boxFile());
+  auto flipped = [&](qint64 at) {
+    QByteArray bytes = sound;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    return bytes;
+  };
+  QByteArray random(4096, '\0');
+  for (int i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919 + 13) % 251);
+
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool asks;
+    qint64 cutAt;
+  } cases[] = {
+      {"a sound file", sound, false, -1},
+      {"no file", QByteArray(), false, -1},
+      {"a torn last append", sound.left(sound.size() - 3), false, -1},
+      {"a damaged last frame", flipped(third + 6), false, -1},
+      {"the byte at offset 20", flipped(20), true, 0},
+      {"a byte of the middle frame", flipped(second + 6), true, second},
+      {"random bytes", random, true, 0},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(boxFile());
+    if (!c.bytes.isEmpty()) write(boxFile(), c.bytes);
+    const QStringList before = filesInDir();
+    const std::optional<BoxDamage> damage = damageToAskAbout(boxFile());
+    EXPECT_EQ(damage.has_value(), c.asks) << c.name;
+    if (damage) {
+      EXPECT_EQ(damage->cutAt, c.cutAt) << c.name;
+      EXPECT_EQ(damage->fileSize, c.bytes.size()) << c.name;
+      const QString told = describeBoxDamage(*damage, boxFile());
+      EXPECT_TRUE(told.contains(QDir::toNativeSeparators(boxFile()))) << told.toStdString();
+    }
+    // Looking changes nothing.
+    EXPECT_EQ(contentOf(boxFile()), c.bytes) << c.name;
+    EXPECT_EQ(filesInDir(), before) << c.name;
+  }
+}
+
+TEST_F(StartFailureTest, EachAnswerToDamageKeepsTheOriginalBytes) {
+  // Four appends; the second ("QUEUE" 0) is damaged, good frames follow.
+  auto box = loop_.run(tesk::Tesk().openBox(kBoxName));
+  loop_.run(box->put(kQueuesKey, queuesNamed({"A"})));
+  const qint64 second = contentOf(boxFile()).size();
+  loop_.run(box->put(kQueueKey, tesk::Value(0)));
+  loop_.run(box->put(kQueuesKey, queuesNamed({"A", "B"})));
+  loop_.run(box->put(kQueueKey, tesk::Value(1)));
+  loop_.run(box->close());
+  QByteArray original = contentOf(boxFile());
+  original[second + 5] = static_cast<char>(original[second + 5] ^ 0x01);
+
+  struct Outcome {
+    tesk::Value queues;
+    tesk::Value queue;
+  };
+  auto reopen = [&] {
+    auto opened = loop_.run(tesk::Tesk().openBox(kBoxName));
+    Outcome outcome{opened->get(kQueuesKey), opened->get(kQueueKey)};
+    loop_.run(opened->close());
+    return outcome;
+  };
+
+  // Quit: the question comes before anything is touched.
+  write(boxFile(), original);
+  const QStringList before = filesInDir();
+  std::exception_ptr refused;
+  try {
+    loop_.run(refuseSilentDamage(boxFile()));
+  } catch (...) {
+    refused = std::current_exception();
+  }
+  ASSERT_TRUE(refused);
+  const StartFailure failure = describeStartFailure(refused, boxFile());
+  EXPECT_EQ(failure.kind, StartFailure::Kind::WouldLoseData);
+  EXPECT_TRUE(failure.message.contains(QDir::toNativeSeparators(boxFile()))) << failure.message.toStdString();
+  StartupChoices choices;
+  choices.show(failure);
+  ASSERT_EQ(choices.choices().size(), 3);
+  EXPECT_EQ(choices.choices()[0].toMap()["text"].toString(), "Recover what can be read");
+  EXPECT_EQ(choices.choices()[1].toMap()["text"].toString(), "Open with what is before the damage");
+  EXPECT_EQ(choices.choices()[1].toMap()["choice"].toInt(), StartupChoices::OpenBeforeDamage);
+  EXPECT_EQ(choices.choices()[2].toMap()["text"].toString(), "Quit");
+  EXPECT_EQ(contentOf(boxFile()), original);
+  EXPECT_EQ(filesInDir(), before);
+
+  // Open with what is before the damage: the cut-off bytes are kept.
+  {
+    auto opened = loop_.run(tesk::Tesk().openBox(kBoxName));
+    loop_.run(opened->close());
+    const QString side = newestDamagedSideFile(boxFile());
+    ASSERT_FALSE(side.isEmpty());
+    EXPECT_EQ(contentOf(side), original.mid(second));
+    EXPECT_EQ(contentOf(boxFile()), original.left(second));
+    const Outcome outcome = reopen();
+    EXPECT_EQ(outcome.queues, queuesNamed({"A"}));
+    EXPECT_TRUE(outcome.queue.isNull());
+    QFile::remove(side);
+  }
+
+  // Recover what can be read: the later frames come back; the damaged
+  // file is kept whole.
+  {
+    write(boxFile(), original);
+    QVector<double> shares;
+    const QString kept = setDamagedBoxAside(boxFile(), QDateTime::currentDateTimeUtc());
+    ASSERT_FALSE(kept.isEmpty());
+    settle(recoverDamagedBox(kept, boxFile(), [&](double share) { shares.append(share); }));
+    EXPECT_EQ(contentOf(kept), original);
+    ASSERT_FALSE(shares.isEmpty());
+    EXPECT_EQ(shares.last(), 1.0);
+    const Outcome outcome = reopen();
+    EXPECT_EQ(outcome.queues, queuesNamed({"A", "B"}));
+    EXPECT_EQ(outcome.queue, tesk::Value(1));
+  }
 }
 
 TEST_F(StartFailureTest, ABoxInUseOrAFolderThatCannotBeWrittenIsSaidInPlainWords) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -32,10 +33,40 @@ TEST(WindowGeometry, ASavedGeometryComesBackAndOneOffTheScreensDoesNot) {
   restoreWindowGeometry(third, settings);
   EXPECT_EQ(third.geometry(), QRect(0, 0, 420, 760));
 
-  // Nothing saved yet: nothing changes.
+  // Nothing saved yet: the window's own geometry, fitted to the screen.
   QSettings empty(dir.filePath("none.ini"), QSettings::IniFormat);
-  restoreWindowGeometry(third, empty);
-  EXPECT_EQ(third.geometry(), QRect(0, 0, 420, 760));
+  const QRect area = third.screen()->availableGeometry();
+  QWindow fourth;
+  fourth.setGeometry(QRect(area.topLeft(), QSize(300, 400)));
+  restoreWindowGeometry(fourth, empty);
+  EXPECT_EQ(fourth.geometry(), QRect(area.topLeft(), QSize(300, 400)));
+
+  // Saved larger than the screen (at another scale, say): it is fitted
+  // into the screen's available area.
+  settings.setValue("window/geometry", QRect(area.left() + 10, area.top() + 10, area.width() * 4, area.height() * 3));
+  QWindow fifth;
+  restoreWindowGeometry(fifth, settings);
+  EXPECT_EQ(fifth.geometry(), area);
+}
+
+TEST(WindowGeometry, FittingIntoAnAreaShrinksAndMovesOnlyAsNeeded) {
+  const QRect area(0, 0, 1366, 728);  // a 1366x768 screen under a panel
+  const struct {
+    const char* name;
+    QRect geometry;
+    QSize minimum;
+    QRect fitted;
+  } cases[] = {
+      {"fits", QRect(100, 50, 420, 600), {}, QRect(100, 50, 420, 600)},
+      {"too tall", QRect(100, 0, 420, 760), {}, QRect(100, 0, 420, 728)},
+      {"saved at twice the scale", QRect(0, 0, 3180, 1920), {}, QRect(0, 0, 1366, 728)},
+      {"runs past the bottom right", QRect(1200, 700, 420, 300), {}, QRect(946, 428, 420, 300)},
+      {"above and left of the area", QRect(-50, -30, 420, 300), {}, QRect(0, 0, 420, 300)},
+      {"below its minimum", QRect(10, 10, 50, 50), QSize(300, 360), QRect(10, 10, 300, 360)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fitIntoArea(c.geometry, area, c.minimum), c.fitted) << c.name;
+  }
 }
 
 }  // namespace

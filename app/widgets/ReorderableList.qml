@@ -1,4 +1,6 @@
 import QtQuick
+import QtQuick.Controls
+import Todo
 
 // A vertical list whose rows are reordered by dragging them after a long
 // press. Each row carries a RowDragHandler, which starts the drag on the
@@ -12,11 +14,18 @@ import QtQuick
 // pointer while the list scrolls.
 //
 // With the keyboard focus the list has a current row, marked once the keys
-// have been used: Up/Down move it, Alt+Up/Alt+Down move the row itself
-// (reported through moved(), like a drop), and the other keys are passed
-// on as signals.
+// have been used: Up/Down, Home/End and Page Up/Page Down move it,
+// Alt+Up/Alt+Down move the row itself (reported through moved(), like a
+// drop), and the other keys are passed on as signals. The current row is
+// kept in sight, clear of `bottomClearance` pixels at the bottom (where a
+// floating button may lie), and a row that was just dropped becomes
+// current. For assistive technology the list is a list named `listName`,
+// its rows in the order they are shown.
 ListView {
     id: list
+
+    property string listName
+    property real bottomClearance: 0
 
     signal moved(int from, int to)
     signal spacePressed(int index)
@@ -49,6 +58,53 @@ ListView {
 
     interactive: dragFrom < 0
     boundsBehavior: Flickable.StopAtBounds
+    highlightRangeMode: ListView.ApplyRange
+    preferredHighlightBegin: 0
+    preferredHighlightEnd: Math.max(0, height - bottomClearance)
+
+    Accessible.role: Accessible.List
+    Accessible.name: listName
+
+    // Shown while the rows overflow the list, not only while scrolling:
+    // how long the list is and where its view lies stay visible.
+    ScrollBar.vertical: ScrollBar {
+        id: scrollBar
+        objectName: "scrollBar"
+        policy: scrollBar.size < 1.0 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    }
+
+    // Rows are made as they come into sight; their order among the
+    // children is put right once the positions have settled.
+    property bool _orderPending: false
+    function rowPlaced() {
+        if (_orderPending)
+            return
+        _orderPending = true
+        Qt.callLater(function() {
+            list._orderPending = false
+            ListAccessibility.sortByPosition(list.contentItem)
+        })
+    }
+    onCountChanged: rowPlaced()
+
+    // The item of a row that assistive technology sees as the row: the
+    // delegate's `accessibleRow` when it has one.
+    function _accessibleRow(item) {
+        return item && item.accessibleRow ? item.accessibleRow : item
+    }
+    function _announceCurrent() {
+        if (activeFocus && currentItem)
+            ListAccessibility.announceFocus(_accessibleRow(currentItem))
+    }
+    onCurrentItemChanged: _announceCurrent()
+
+    // A click or a tap on row `index`: it becomes current and the list
+    // takes the keyboard focus.
+    function makeCurrent(index) {
+        currentIndex = index
+        forceActiveFocus(Qt.MouseFocusReason)
+    }
+    onActiveFocusChanged: _announceCurrent()
     activeFocusOnTab: true
     keyNavigationEnabled: true
     highlightMoveDuration: 0
@@ -85,7 +141,16 @@ ListView {
         keyboardUsed = true
         if (count === 0 || index < 0 || dragFrom >= 0)
             return
-        if (event.modifiers === Qt.AltModifier && event.key === Qt.Key_Up) {
+        if (plain && event.key === Qt.Key_Home) {
+            currentIndex = 0
+        } else if (plain && event.key === Qt.Key_End) {
+            currentIndex = count - 1
+        } else if (plain && (event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown)) {
+            var rowHeight = currentItem ? Math.max(1, currentItem.height + spacing) : 60
+            var step = Math.max(1, Math.floor((height - bottomClearance) / rowHeight))
+            var next = index + (event.key === Qt.Key_PageUp ? -step : step)
+            currentIndex = Math.max(0, Math.min(count - 1, next))
+        } else if (event.modifiers === Qt.AltModifier && event.key === Qt.Key_Up) {
             if (index > 0) {
                 moved(index, index - 1)
                 currentIndex = index - 1
@@ -173,6 +238,7 @@ ListView {
         var to = dragTo
         cancelDrag()
         moved(from, to)
+        currentIndex = Math.max(0, Math.min(count - 1, from < to ? to - 1 : to))
     }
 
     function _update() {

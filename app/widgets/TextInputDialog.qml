@@ -15,6 +15,8 @@ Popup {
 
     property string inputText
     property string hint
+    // What the dialog does, as assistive technology names it.
+    property string title
     signal inputTextEdited(string text)
     signal save()
 
@@ -34,6 +36,8 @@ Popup {
     // screen, and a click meant for the screen would be lost.
     exit: Transition {}
     onAboutToShow: field.focus = true
+    // The popup's own item is a dialog too: it carries the same name.
+    Component.onCompleted: contentItem.parent.title = Qt.binding(function() { return dialog.title })
     // The text it opens with is selected, so that typing replaces it.
     onOpened: {
         field.forceActiveFocus(Qt.PopupFocusReason)
@@ -52,7 +56,7 @@ Popup {
 
         // The dialog as a screen reader names it.
         Accessible.role: Accessible.Dialog
-        Accessible.name: dialog.hint
+        Accessible.name: dialog.title
 
         Item { Layout.fillHeight: true }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <memory>
@@ -228,6 +229,41 @@ TEST_F(BoxSalvageTest, ScanNamesEachKindOfDamage) {
     EXPECT_EQ(goodFrames, c.goodFrames) << c.name;
     EXPECT_EQ(covered, static_cast<std::int64_t>(c.bytes.size())) << c.name;
   }
+}
+
+TEST_F(BoxSalvageTest, TheSearchPastDamageStopsAtItsBudgetAndReportsTheRestAsOneRange) {
+  // A good frame, then bytes that put a large length that fits and a
+  // string key at every fourth offset, then the good frames again: without
+  // a budget the search would checksum about 1 MiB at each of 2^18 offsets.
+  const SampleFile sample = sampleFile(formats);
+  Bytes bytes(sample.bytes.begin(), sample.bytes.begin() + sample.frames[1]->offset);
+  const std::size_t craftedStart = bytes.size();
+  for (int i = 0; i < (1 << 19); ++i) bytes.insert(bytes.end(), {0x01, 0x00, 0x10, 0x00});
+  bytes.insert(bytes.end(), sample.bytes.begin(), sample.bytes.end());
+
+  std::vector<DamagedRange> damage;
+  std::int64_t goodFrames = 0;
+  std::vector<std::size_t> progress;
+  scanFrames(
+      bytes, formats, [&](FramePtr) { ++goodFrames; },
+      [&](const DamagedRange& range) { damage.push_back(range); },
+      [&](std::size_t done) { progress.push_back(done); });
+  EXPECT_EQ(goodFrames, 1);
+  ASSERT_EQ(damage.size(), 1u);
+  EXPECT_EQ(damage[0].offset, static_cast<std::int64_t>(craftedStart));
+  EXPECT_EQ(damage[0].length, static_cast<std::int64_t>(bytes.size() - craftedStart));
+  EXPECT_TRUE(damage[0].searchStopped);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(progress.back(), bytes.size());
+
+  // Ordinary damage is searched to its end.
+  Bytes flipped = sample.bytes;
+  flipped[static_cast<std::size_t>(sample.frames[1]->offset) + 6] ^= 1;
+  damage.clear();
+  scanFrames(flipped, formats, [](FramePtr) {}, [&](const DamagedRange& range) { damage.push_back(range); });
+  ASSERT_EQ(damage.size(), 1u);
+  EXPECT_FALSE(damage[0].searchStopped);
 }
 
 }  // namespace

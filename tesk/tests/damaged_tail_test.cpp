@@ -201,6 +201,47 @@ TEST_F(DamagedBoxTest, AFileWithNoGoodFrameAtItsStartIsKeptWholeAndTheBoxOpensEm
   }
 }
 
+TEST_F(DamagedBoxTest, TheForecastTellsWhatOpeningWillDoWithoutChangingTheFile) {
+  const ThreeFrames three = threeFrames();
+  auto damaged = [&](std::size_t at) {
+    Bytes bytes = three.bytes;
+    bytes[at] ^= 0x10;
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::int64_t cutAt;
+    bool losesData;
+  } cases[] = {
+      {"an empty file", {}, -1, false},
+      {"a sound file", three.bytes, -1, false},
+      {"a torn last frame", Bytes(three.bytes.begin(), three.bytes.end() - 4),
+       static_cast<std::int64_t>(three.start[2]), false},
+      {"a damaged middle frame", damaged(three.start[1] + 7),
+       static_cast<std::int64_t>(three.start[1]), true},
+      {"a damaged first frame", damaged(6), 0, true},
+      {"a foreign file", testing::patternBytes(300), 0, true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    writeBytes(boxFile(), c.bytes);
+
+    const OpeningForecast forecast = forecastOpening(c.bytes, registry);
+    EXPECT_EQ(forecast.cutAt, c.cutAt) << c.name;
+    EXPECT_EQ(forecast.losesData, c.losesData) << c.name;
+    EXPECT_EQ(readBytes(boxFile()), c.bytes) << c.name;
+
+    // Opening does what was foretold.
+    openAndClose();
+    const std::size_t kept = c.cutAt == -1 ? c.bytes.size() : static_cast<std::size_t>(c.cutAt);
+    EXPECT_EQ(readBytes(boxFile()), Bytes(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(kept)))
+        << c.name;
+    EXPECT_EQ(sideFiles().size(), c.losesData ? 1u : 0u) << c.name;
+  }
+}
+
 TEST_F(DamagedBoxTest, AnExistingSideFileIsNeverReplaced) {
   ThreeFrames frames = threeFrames();
   frames.bytes[frames.start[0] + 9] ^= 0x01;

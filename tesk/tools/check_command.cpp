@@ -24,14 +24,19 @@ const char* const kCheckUsage =
     "KIND (M bytes unreadable)\", where KIND is one of \"torn tail\", \"bad\n"
     "frame length\", \"bad checksum\", \"undecodable frame: REASON\" and \"frame\n"
     "beyond the end\"; after a problem the check goes on at the next\n"
-    "readable frame. 'tesk salvage' recovers the readable frames.\n"
+    "readable frame. The search for it costs at most a few passes over the\n"
+    "file; where that runs out, the rest of the file is one problem, whose\n"
+    "line ends \"; the search for frames in them stopped at its limit)\".\n"
+    "'tesk salvage' recovers the readable frames.\n"
     "Exit status: 0 when the file is sound, 1 when it has problems, 2 when\n"
-    "it cannot be read.\n";
+    "it cannot be read or is not a regular file.\n";
 
 std::string describeDamage(const DamagedRange& range) {
   std::string line = "offset " + std::to_string(range.offset) + ": " + frameDamageName(range.damage);
   if (!range.detail.empty()) line += ": " + range.detail;
-  line += " (" + std::to_string(range.length) + " bytes unreadable)";
+  line += " (" + std::to_string(range.length) + " bytes unreadable";
+  if (range.searchStopped) line += "; the search for frames in them stopped at its limit";
+  line += ")";
   return line;
 }
 

@@ -1,6 +1,9 @@
 #include "file_input.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -26,27 +29,71 @@ namespace {
   throw std::system_error(error, std::generic_category(), "cannot read '" + path + "'");
 }
 
+// Files the tool will not read, in its own words.
+enum class Refusal { NotRegular = 1, TooLarge };
+
+class RefusalCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "tesk file"; }
+  std::string message(int condition) const override {
+    return static_cast<Refusal>(condition) == Refusal::NotRegular ? "not a regular file"
+                                                                  : "too large to read into memory";
+  }
+};
+
+[[noreturn]] void refuse(Refusal refusal, const std::string& path) {
+  static const RefusalCategory category;
+  throw std::system_error(static_cast<int>(refusal), category, "cannot read '" + path + "'");
+}
+
+// Runs `read`; running out of memory on the way means the file is too large.
+template <typename Read>
+std::vector<std::uint8_t> readWithinMemory(const std::string& path, Read read) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    refuse(Refusal::TooLarge, path);
+  } catch (const std::length_error&) {
+    refuse(Refusal::TooLarge, path);
+  }
+}
+
 }  // namespace
+
+void requireRegularFile(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status =
+      std::filesystem::status(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    refuse(Refusal::NotRegular, path);
+  }
+}
 
 #ifdef _WIN32
 
 std::vector<std::uint8_t> readFileUntouched(const std::string& path) {
+  requireRegularFile(path);
   std::FILE* file = ::_wfopen(wideFromUtf8(path).c_str(), L"rb");
   if (file == nullptr) fail(errno, path);
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) fail(error != 0 ? error : EIO, path);
-  return bytes;
+  struct Closer {
+    std::FILE* file;
+    ~Closer() { std::fclose(file); }
+  } closer{file};
+  return readWithinMemory(path, [&] {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (std::ferror(file) != 0) fail(errno != 0 ? errno : EIO, path);
+    return bytes;
+  });
 }
 
 #else
 
 std::vector<std::uint8_t> readFileUntouched(const std::string& path) {
+  // Checked before opening too: opening a pipe would wait for a writer.
+  requireRegularFile(path);
   int flags = O_RDONLY | O_CLOEXEC;
 #ifdef O_NOATIME
   flags |= O_NOATIME;
@@ -58,25 +105,28 @@ std::vector<std::uint8_t> readFileUntouched(const std::string& path) {
 #endif
   if (fd < 0) fail(errno, path);
 
-  std::vector<std::uint8_t> bytes;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
-  }
-  std::uint8_t chunk[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      fail(error, path);
+  if (::fstat(fd, &status) != 0) fail(errno, path);
+  if (!S_ISREG(status.st_mode)) refuse(Refusal::NotRegular, path);
+  return readWithinMemory(path, [&] {
+    std::vector<std::uint8_t> bytes;
+    if (status.st_size > 0) bytes.reserve(static_cast<std::size_t>(status.st_size));
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(errno, path);
+      }
+      if (n == 0) break;
+      bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  ::close(fd);
-  return bytes;
+    return bytes;
+  });
 }
 
 #endif

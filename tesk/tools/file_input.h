@@ -11,10 +11,18 @@
 
 namespace tesk::tool {
 
-// The whole content of a file, read without changing it: no lock, no
-// write, and where the system allows it (Linux, for the file's owner) not
-// even its access time. Throws std::system_error naming the path when the
-// file cannot be opened or read.
+// Throws std::system_error "cannot read 'PATH': not a regular file" when
+// `path` names something other than a regular file (a directory, a device
+// such as /dev/zero that never ends, a pipe that would wait for a writer).
+// A path that does not exist passes: opening it reports that.
+void requireRegularFile(const std::string& path);
+
+// The whole content of a regular file, read without changing it: no lock,
+// no write, and where the system allows it (Linux, for the file's owner)
+// not even its access time. Throws std::system_error naming the path when
+// the file cannot be opened or read, is no regular file
+// (requireRegularFile), or does not fit into memory ("too large to read
+// into memory").
 std::vector<std::uint8_t> readFileUntouched(const std::string& path);
 
 // A box file read into a key store as opening the box would read it, frame

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "async/event_loop.h"
@@ -13,6 +14,7 @@
 #include "backend/vm/box_salvage.h"
 #include "box_file.h"
 #include "commands.h"
+#include "file_input.h"
 #include "platform/file_system.h"
 #include "registry/type_registry_impl.h"
 
@@ -29,8 +31,8 @@ const char* const kSalvageUsage =
     "changed. Prints each skipped byte range as 'tesk check' does, then how\n"
     "many frames were kept and how many byte ranges were skipped.\n"
     "Exit status: 0 when OUT was written (also when damage was skipped),\n"
-    "1 when OUT could not be written, 2 when FILE cannot be read, OUT\n"
-    "exists or OUT is no box file's name.\n";
+    "1 when OUT could not be written, 2 when FILE cannot be read or is not\n"
+    "a regular file, OUT exists or OUT is no box file's name.\n";
 
 int salvageCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out,
                    std::ostream& err) {
@@ -46,6 +48,12 @@ int salvageCommand(const std::vector<std::string>& args, std::istream&, std::ost
   // their own status.
   if (loop.run(fileSystem->fileExists(target)) || loop.run(fileSystem->directoryExists(target))) {
     err << "tesk: " << target << ": already exists; salvage writes a new box file\n";
+    return kExitCannotRead;
+  }
+  try {
+    requireRegularFile(source);
+  } catch (const std::system_error& e) {
+    err << "tesk: " << e.what() << '\n';
     return kExitCannotRead;
   }
   if (!loop.run(fileSystem->fileExists(source))) {

@@ -25,7 +25,7 @@ const char* const kStatUsage =
     "tail (where it would cut, how many bytes, whether they would be kept in\n"
     "a side file), and which copies of damaged data lie beside it.\n"
     "Exit status: 0 on success, 1 when a frame cannot be decoded (the box\n"
-    "would not open), 2 when FILE cannot be read.\n";
+    "would not open), 2 when FILE cannot be read or is not a regular file.\n";
 
 int statCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out,
                 std::ostream& err) {

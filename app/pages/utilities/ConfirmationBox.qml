@@ -15,6 +15,9 @@ Popup {
     signal remove()
     signal cancel()
 
+    // What goes with the queue, on a line of its own below the question.
+    property string detail
+
     readonly property alias deleteButton: deleteButton
     readonly property alias cancelButton: cancelButton
 
@@ -23,7 +26,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: Overlay.overlay
     width: Math.min(320, (parent ? parent.width : 320) - 32)
-    height: 180
+    height: detail !== "" ? 230 : 180
     padding: 20
     z: 10
 
@@ -35,6 +38,8 @@ Popup {
     // after it closes reaches what it was aimed at.
     onAboutToHide: modal = false
     onOpened: cancelButton.forceActiveFocus(Qt.PopupFocusReason)
+    // The popup's own item is a dialog too: it carries the question.
+    Component.onCompleted: contentItem.parent.title = question.text
 
     background: Rectangle {
         color: "white"
@@ -49,6 +54,7 @@ Popup {
         // The dialog as a screen reader names it.
         Accessible.role: Accessible.Dialog
         Accessible.name: question.text
+        Accessible.description: dialog.detail
 
         Item { Layout.fillHeight: true }
 
@@ -62,6 +68,19 @@ Popup {
             font.family: "BookAntiqua"
             font.pixelSize: 18
             color: "black"
+        }
+
+        Text {
+            objectName: "detail"
+            visible: dialog.detail !== ""
+            Layout.fillWidth: true
+            Layout.topMargin: 6
+            text: dialog.detail
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            font.family: "BookAntiqua"
+            font.pixelSize: 15
+            color: "#424242"
         }
 
         Item { Layout.fillHeight: true }

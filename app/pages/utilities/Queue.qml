@@ -10,6 +10,10 @@ SwipeActionRow {
 
     property string queueName
     property bool isCurrent
+    // Whether the row is its list's current row, and whether the list has
+    // the keyboard focus (see ToDoItem).
+    property bool isCurrentRow: false
+    property bool listFocused: false
 
     readonly property color bandColor: isCurrent ? "#424242" : "#212121"
 
@@ -17,7 +21,10 @@ SwipeActionRow {
 
     Accessible.role: Accessible.ListItem
     Accessible.name: isCurrent ? qsTr("%1, current queue").arg(queueName) : queueName
-    Accessible.selected: isCurrent
+    Accessible.selectable: true
+    Accessible.selected: isCurrentRow
+    Accessible.focusable: true
+    Accessible.focused: isCurrentRow && listFocused
 
     background: Rectangle {
         objectName: "band"

@@ -13,6 +13,11 @@ Column {
     property string itemText
     property bool isDone
     property bool isTop
+    // Whether the row is its list's current row, and whether the list has
+    // the keyboard focus: for assistive technology the current row is the
+    // selected one, and the focused one while the list has the focus.
+    property bool isCurrentRow: false
+    property bool listFocused: false
 
     signal check()
     signal edit()
@@ -32,6 +37,8 @@ Column {
     readonly property alias checkBox: checkBox
     readonly property alias textItem: label
     readonly property alias dragHandler: dragHandler
+    // The item assistive technology sees as the row.
+    readonly property alias accessibleRow: swipeRow
 
     spacing: 0
 
@@ -93,6 +100,12 @@ Column {
 
         Accessible.role: Accessible.ListItem
         Accessible.name: root.isTop ? qsTr("%1, next to-do").arg(root.itemText) : root.itemText
+        Accessible.checkable: true
+        Accessible.checked: root.isDone
+        Accessible.selectable: true
+        Accessible.selected: root.isCurrentRow
+        Accessible.focusable: true
+        Accessible.focused: root.isCurrentRow && root.listFocused
 
         background: Item {}
 

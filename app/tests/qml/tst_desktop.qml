@@ -339,6 +339,137 @@ Item {
             compare(names(), ["Q"])
             compare(findChild(page.undoBar, "undoText").text, "Deleted \"R\"")
             verify(page.drawer.opened)
+            // Its Undo is above the open drawer and within reach.
+            mouseClick(findChild(page.undoBar, "undoButton"))
+            compare(names(), ["R", "Q"])
+            verify(!page.undoBar.visible)
+        }
+
+        // ------------------------------------------------------------ current row
+
+        function test_aClickMakesTheRowCurrentAndTheKeysActOnIt() {
+            testBox.reset([["Q", [["a", true], ["b", false], ["c", false]]]], 0)
+            var page = createTemporaryObject(pageComponent, root)
+            waitForRendering(page)
+            // At start the list has the keys, the next to-do current.
+            verify(page.itemList.activeFocus)
+            compare(page.itemList.currentIndex, 1)
+            page.menuButton.forceActiveFocus()
+            var r = row(page.itemList, 2)
+            mouseClick(r, 40, r.height - 20)
+            compare(page.itemList.currentIndex, 2)
+            verify(page.itemList.activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(stored(0)[2][1], true)
+            keyClick(Qt.Key_Home)
+            compare(page.itemList.currentIndex, 0)
+            keyClick(Qt.Key_End)
+            compare(page.itemList.currentIndex, 2)
+            keyClick(Qt.Key_PageUp)
+            compare(page.itemList.currentIndex, 0)
+        }
+
+        function test_anAddedRowAtTheEndOfALongListComesIntoSightAboveTheAddButton() {
+            var items = []
+            for (var i = 0; i < 60; ++i)
+                items.push(["item " + i, false])
+            var page = makePage([["Q", items]], 0)
+            compare(page.itemList.contentY, page.itemList.originY - page.itemList.topMargin)
+            keyClick("n", Qt.ControlModifier)
+            tryCompare(page.dialogBox, "opened", true)
+            typeText("last")
+            keyClick(Qt.Key_Return)
+            tryCompare(page.itemList, "currentIndex", 60)
+            page.itemList.forceLayout()
+            var added = page.itemList.itemAtIndex(60)
+            verify(added)
+            tryVerify(function() {
+                var bottom = added.mapToItem(page, 0, added.height).y
+                var top = added.mapToItem(page.itemList, 0, 0).y
+                return bottom <= page.addButton.mapToItem(page, 0, 0).y && top >= 0
+            }, 3000, "the new row is in sight, clear of the add button")
+            verify(page.itemList.ScrollBar.vertical.visible)
+        }
+
+        // ------------------------------------------------------------ saving
+
+        SignalSpy {
+            id: closeSpy
+            signalName: "closeApproved"
+        }
+
+        function makeUnsavedPage() {
+            var page = makePage([["Q", [["a", false]]]], 0)
+            closeSpy.clear()
+            closeSpy.target = page
+            page.itemList.currentIndex = 0
+            testBox.setDiskFull(true)
+            keyClick(Qt.Key_Space)
+            tryCompare(page.unsavedBar, "visible", true)
+            compare(findChild(page.unsavedBar, "unsavedText").text, "Not saved: the disk is full")
+            compare(stored(0)[0][1], false, "the change is not in the box")
+            compare(page.itemList.itemAtIndex(0).isDone, true, "but it stays on screen")
+            return page
+        }
+
+        function cleanup() {
+            testBox.setDiskFull(false)
+        }
+
+        function test_quittingWhileUnsavedAsksAndEachAnswerDoesWhatItSays() {
+            var page = makeUnsavedPage()
+            var dialog = page.unsavedQuitDialog
+
+            // Stay: nothing closes, the bar stays.
+            keyClick(Qt.Key_Q, Qt.ControlModifier)
+            tryCompare(dialog, "opened", true)
+            verify(dialog.retryButton.activeFocus)
+            mouseClick(dialog.stayButton)
+            tryCompare(dialog, "visible", false)
+            compare(closeSpy.count, 0)
+            verify(page.unsavedBar.visible)
+
+            // Escape is "Stay" too; Retry on a disk still full asks again.
+            keyClick(Qt.Key_Q, Qt.ControlModifier)
+            tryCompare(dialog, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
+            page.requestClose()
+            tryCompare(dialog, "opened", true)
+            mouseClick(dialog.retryButton)
+            tryCompare(dialog, "opened", true)
+            compare(closeSpy.count, 0)
+
+            // Retry once there is room: stored, then closed.
+            testBox.setDiskFull(false)
+            keyClick(Qt.Key_Return)
+            tryCompare(closeSpy, "count", 1)
+            verify(!page.unsavedBar.visible)
+            compare(stored(0)[0][1], true)
+        }
+
+        function test_quitWithoutSavingClosesAtOnce() {
+            var page = makeUnsavedPage()
+            page.requestClose()
+            tryCompare(page.unsavedQuitDialog, "opened", true)
+            mouseClick(page.unsavedQuitDialog.quitButton)
+            tryCompare(closeSpy, "count", 1)
+        }
+
+        function test_theBarsRetryStoresTheWholeStateAndClearsIt() {
+            var page = makeUnsavedPage()
+            // The bar lasts while the disk is full, however long.
+            keyClick(Qt.Key_Down)
+            mouseClick(findChild(page.unsavedBar, "retryButton"))
+            wait(50)
+            verify(page.unsavedBar.visible)
+            testBox.setDiskFull(false)
+            mouseClick(findChild(page.unsavedBar, "retryButton"))
+            tryCompare(page.unsavedBar, "visible", false)
+            compare(stored(0)[0][1], true)
+            // Saved: closing asks nothing.
+            page.requestClose()
+            compare(closeSpy.count, 1)
         }
     }
 }

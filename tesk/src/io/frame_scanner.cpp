@@ -40,27 +40,16 @@ Attempt decodeAt(std::span<const std::uint8_t> bytes, std::size_t start, std::si
   return attempt;
 }
 
-// The frame at `start`, or what keeps it from being one.
-Attempt readAt(std::span<const std::uint8_t> bytes, std::size_t start,
-               const TypeRegistry& registry) {
+// What keeps the bytes at `start` from being a frame, when reading one
+// there found no frame (rather than one that does not decode): answered
+// from the length field alone.
+FrameDamage missingFrameAt(std::span<const std::uint8_t> bytes, std::size_t start) {
   const std::size_t available = bytes.size() - start;
-  Attempt attempt;
-  if (available < kLengthField) {
-    attempt.damage = FrameDamage::TornTail;
-    return attempt;
-  }
+  if (available < kLengthField) return FrameDamage::TornTail;
   const std::uint32_t length = byte_order::load32(bytes.data() + start);
-  if (length < kSmallestFrame) {
-    attempt.damage = FrameDamage::BadLength;
-  } else if (length > available) {
-    attempt.damage = FrameDamage::BeyondEnd;
-  } else if (byte_order::load32(bytes.data() + start + length - 4) !=
-             Crc32::compute(bytes.data(), start, length - 4)) {
-    attempt.damage = FrameDamage::BadChecksum;
-  } else {
-    return decodeAt(bytes, start, length, registry);
-  }
-  return attempt;
+  if (length < kSmallestFrame) return FrameDamage::BadLength;
+  if (length > available) return FrameDamage::BeyondEnd;
+  return FrameDamage::BadChecksum;
 }
 
 // Whether the bytes at `start` could begin a frame: a length that fits, a
@@ -76,16 +65,46 @@ bool plausibleFrameAt(std::span<const std::uint8_t> bytes, std::size_t start) {
   return std::size_t{bytes[start + kLengthField + 1]} + 2 <= length - kSmallestFrame;
 }
 
-// The first good frame after `from`, or nothing.
+// The search past damage: its budget and how far it has got.
+struct Search {
+  std::uint64_t budget;
+  const ScanProgress& onProgress;
+  std::size_t reported = 0;
+  bool exhausted = false;
+
+  // Takes `cost` from the budget; false, and exhausted from then on, when
+  // it does not hold that much.
+  bool spend(std::size_t cost) {
+    if (budget < cost) {
+      exhausted = true;
+      return false;
+    }
+    budget -= cost;
+    return true;
+  }
+
+  void reached(std::size_t position) {
+    constexpr std::size_t kProgressStep = std::size_t{1} << 16;
+    if (!onProgress || position < reported + kProgressStep) return;
+    reported = position;
+    onProgress(position);
+  }
+};
+
+// The first good frame after `from`, or nothing: when there is none, or when
+// the search's budget ran out (search.exhausted).
 FramePtr nextGoodFrame(std::span<const std::uint8_t> bytes, std::size_t from,
-                       const TypeRegistry& registry) {
+                       const TypeRegistry& registry, Search& search) {
   for (std::size_t start = from; bytes.size() - start >= kSmallestFrame + 1; ++start) {
+    search.reached(start);
     if (!plausibleFrameAt(bytes, start)) continue;
     const std::uint32_t length = byte_order::load32(bytes.data() + start);
+    if (!search.spend(length)) return nullptr;
     if (byte_order::load32(bytes.data() + start + length - 4) !=
         Crc32::compute(bytes.data(), start, length - 4)) {
       continue;
     }
+    if (!search.spend(length)) return nullptr;
     Attempt attempt = decodeAt(bytes, start, length, registry);
     if (attempt.frame) return std::move(attempt.frame);
   }
@@ -110,20 +129,30 @@ const char* frameDamageName(FrameDamage damage) {
   return "damage";
 }
 
+std::uint64_t damageSearchBudget(std::size_t size) {
+  return 16 * static_cast<std::uint64_t>(size) + (std::uint64_t{16} << 20);
+}
+
 void scanFrames(std::span<const std::uint8_t> bytes, const TypeRegistry& registry,
                 const std::function<void(FramePtr)>& onFrame,
-                const std::function<void(const DamagedRange&)>& onDamage) {
+                const std::function<void(const DamagedRange&)>& onDamage,
+                const ScanProgress& onProgress) {
+  Search search{damageSearchBudget(bytes.size()), onProgress};
   std::size_t position = 0;
   while (position < bytes.size()) {
+    search.reached(position);
+    Attempt failed;
     {
       BinaryReaderImpl reader(bytes.subspan(position), registry);
       FramePtr frame;
       try {
         frame = reader.readFrame(static_cast<std::int64_t>(position));
+        if (!frame) failed.damage = missingFrameAt(bytes, position);
       } catch (const std::bad_alloc&) {
         throw;
-      } catch (const std::exception&) {
-        // Classified below.
+      } catch (const std::exception& e) {
+        failed.damage = FrameDamage::Undecodable;
+        failed.detail = e.what();
       }
       if (frame) {
         position += frame->length;
@@ -131,17 +160,24 @@ void scanFrames(std::span<const std::uint8_t> bytes, const TypeRegistry& registr
         continue;
       }
     }
-    Attempt failed = readAt(bytes, position, registry);
-    FramePtr next = nextGoodFrame(bytes, position + 1, registry);
+    // Reading the bad frame checksummed its length's worth of bytes, when
+    // that fitted; a run of such frames is paid for like the search.
+    if (failed.damage == FrameDamage::BadChecksum || failed.damage == FrameDamage::Undecodable) {
+      search.spend(byte_order::load32(bytes.data() + position));
+    }
+    FramePtr next = search.exhausted ? nullptr : nextGoodFrame(bytes, position + 1, registry, search);
     const std::size_t end = next ? static_cast<std::size_t>(next->offset) : bytes.size();
-    if (failed.damage == FrameDamage::BeyondEnd && !next) failed.damage = FrameDamage::TornTail;
+    if (failed.damage == FrameDamage::BeyondEnd && !next && !search.exhausted) {
+      failed.damage = FrameDamage::TornTail;
+    }
     onDamage(DamagedRange{static_cast<std::int64_t>(position),
                           static_cast<std::int64_t>(end - position), failed.damage,
-                          std::move(failed.detail)});
+                          std::move(failed.detail), !next && search.exhausted});
     if (!next) break;
     position = end + next->length;
     onFrame(std::move(next));
   }
+  if (onProgress) onProgress(bytes.size());
 }
 
 }  // namespace tesk

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "async/future.h"
 #include "tesk_impl.h"
@@ -239,6 +240,49 @@ TEST_F(BoxCommandsTest, MissingOrMisnamedFiles) {
   EXPECT_FALSE(fs::exists(dir / "missing.tesk"));
   EXPECT_EQ(tesk("import notabox.txt", kLines).status, 2);
   EXPECT_EQ(tesk("import Upper.tesk", kLines).status, 2);
+}
+
+TEST_F(BoxCommandsTest, WhatIsNoRegularFileIsRefusedWithoutReadingIt) {
+  fs::create_directories(dir / "folder.tesk");
+  struct Case {
+    const char* command;
+    const char* path;
+  };
+  std::vector<Case> cases;
+  for (const char* command : {"stat", "dump", "check"}) {
+    cases.push_back({command, "folder.tesk"});
+#ifndef _WIN32
+    // A device that never ends: reading it whole would never stop.
+    cases.push_back({command, "/dev/zero"});
+#endif
+  }
+  for (const Case& c : cases) {
+    const ToolRun run = tesk(std::string(c.command) + " " + c.path);
+    EXPECT_EQ(run.status, 2) << c.command << ' ' << c.path;
+    EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << c.command << ": " << run.err;
+  }
+  const ToolRun salvage = tesk("salvage folder.tesk out.tesk");
+  EXPECT_EQ(salvage.status, 2);
+  EXPECT_NE(salvage.err.find("not a regular file"), std::string::npos) << salvage.err;
+  EXPECT_FALSE(fs::exists(dir / "out.tesk"));
+}
+
+TEST_F(BoxCommandsTest, CheckAndSalvageStayWithinTheirBudgetOnCraftedData) {
+  // Every fourth offset holds a length of about 1 MiB that fits and a
+  // string key: searching it offset by offset without a budget costs
+  // checksums over a quadratic number of bytes.
+  std::string crafted;
+  for (int i = 0; i < (1 << 19); ++i) crafted.append("\x01\x00\x10\x00", 4);
+  writeText(dir / "crafted.tesk", crafted);
+  const ToolRun check = tesk("check crafted.tesk");
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_NE(check.out.find("offset 0: "), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("(2097152 bytes unreadable; the search for frames in them stopped at its limit)"),
+            std::string::npos)
+      << check.out;
+  const ToolRun salvage = tesk("salvage crafted.tesk out.tesk");
+  EXPECT_EQ(salvage.status, 0) << salvage.err;
+  EXPECT_NE(salvage.out.find("kept 0 frames"), std::string::npos) << salvage.out;
 }
 
 }  // namespace

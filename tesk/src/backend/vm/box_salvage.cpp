@@ -22,7 +22,8 @@ std::string directoryOf(const std::string& path) {
 }  // namespace
 
 Future<SalvageResult> salvageBoxFile(FileSystem& fileSystem, std::string source,
-                                     std::string target, const TypeRegistry& registry) {
+                                     std::string target, const TypeRegistry& registry,
+                                     ScanProgress onProgress) {
   bool taken = co_await fileSystem.fileExists(target);
   if (!taken) taken = co_await fileSystem.directoryExists(target);
   if (taken) throw TeskError("The file " + target + " already exists.");
@@ -39,7 +40,7 @@ Future<SalvageResult> salvageBoxFile(FileSystem& fileSystem, std::string source,
         ++result.framesRead;
         keystore.insert(std::move(frame), false);
       },
-      [&](const DamagedRange& range) { result.skipped.push_back(range); });
+      [&](const DamagedRange& range) { result.skipped.push_back(range); }, onProgress);
 
   std::vector<FramePtr> kept;
   kept.reserve(static_cast<std::size_t>(keystore.length()));

@@ -33,8 +33,11 @@ struct SalvageResult {
 // read. The new file is forced to stable storage before the result comes;
 // when writing it fails, the partial file is deleted and the error passes
 // on unchanged. `registry` decodes the values (a frame that does not
-// decode counts as damage).
+// decode counts as damage). The scan's work is bounded as scanFrames says;
+// `onProgress`, when given, hears how many bytes of the source it has dealt
+// with.
 Future<SalvageResult> salvageBoxFile(FileSystem& fileSystem, std::string source,
-                                     std::string target, const TypeRegistry& registry);
+                                     std::string target, const TypeRegistry& registry,
+                                     ScanProgress onProgress = {});
 
 }  // namespace tesk

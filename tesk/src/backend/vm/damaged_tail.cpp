@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "binary/byte_order.h"
+#include "binary/frame_helper.h"
 #include "crypto/crc32.h"
+#include "io/frame_scanner.h"
 
 namespace tesk {
 
@@ -29,8 +31,7 @@ bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFra
   if (badFrame >= bytes.size()) return false;
   // Checksummed bytes allowed in all; most offsets cost nothing because
   // their length field does not fit.
-  const std::size_t scanned = bytes.size() - badFrame;
-  std::uint64_t budget = 16 * static_cast<std::uint64_t>(scanned) + (std::uint64_t{16} << 20);
+  std::uint64_t budget = damageSearchBudget(bytes.size() - badFrame);
   for (std::size_t start = badFrame + 1; bytes.size() - start >= kFrameHeaderAndChecksum; ++start) {
     const std::uint32_t length = byte_order::load32(bytes.data() + start);
     if (length < kFrameHeaderAndChecksum || length > bytes.size() - start) continue;
@@ -45,6 +46,18 @@ bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFra
 bool keepsCutBytes(std::span<const std::uint8_t> bytes, std::size_t cutAt) {
   if (cutAt >= bytes.size()) return false;
   return cutAt == 0 || hasIntactFrameAfter(bytes, cutAt);
+}
+
+OpeningForecast forecastOpening(std::span<const std::uint8_t> bytes, const TypeRegistry& registry) {
+  // Each frame is decoded, as opening decodes it, and dropped at once.
+  struct Discard {
+    void insert(FramePtr, bool) {}
+  } discard;
+  OpeningForecast forecast;
+  forecast.cutAt = FrameHelper::framesFromBytes(bytes, discard, registry);
+  forecast.losesData =
+      forecast.cutAt != -1 && keepsCutBytes(bytes, static_cast<std::size_t>(forecast.cutAt));
+  return forecast;
 }
 
 std::string damagedSideFilePath(const std::string& boxFile,

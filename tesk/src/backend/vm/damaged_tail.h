@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "registry/type_registry.h"
+
 namespace tesk {
 
 inline constexpr std::string_view kDamagedSuffix = ".damaged-";
@@ -34,6 +36,22 @@ bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFra
 // would empty a non-empty file, or when intact frames follow the bad one.
 // Only a torn tail behind good frames is cut without a copy.
 bool keepsCutBytes(std::span<const std::uint8_t> bytes, std::size_t cutAt);
+
+// What opening a box file would do to it, found from its bytes without
+// changing anything.
+struct OpeningForecast {
+  // Where opening would cut the file: the offset of its first bad frame;
+  // -1 when every frame is good.
+  std::int64_t cutAt = -1;
+  // Whether the cut would take data away (keepsCutBytes), which opening
+  // keeps in a side file first; false for a torn tail.
+  bool losesData = false;
+};
+
+// Reads `bytes` as opening the box reads them, frame by frame, keeping none
+// of them. Raises the error opening would raise for a frame whose checksum
+// holds but whose contents cannot be decoded.
+OpeningForecast forecastOpening(std::span<const std::uint8_t> bytes, const TypeRegistry& registry);
 
 // "<box file>.damaged-YYYYMMDDTHHMMSSZ" for the given moment, in UTC; with
 // `attempt` above 1, "-<attempt>" follows, for a second file in the same

@@ -1,0 +1,82 @@
+#include "startup/box_damage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <exception>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "backend/vm/damaged_tail.h"
+#include "registry/type_registry_impl.h"
+
+namespace todo {
+
+std::optional<BoxDamage> damageToAskAbout(const QString& boxFile) {
+  QFile file(boxFile);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  if (bytes.isEmpty()) return std::nullopt;
+  const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                           static_cast<std::size_t>(bytes.size()));
+  tesk::OpeningForecast forecast;
+  try {
+    const auto registry = tesk::TypeRegistryImpl::withDefaultAdapters();
+    forecast = tesk::forecastOpening(view, *registry);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // A frame that cannot be decoded: opening fails with its own error.
+    return std::nullopt;
+  }
+  if (!forecast.losesData) return std::nullopt;
+  return BoxDamage{static_cast<std::int64_t>(bytes.size()), forecast.cutAt};
+}
+
+tesk::Future<void> refuseSilentDamage(const QString& boxFile) {
+  if (const std::optional<BoxDamage> damage = damageToAskAbout(boxFile)) {
+    return tesk::Future<void>::failed(std::make_exception_ptr(BoxDamageFound(*damage)));
+  }
+  return tesk::Future<void>::ready();
+}
+
+QString describeBoxDamage(const BoxDamage& damage, const QString& boxFile) {
+  const QLocale locale;
+  const QString file = QDir::toNativeSeparators(boxFile);
+  const QString whole = locale.formattedDataSize(damage.fileSize);
+  QString what;
+  if (damage.cutAt == 0) {
+    what = QCoreApplication::translate(
+               "StartFailure",
+               "The to-do list \"%1\" is damaged at its very start. Opened as it is, it would "
+               "show an empty list: none of its %2 could be used.")
+               .arg(file, whole);
+  } else {
+    what = QCoreApplication::translate(
+               "StartFailure",
+               "The to-do list \"%1\" is damaged. Opened as it is, it would lose everything "
+               "stored after the damage, about %2 of its %3, which may hold your latest changes.")
+               .arg(file, locale.formattedDataSize(damage.fileSize - damage.cutAt), whole);
+  }
+  const QString choices = QCoreApplication::translate(
+      "StartFailure",
+      "\"Recover what can be read\" starts with everything that can still be read from it, "
+      "also after the damage. \"Open with what is before the damage\" starts with what was "
+      "stored before it. Either way the damaged part is kept in a file beside it. \"Quit\" "
+      "leaves the file as it is.");
+  return what + QStringLiteral("\n\n") + choices;
+}
+
+QString newestDamagedSideFile(const QString& boxFile) {
+  const QFileInfo info(boxFile);
+  const std::vector<std::string> sides = tesk::damagedSideFiles(
+      QDir::toNativeSeparators(info.absolutePath()).toStdString(), info.completeBaseName().toStdString());
+  return sides.empty() ? QString() : QString::fromStdString(sides.back());
+}
+
+}  // namespace todo
