@@ -5,7 +5,8 @@
 #
 # Stages, each done once and then skipped (a stamp file marks it done; a
 # stage that stopped half-way resumes where ninja left it):
-#   1. fetch   the upstream tarballs of qtbase and qtdeclarative 6.8.2,
+#   1. fetch   the upstream tarballs of qtbase and qtdeclarative 6.8.2 (and
+#              of MinGW-w64 12, for its UI Automation headers),
 #              through apt with a private source list (Debian 13's sources;
 #              nothing on the machine's own apt configuration changes), so
 #              that apt checks every file against the signed index
@@ -39,9 +40,14 @@ src=$cache/src
 build=$cache/build
 jobs=${JOBS:-$(nproc)}
 
-# Debian 13's source package versions that carry Qt 6.8.2.
+# Debian 13's source package versions that carry Qt 6.8.2, and MinGW-w64
+# 12, whose UI Automation headers Qt 6.8's accessibility needs (Debian 12's
+# MinGW-w64 10 declares too little of it).
 base_pkg=qt6-base=6.8.2+dfsg-9+deb13u2
 declarative_pkg=qt6-declarative=6.8.2+dfsg-7
+mingw_pkg=mingw-w64=12.0.0-5
+tarballs=(qt6-base_6.8.2+dfsg.orig.tar.xz qt6-declarative_6.8.2+dfsg.orig.tar.xz
+  mingw-w64_12.0.0.orig.tar.bz2)
 
 mkdir -p "$src" "$build"
 
@@ -79,13 +85,13 @@ EOF
     # the Debian packaging files, which is why a failure of the whole
     # command is not fatal as long as the tarballs arrived (apt checks each
     # file it keeps against the signed index).
-    for pkg in "$base_pkg" "$declarative_pkg"; do
+    for pkg in "$base_pkg" "$declarative_pkg" "$mingw_pkg"; do
       log "fetch: $pkg"
       apt-get "${opts[@]}" -qq source --download-only "$pkg" 2>&1 |
         grep -v '^W: Download is performed unsandboxed' || true
     done
   )
-  for tarball in qt6-base_6.8.2+dfsg.orig.tar.xz qt6-declarative_6.8.2+dfsg.orig.tar.xz; do
+  for tarball in "${tarballs[@]}"; do
     if [ ! -f "$src/$tarball" ]; then
       echo "error: $tarball was not served by $uris" >&2
       exit 1
@@ -107,12 +113,23 @@ unpack() {
   fi
 }
 
-if ! done_stamp fetch; then
-  fetch
-  mark_done fetch
-fi
+for tarball in "${tarballs[@]}"; do
+  if [ ! -f "$src/$tarball" ]; then
+    fetch
+    break
+  fi
+done
 unpack qt6-base_6.8.2+dfsg.orig.tar.xz qtbase-everywhere-src-$qt_version
 unpack qt6-declarative_6.8.2+dfsg.orig.tar.xz qtdeclarative-everywhere-src-$qt_version
+# Of MinGW-w64 12, only the UI Automation headers.
+uia_headers=$src/mingw-w64-12-uiautomation
+if [ ! -d "$uia_headers" ]; then
+  log "unpack: UI Automation headers of MinGW-w64 12"
+  mkdir -p "$uia_headers.tmp"
+  tar -xjf "$src/mingw-w64_12.0.0.orig.tar.bz2" -C "$uia_headers.tmp" --strip-components=3 \
+    --wildcards 'mingw-w64-v12.0.0/mingw-w64-headers/include/uiautomation*.h'
+  mv "$uia_headers.tmp" "$uia_headers"
+fi
 base_src=$src/qtbase-everywhere-src-$qt_version
 declarative_src=$src/qtdeclarative-everywhere-src-$qt_version
 
@@ -256,12 +273,15 @@ cross=(
 
 # Core, Gui, Network and Test, the windows and offscreen platforms. Debian's
 # tarball leaves out the Windows tablet sources, so no tablet events; the
-# third-party libraries are the bundled ones. Direct2D stays: Qt Gui draws
+# third-party libraries are the bundled ones. The accessibility code of the
+# windows platform (UI Automation, for screen readers) compiles against
+# MinGW-w64 12's headers (a patch lets it). Direct2D stays: Qt Gui draws
 # text with DirectWrite only when it is there. MinGW-w64's GCC 12 stops with
 # an internal error (in i386_pe_seh_unwind_emit) on stack clash protection,
 # and Windows has its own stack probes anyway; CET shadow stacks are for
 # Linux.
 build_stage mingw-base "$base_src" "${cross[@]}" \
+  -DQT_MINGW_UIA_INCLUDE_DIR="$uia_headers" \
   -DFEATURE_stack_clash_protection=OFF -DFEATURE_intelcet=OFF \
   -DFEATURE_widgets=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF \
   -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_openssl=OFF \

@@ -114,7 +114,7 @@ window=""
 wait_for_window() {
   window=""
   for _ in $(seq 1 600); do
-    window=$(xdotool search --onlyvisible --name '^Todo$' 2>/dev/null | head -n1 || true)
+    window=$(xdotool search --onlyvisible --name '^Todo( |$)' 2>/dev/null | head -n1 || true)
     [ -n "$window" ] && return 0
     sleep 0.1
   done
@@ -152,7 +152,7 @@ echo "ok   an item added with Ctrl+N, typing and Enter is in the box"
 
 # A second start hands over to the first and ends.
 wine "$todo_exe" >"$work/second.log" 2>&1 || fail "the second start ended with an error"
-[ "$(xdotool search --onlyvisible --name '^Todo$' | wc -l)" -eq 1 ] || fail "a second window opened"
+[ "$(xdotool search --onlyvisible --name '^Todo( |$)' | wc -l)" -eq 1 ] || fail "a second window opened"
 kill -0 "$program" 2>/dev/null || fail "the first program ended"
 echo "ok   a second start handed over to the running program"
 
