@@ -294,8 +294,11 @@ build_stage mingw-base "$base_src" "${cross[@]}" \
 
 # Qml, QmlModels, QmlWorkerScript, Quick, QuickLayouts, QuickTest,
 # QuickTemplates2 and QuickControls2 with the Basic and Material styles.
-build_stage mingw-declarative "$declarative_src" "${cross[@]}" \
-  -DCMAKE_PREFIX_PATH="$prefix" -DQT_SKIP_UNUSED_MODULES=ON \
+# It finds that qtbase through qtbase's own toolchain file.
+build_stage mingw-declarative "$declarative_src" \
+  -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DQT_HOST_PATH="$host_prefix" -DQT_UNITY_BUILD=ON \
+  -DQT_SKIP_UNUSED_MODULES=ON \
   "${qml_features[@]}" \
   -DFEATURE_quick_particles=OFF -DFEATURE_quick_designer=OFF \
   -DFEATURE_quickcontrols2_fusion=OFF -DFEATURE_quickcontrols2_imagine=OFF \
