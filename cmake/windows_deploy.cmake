@@ -59,20 +59,39 @@ set(programs)
 foreach(program IN LISTS TODO_PROGRAMS)
   list(APPEND programs "${dest}/${program}")
 endforeach()
+# Import tables name DLLs in any case and CMake looks them up in lower
+# case, while this file system tells cases apart: a folder of lower-case
+# links to the runtime folders' DLLs lets it find them.
+set(links "${CMAKE_CURRENT_BINARY_DIR}/windows-runtime-links")
+file(REMOVE_RECURSE "${links}")
+file(MAKE_DIRECTORY "${links}")
+foreach(dir IN LISTS TODO_RUNTIME_DIRS)
+  file(GLOB found LIST_DIRECTORIES false "${dir}/*.dll" "${dir}/*.DLL")
+  foreach(dll IN LISTS found)
+    get_filename_component(name "${dll}" NAME)
+    string(TOLOWER "${name}" name)
+    if(NOT EXISTS "${links}/${name}")
+      file(CREATE_LINK "${dll}" "${links}/${name}" SYMBOLIC)
+    endif()
+  endforeach()
+endforeach()
 file(GET_RUNTIME_DEPENDENCIES
   EXECUTABLES ${programs}
   LIBRARIES ${dlls}
-  DIRECTORIES ${TODO_RUNTIME_DIRS}
+  DIRECTORIES "${links}"
   RESOLVED_DEPENDENCIES_VAR resolved
   UNRESOLVED_DEPENDENCIES_VAR unresolved
   PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-")
-foreach(dll IN LISTS resolved)
+foreach(link IN LISTS resolved)
+  file(REAL_PATH "${link}" dll)
   file(COPY "${dll}" DESTINATION "${dest}")
 endforeach()
+file(REMOVE_RECURSE "${links}")
 # What is left unresolved must be Windows' own; a Qt or MinGW DLL there
 # would be missing on the user's machine.
 foreach(dll IN LISTS unresolved)
-  if(dll MATCHES "^(Qt6|lib)")
+  string(TOLOWER "${dll}" lower)
+  if(lower MATCHES "^(qt6|lib)")
     message(FATAL_ERROR "${dll} is needed but was not found in ${TODO_RUNTIME_DIRS}")
   endif()
 endforeach()

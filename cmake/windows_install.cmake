@@ -12,6 +12,8 @@
 #   qml\...          the QML modules the screen imports, found by
 #                    qmlimportscanner in the program's QML files
 
+# Installing needs the two programs only, not every test of the build.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS todo tesk_tool RUNTIME DESTINATION .)
 
 # The MinGW runtime DLLs lie beside the cross compiler's libraries.
@@ -29,11 +31,16 @@ list(REMOVE_DUPLICATES TODO_MINGW_RUNTIME_DIRS)
 
 find_program(TODO_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 
+# The Qt for Windows, and the build machine's Qt with qmlimportscanner.
+get_filename_component(TODO_QT_PREFIX "${Qt6_DIR}/../../.." ABSOLUTE)
+find_program(TODO_QMLIMPORTSCANNER qmlimportscanner PATHS "${QT_HOST_PATH}/libexec"
+             NO_DEFAULT_PATH REQUIRED)
+
 install(CODE "
-  set(TODO_QT_PREFIX \"${QT6_INSTALL_PREFIX}\")
-  set(TODO_QMLIMPORTSCANNER \"$<TARGET_FILE:Qt6::qmlimportscanner>\")
+  set(TODO_QT_PREFIX \"${TODO_QT_PREFIX}\")
+  set(TODO_QMLIMPORTSCANNER \"${TODO_QMLIMPORTSCANNER}\")
   set(TODO_QML_SOURCE_DIRS \"${PROJECT_SOURCE_DIR}/app/pages;${PROJECT_SOURCE_DIR}/app/widgets;${PROJECT_SOURCE_DIR}/app/startup\")
-  set(TODO_RUNTIME_DIRS \"${QT6_INSTALL_PREFIX}/bin;${TODO_MINGW_RUNTIME_DIRS}\")
+  set(TODO_RUNTIME_DIRS \"${TODO_QT_PREFIX}/bin;${TODO_MINGW_RUNTIME_DIRS}\")
   set(TODO_OBJDUMP \"${TODO_MINGW_OBJDUMP}\")
   set(TODO_PROGRAMS \"Todo.exe;tesk.exe\")
 ")
@@ -55,7 +62,9 @@ set(CPACK_NSIS_MUI_ICON ${TODO_WINDOWS_ICON})
 set(CPACK_NSIS_MUI_UNIICON ${TODO_WINDOWS_ICON})
 set(CPACK_NSIS_URL_INFO_ABOUT ${PROJECT_HOMEPAGE_URL})
 set(CPACK_STRIP_FILES ON)
-# The archive unpacks into one folder named after it.
+# The archive unpacks into one folder named after it (the installer
+# ignores this).
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_NSIS_IGNORE_TOPLEVEL_DIRECTORY ON)
 list(PREPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows)
 include(CPack)

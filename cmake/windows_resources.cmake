@@ -6,7 +6,8 @@
 
 find_program(TODO_IMAGEMAGICK_CONVERT NAMES convert magick REQUIRED)
 
-set(TODO_WINDOWS_ICON ${CMAKE_BINARY_DIR}/windows/todo.ico)
+# Known to the whole build: the installer shows it too.
+set(TODO_WINDOWS_ICON ${CMAKE_BINARY_DIR}/windows/todo.ico CACHE INTERNAL "The Windows icon")
 set(_todo_logo ${PROJECT_SOURCE_DIR}/lib/images/iconTransparent2ForApp.png)
 add_custom_command(OUTPUT ${TODO_WINDOWS_ICON}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/windows

@@ -41,7 +41,8 @@ fail() {
 
 step "build"
 cmake --preset windows-app -B "$build" >/dev/null
-cmake --build "$build" -j "$jobs"
+# The engine's own tests run in the engine's Windows stage.
+cmake --build "$build" -j "$jobs" --target todo tesk_tool todo_tests todo_qml_tests todo_window_tests
 
 # ------------------------------------------------------------ the tests --
 work=$(mktemp -d)
@@ -67,6 +68,12 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export HOME="$work/home"
 mkdir -p "$HOME"
 
+# A virtual display for Wine's windows, the hidden ones of the tests too.
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+
 step "tests under Wine"
 WINEPREFIX="$work/tests" wineboot --init >/dev/null 2>&1 || true
 winepath=""
@@ -87,10 +94,6 @@ echo "installer: $(basename "$installer") ($(du -h "$installer" | cut -f1)), zip
 # ------------------------------------------------------------ as a user --
 step "installed under Wine, on a virtual display"
 export WINEPREFIX="$work/prefix"
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
 wineboot --init >/dev/null 2>&1 || true
 # The Quick renderer of this machine's Wine: software, as Wine has no
 # Direct3D 11 device on a virtual display.
@@ -156,9 +159,14 @@ wine "$todo_exe" >"$work/second.log" 2>&1 || fail "the second start ended with a
 kill -0 "$program" 2>/dev/null || fail "the first program ended"
 echo "ok   a second start handed over to the running program"
 
-xdotool key --window "$window" ctrl+q
-for _ in $(seq 1 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program" 2>/dev/null && fail "Ctrl+Q did not end the program"
+quit_program() {
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+  xdotool key ctrl+q
+  for _ in $(seq 1 200); do kill -0 "$program" 2>/dev/null || return 0; sleep 0.1; done
+  import -window root "$work/quit.png" 2>/dev/null && cp "$work/quit.png" "${TMPDIR:-/tmp}/todo-windows-quit.png"
+  fail "Ctrl+Q did not end the program (the screen is in ${TMPDIR:-/tmp}/todo-windows-quit.png)"
+}
+quit_program
 
 start_program
 dump | grep -q 'Buy bread on the way home' || fail "the item is gone after a restart"
@@ -169,8 +177,7 @@ if [ -n "${SCREENSHOT:-}" ]; then
   convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SCREENSHOT"
   echo "screenshot: $SCREENSHOT"
 fi
-xdotool key --window "$window" ctrl+q
-for _ in $(seq 1 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+quit_program
 echo "ok   the item is still there after a restart"
 
 # The tool takes file names in any script, through the wide command line.

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,12 +53,21 @@ class RecordingBox : public tesk::BoxBase {
   std::shared_ptr<tesk::BoxBase> box_;
 };
 
+// A new, empty folder in the system's temporary folder, on every system.
+inline std::filesystem::path makeTemporaryDirectory(const std::string& prefix) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
+    if (std::filesystem::create_directory(path)) return path;
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+
 class BoxFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "todo-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = makeTemporaryDirectory("todo-test-");
     faults_ = std::make_shared<tesk::FaultInjectingFileSystem>(tesk::makePlatformFileSystem(loop_));
     tesk::Tesk().init(dir_.string(), faults_);
     open();

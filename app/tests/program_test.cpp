@@ -27,6 +27,12 @@ namespace {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    // The program's documents folder is moved here through HOME, which
+    // Windows does not read; on Windows, scripts/test-windows-app.sh tries
+    // the installed program in a Wine prefix of its own instead.
+    GTEST_SKIP() << "the documents folder of a Windows user cannot be moved for one process";
+#endif
     ASSERT_TRUE(home_.isValid());
     documents_ = home_.filePath("Documents");
   }

@@ -131,7 +131,7 @@ TEST_F(StartFailureTest, SettingTheDamagedBoxAsideKeepsItsBytesAndLeavesRoomForA
   const QByteArray damaged = undecodableBox();
   write(boxFile(), damaged);
   ASSERT_TRUE(openError());
-  const QDateTime when(QDate(2026, 12, 16), QTime(10, 39, 34), Qt::UTC);
+  const QDateTime when = QDateTime::fromString(QStringLiteral("2026-12-16T10:39:34Z"), Qt::ISODate);
   // A file of that name already exists: it is not replaced.
   const QString taken = dir_.filePath("phonebox.damaged-20261216T103934Z.tesk");
   write(taken, "older");
