@@ -7,15 +7,11 @@
 #ifdef _WIN32
 
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace tesk::tool {
+#include "platform/windows_text.h"
 
-// UTF-16 to UTF-8 and back. Unpaired surrogates and malformed UTF-8 throw
-// std::system_error (ERROR_NO_UNICODE_TRANSLATION).
-std::string utf8FromWide(std::wstring_view text);
-std::wstring wideFromUtf8(std::string_view text);
+namespace tesk::tool {
 
 // The program's arguments, argv[0] first, in UTF-8.
 std::vector<std::string> utf8Arguments();

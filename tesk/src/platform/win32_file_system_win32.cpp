@@ -23,6 +23,7 @@
 
 #include "platform/file_system.h"
 #include "platform/file_task.h"
+#include "platform/windows_text.h"
 
 namespace tesk {
 
@@ -50,15 +51,11 @@ std::wstring widen(const std::string& path) {
   if (path.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     throwError(ERROR_FILENAME_EXCED_RANGE, "path " + quotePath(path));
   }
-  int size = static_cast<int>(path.size());
-  int wideSize = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
-  if (wideSize <= 0) throwLastError("convert path", path);
-  std::wstring wide(static_cast<std::size_t>(wideSize), L'\0');
-  if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(),
-                            wideSize) != wideSize) {
-    throwLastError("convert path", path);
+  try {
+    return wideFromUtf8(path);
+  } catch (const std::system_error& error) {
+    throw std::system_error(error.code(), "convert path " + quotePath(path));
   }
-  return wide;
 }
 
 OVERLAPPED overlappedAt(std::int64_t offset) {
