@@ -22,6 +22,8 @@
 #include <memory>
 
 #include "data/data_base.h"
+#include "pages/dialog_state.h"
+#include "pages/list_models.h"
 #include "pages/save_status.h"
 
 namespace tesk {
@@ -29,47 +31,6 @@ class BoxBase;
 }
 
 namespace todo {
-
-class MyHomePageState;
-
-// The items of the current queue, one row per item (the blank row after
-// them belongs to the view).
-class ItemListModel : public QAbstractListModel {
-  Q_OBJECT
-  QML_ANONYMOUS
-
- public:
-  enum Role { ItemTextRole = Qt::UserRole + 1, IsDoneRole, IsTopRole };
-
-  explicit ItemListModel(MyHomePageState& state);
-
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QHash<int, QByteArray> roleNames() const override;
-
- private:
-  friend class MyHomePageState;
-  MyHomePageState& state_;
-};
-
-// The queues, one row per queue.
-class QueueListModel : public QAbstractListModel {
-  Q_OBJECT
-  QML_ANONYMOUS
-
- public:
-  enum Role { QueueNameRole = Qt::UserRole + 1, IsCurrentRole };
-
-  explicit QueueListModel(MyHomePageState& state);
-
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QHash<int, QByteArray> roleNames() const override;
-
- private:
-  friend class MyHomePageState;
-  MyHomePageState& state_;
-};
 
 class MyHomePageState : public QObject {
   Q_OBJECT
@@ -92,7 +53,12 @@ class MyHomePageState : public QObject {
 
  public:
   // The dialog open over the screen.
-  enum Dialog { NoDialog, DialogBoxDialog, EditBoxDialog, ConfirmationBoxDialog };
+  enum Dialog {
+    NoDialog = DialogState::None,
+    DialogBoxDialog = DialogState::TextInput,
+    EditBoxDialog = DialogState::TextEdit,
+    ConfirmationBoxDialog = DialogState::Confirmation
+  };
   Q_ENUM(Dialog)
 
   // Takes the open box "phoneBox" of the registry.
@@ -104,13 +70,13 @@ class MyHomePageState : public QObject {
   qint64 top() const { return store_.top; }
   QString inputText() const { return inputText_; }
   void setInputText(const QString& text);
-  Dialog dialog() const { return dialog_; }
-  QString dialogHint() const { return dialogHint_; }
+  Dialog dialog() const { return static_cast<Dialog>(dialog_.kind()); }
+  QString dialogHint() const { return dialog_.hint(); }
   // What the open dialog does, as assistive technology names it ("New
   // to-do", "Rename queue", ...); the hint stays the field's.
-  QString dialogTitle() const { return dialogTitle_; }
+  QString dialogTitle() const { return dialog_.title(); }
   // For the confirmation: what goes, on a line below its question.
-  QString dialogDetail() const { return dialogDetail_; }
+  QString dialogDetail() const { return dialog_.detail(); }
   QAbstractListModel* items() { return &items_; }
   QAbstractListModel* queues() { return &queues_; }
   // A message shown once over the screen; empty when none.
@@ -179,7 +145,7 @@ class MyHomePageState : public QObject {
 
   void _setUp();
   void _makeCurrent(std::int64_t position);
-  void _openDialog(Dialog dialog, const QString& title, const QString& hint,
+  void _openDialog(DialogState::Kind kind, const QString& title, const QString& hint,
                    std::function<void()> action);
   // Runs an operation on the current queue's items and tells the item list
   // which rows may show the next-to-do marking now.
@@ -217,11 +183,7 @@ class MyHomePageState : public QObject {
   QueueDataBase store_;
   std::int64_t selectedQueue_ = 0;
   QString inputText_;
-  Dialog dialog_ = NoDialog;
-  QString dialogHint_;
-  QString dialogTitle_;
-  QString dialogDetail_;
-  std::function<void()> dialogAction_;
+  DialogState dialog_;
   QString notice_;
   QString undoNotice_;
   QUndoStack undoStack_;
