@@ -1,5 +1,6 @@
 #include "pages/home.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "box/box_base.h"
@@ -21,6 +22,7 @@ MyHomePageState::MyHomePageState(std::shared_ptr<tesk::BoxBase> box, QObject* pa
       items_(*this),
       queues_(*this),
       saveStatus_(store_) {
+  found_.setSourceModel(&items_);
   _setUp();
 }
 
@@ -39,6 +41,7 @@ void MyHomePageState::_setUp() {
     store_.load(stored);
     selectedQueue_ = store_.currentQueue;
   }
+  queues_._refreshCounts();
 }
 
 // ---------------------------------------------------------------------------
@@ -109,6 +112,12 @@ QString MyHomePageState::itemText(qint64 i) const {
   return QString::fromStdString((*_items())[static_cast<std::size_t>(i)].text);
 }
 
+int MyHomePageState::doneCount(qint64 i) const {
+  if (!_isQueue(i)) return 0;
+  const auto& items = store_.queues[static_cast<std::size_t>(i)].items;
+  return static_cast<int>(std::count_if(items.begin(), items.end(), [](const TodoItem& item) { return item.done; }));
+}
+
 QString MyHomePageState::queueName(qint64 i) const {
   if (!_isQueue(i)) return {};
   return QString::fromStdString(store_.queues[static_cast<std::size_t>(i)].name);
@@ -124,6 +133,11 @@ void MyHomePageState::_makeCurrent(std::int64_t position) {
   emit currentQueueNameChanged();
   _refreshCurrentMarks();
   if (store_.top != previousTop) emit topChanged();
+}
+
+void MyHomePageState::_writeQueues() {
+  store_.update();
+  queues_._refreshCounts();
 }
 
 void MyHomePageState::_refreshCurrentMarks() {
@@ -177,6 +191,11 @@ void MyHomePageState::redo() {
   if (dialog_.kind() != DialogState::None || !undoStack_.canRedo()) return;
   clearUndoNotice();
   undoStack_.redo();
+}
+
+void MyHomePageState::_offerUndo(const QString& text) {
+  undoNotice_ = text;
+  emit undoNoticeChanged();
 }
 
 void MyHomePageState::clearUndoNotice() {

@@ -20,9 +20,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "data/data_base.h"
 #include "pages/dialog_state.h"
+#include "pages/item_filter.h"
 #include "pages/list_models.h"
 #include "pages/save_status.h"
 
@@ -44,6 +47,7 @@ class MyHomePageState : public QObject {
   Q_PROPERTY(QString dialogDetail READ dialogDetail NOTIFY dialogChanged)
   Q_PROPERTY(QAbstractListModel* items READ items CONSTANT)
   Q_PROPERTY(QAbstractListModel* queues READ queues CONSTANT)
+  Q_PROPERTY(ItemFilterModel* foundItems READ foundItems CONSTANT)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
   Q_PROPERTY(SaveStatus* saveStatus READ saveStatus CONSTANT)
   Q_PROPERTY(QString undoNotice READ undoNotice NOTIFY undoNoticeChanged)
@@ -79,6 +83,8 @@ class MyHomePageState : public QObject {
   QString dialogDetail() const { return dialog_.detail(); }
   QAbstractListModel* items() { return &items_; }
   QAbstractListModel* queues() { return &queues_; }
+  // The items rows whose text contains the query being looked for.
+  ItemFilterModel* foundItems() { return &found_; }
   // A message shown once over the screen; empty when none.
   QString notice() const { return notice_; }
   // Whether the last changes are stored, and a way to store them again.
@@ -102,6 +108,9 @@ class MyHomePageState : public QObject {
   Q_INVOKABLE void deleteQueueConfirm(qint64 i);
   Q_INVOKABLE void deleteQueue(qint64 i);
   Q_INVOKABLE void updateQueueOrder(qint64 from, qint64 to);
+  // Removes every done item of queue i in one step; nothing when none is
+  // done.
+  Q_INVOKABLE void clearDone(qint64 i);
 
   // Item operations. Deleting an item is deleteItem, `delete` being taken.
   Q_INVOKABLE void enqueue();
@@ -111,6 +120,9 @@ class MyHomePageState : public QObject {
   Q_INVOKABLE void deleteItem(qint64 i);
   Q_INVOKABLE void checkBoxChanged(qint64 i);
   Q_INVOKABLE void updateItemOrder(qint64 from, qint64 to);
+  // Moves item i to the end of queue `queue`, another queue than the
+  // current one, which stays current.
+  Q_INVOKABLE void moveToQueue(qint64 i, qint64 queue);
 
   // The actions of the open dialog: its save action, the confirmation's
   // delete action, and closing it without an action (cancel, a tap outside).
@@ -128,6 +140,8 @@ class MyHomePageState : public QObject {
   // Text and done flag of item i of the current queue, name of queue i.
   Q_INVOKABLE QString itemText(qint64 i) const;
   Q_INVOKABLE QString queueName(qint64 i) const;
+  // How many items of queue i are done.
+  Q_INVOKABLE int doneCount(qint64 i) const;
 
  signals:
   void selectedQueueChanged();
@@ -157,6 +171,11 @@ class MyHomePageState : public QObject {
   bool _isQueue(std::int64_t i) const;
   // Runs `redo` now as an undoable change whose undo is `undo`.
   void _push(const QString& text, std::function<void()> redo, std::function<void()> undo);
+  // Offers the change just made for undoing in the notice, as `text`.
+  void _offerUndo(const QString& text);
+  // Writes "QUEUES" after a change of the queue list and updates the
+  // queues' counts.
+  void _writeQueues();
   // Sets a name or text from `previous` to `text` through `set`, undoably.
   void _pushTextChange(const QString& label, const std::string& text, const std::string& previous,
                        const std::function<void(const std::string&)>& set);
@@ -178,6 +197,15 @@ class MyHomePageState : public QObject {
   void _insertItem(std::int64_t i, const TodoItem& item);
   void _toggleItem(std::int64_t i);
   void _moveItem(std::int64_t from, std::int64_t to);
+  // Takes item i out of queue `from` and inserts it at `at` in queue `to`.
+  void _transferItem(std::int64_t from, std::int64_t i, std::int64_t to, std::int64_t at);
+  // Items of a queue with the positions they have (or are to have) in it,
+  // in ascending order of position.
+  using PlacedItems = std::vector<std::pair<std::int64_t, TodoItem>>;
+  // Takes the items at the positions of `placed` out of queue `queue`, and
+  // puts them back.
+  void _removeItems(std::int64_t queue, const PlacedItems& placed);
+  void _insertItems(std::int64_t queue, const PlacedItems& placed);
 
   std::shared_ptr<tesk::BoxBase> box_;
   QueueDataBase store_;
@@ -189,6 +217,7 @@ class MyHomePageState : public QObject {
   QUndoStack undoStack_;
   ItemListModel items_;
   QueueListModel queues_;
+  ItemFilterModel found_;
   SaveStatus saveStatus_;
 };
 

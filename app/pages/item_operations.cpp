@@ -37,7 +37,7 @@ void MyHomePageState::_appendItem(const std::string& text) {
   items_.beginInsertRows(QModelIndex(), row, row);
   items->push_back(TodoItem{text, false});
   items_.endInsertRows();
-  store_.update();
+  _writeQueues();
   _afterItemsWritten(previousTop);
 }
 
@@ -66,7 +66,7 @@ void MyHomePageState::_setItemText(std::int64_t i, const std::string& text) {
   (*_items())[static_cast<std::size_t>(i)].text = text;
   const QModelIndex changed = items_.index(static_cast<int>(i));
   emit items_.dataChanged(changed, changed, {ItemListModel::ItemTextRole});
-  store_.update();
+  _writeQueues();
   _afterItemsWritten(previousTop);
 }
 
@@ -75,8 +75,7 @@ void MyHomePageState::deleteItem(qint64 i) {
   const TodoItem item = (*_items())[static_cast<std::size_t>(i)];
   _push(tr("Delete to-do"), [this, i] { _deleteItem(i); },
         [this, i, item] { _insertItem(i, item); });
-  undoNotice_ = tr("Deleted \"%1\"").arg(QString::fromStdString(item.text));
-  emit undoNoticeChanged();
+  _offerUndo(tr("Deleted \"%1\"").arg(QString::fromStdString(item.text)));
 }
 
 void MyHomePageState::_deleteItem(std::int64_t i) {
@@ -86,7 +85,7 @@ void MyHomePageState::_deleteItem(std::int64_t i) {
   items_.beginRemoveRows(QModelIndex(), static_cast<int>(i), static_cast<int>(i));
   items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
   items_.endRemoveRows();
-  store_.update();
+  _writeQueues();
   _afterItemsWritten(previousTop);
 }
 
@@ -97,7 +96,7 @@ void MyHomePageState::_insertItem(std::int64_t i, const TodoItem& item) {
   items_.beginInsertRows(QModelIndex(), static_cast<int>(i), static_cast<int>(i));
   items->insert(items->begin() + static_cast<std::ptrdiff_t>(i), item);
   items_.endInsertRows();
-  store_.update();
+  _writeQueues();
   _afterItemsWritten(previousTop);
 }
 
@@ -115,7 +114,7 @@ void MyHomePageState::_toggleItem(std::int64_t i) {
   item.done = !item.done;
   const QModelIndex changed = items_.index(static_cast<int>(i));
   emit items_.dataChanged(changed, changed, {ItemListModel::IsDoneRole});
-  store_.update();
+  _writeQueues();
   _afterItemsWritten(previousTop);
 }
 
@@ -150,7 +149,75 @@ void MyHomePageState::_moveItem(std::int64_t from, std::int64_t to) {
   if (from < to) --to;
   moveElement(*items, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
   if (moves) items_.endMoveRows();
-  store_.update();
+  _writeQueues();
+  _afterItemsWritten(previousTop);
+}
+
+void MyHomePageState::moveToQueue(qint64 i, qint64 queue) {
+  if (!_isItem(i) || !_isQueue(queue) || queue == selectedQueue_) return;
+  const std::int64_t from = selectedQueue_;
+  const QString text = QString::fromStdString((*_items())[static_cast<std::size_t>(i)].text);
+  const auto at = static_cast<std::int64_t>(store_.queues[static_cast<std::size_t>(queue)].items.size());
+  _push(tr("Move to-do to queue"), [this, from, i, queue, at] { _transferItem(from, i, queue, at); },
+        [this, from, i, queue, at] { _transferItem(queue, at, from, i); });
+  _offerUndo(tr("Moved \"%1\" to \"%2\"").arg(text, queueName(queue)));
+}
+
+void MyHomePageState::_transferItem(std::int64_t from, std::int64_t i, std::int64_t to,
+                                    std::int64_t at) {
+  if (!_isQueue(from) || !_isQueue(to) || from == to) return;
+  std::vector<TodoItem>& source = store_.queues[static_cast<std::size_t>(from)].items;
+  std::vector<TodoItem>& target = store_.queues[static_cast<std::size_t>(to)].items;
+  if (i < 0 || i >= static_cast<std::int64_t>(source.size()) || at < 0 ||
+      at > static_cast<std::int64_t>(target.size())) {
+    return;
+  }
+  const std::int64_t previousTop = store_.top;
+  // Only the shown queue has rows to tell of.
+  const bool sourceShown = from == selectedQueue_;
+  const bool targetShown = to == selectedQueue_;
+  if (sourceShown) items_.beginRemoveRows(QModelIndex(), static_cast<int>(i), static_cast<int>(i));
+  TodoItem item = std::move(source[static_cast<std::size_t>(i)]);
+  source.erase(source.begin() + static_cast<std::ptrdiff_t>(i));
+  if (sourceShown) items_.endRemoveRows();
+  if (targetShown) items_.beginInsertRows(QModelIndex(), static_cast<int>(at), static_cast<int>(at));
+  target.insert(target.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+  if (targetShown) items_.endInsertRows();
+  // Both queues are in the one stored list: one write stores the move.
+  _writeQueues();
+  _afterItemsWritten(previousTop);
+}
+
+void MyHomePageState::_removeItems(std::int64_t queue, const PlacedItems& placed) {
+  if (!_isQueue(queue)) return;
+  std::vector<TodoItem>& items = store_.queues[static_cast<std::size_t>(queue)].items;
+  const bool shown = queue == selectedQueue_;
+  const std::int64_t previousTop = store_.top;
+  // From the last, so that the positions before it stay as they are.
+  for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+    const std::int64_t at = it->first;
+    if (at < 0 || at >= static_cast<std::int64_t>(items.size())) continue;
+    if (shown) items_.beginRemoveRows(QModelIndex(), static_cast<int>(at), static_cast<int>(at));
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+    if (shown) items_.endRemoveRows();
+  }
+  _writeQueues();
+  _afterItemsWritten(previousTop);
+}
+
+void MyHomePageState::_insertItems(std::int64_t queue, const PlacedItems& placed) {
+  if (!_isQueue(queue)) return;
+  std::vector<TodoItem>& items = store_.queues[static_cast<std::size_t>(queue)].items;
+  const bool shown = queue == selectedQueue_;
+  const std::int64_t previousTop = store_.top;
+  // From the first, so that each lands where it was.
+  for (const auto& [at, item] : placed) {
+    if (at < 0 || at > static_cast<std::int64_t>(items.size())) continue;
+    if (shown) items_.beginInsertRows(QModelIndex(), static_cast<int>(at), static_cast<int>(at));
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), item);
+    if (shown) items_.endInsertRows();
+  }
+  _writeQueues();
   _afterItemsWritten(previousTop);
 }
 

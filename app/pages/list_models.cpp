@@ -4,6 +4,17 @@
 
 namespace todo {
 
+namespace {
+
+// How many items of `queue` are still to do, and how many are done.
+std::array<int, 2> countsOf(const TodoQueue& queue) {
+  std::array<int, 2> counts{0, 0};
+  for (const TodoItem& item : queue.items) ++counts[item.done ? 1 : 0];
+  return counts;
+}
+
+}  // namespace
+
 ItemListModel::ItemListModel(MyHomePageState& state) : state_(state) {}
 
 int ItemListModel::rowCount(const QModelIndex& parent) const {
@@ -53,13 +64,32 @@ QVariant QueueListModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(queues[static_cast<std::size_t>(index.row())].name);
     case IsCurrentRole:
       return index.row() == state_.selectedQueue_;
+    case ToDoCountRole:
+      return countsOf(queues[static_cast<std::size_t>(index.row())])[0];
+    case DoneCountRole:
+      return countsOf(queues[static_cast<std::size_t>(index.row())])[1];
     default:
       return {};
   }
 }
 
 QHash<int, QByteArray> QueueListModel::roleNames() const {
-  return {{QueueNameRole, "queueName"}, {IsCurrentRole, "isCurrent"}};
+  return {{QueueNameRole, "queueName"},
+          {IsCurrentRole, "isCurrent"},
+          {ToDoCountRole, "toDoCount"},
+          {DoneCountRole, "doneCount"}};
+}
+
+void QueueListModel::_refreshCounts() {
+  const auto& queues = state_.store_.queues;
+  reported_.resize(queues.size());
+  for (std::size_t row = 0; row < queues.size(); ++row) {
+    const std::array<int, 2> counts = countsOf(queues[row]);
+    if (counts == reported_[row]) continue;
+    reported_[row] = counts;
+    const QModelIndex changed = index(static_cast<int>(row));
+    emit dataChanged(changed, changed, {ToDoCountRole, DoneCountRole});
+  }
 }
 
 }  // namespace todo

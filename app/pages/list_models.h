@@ -7,6 +7,9 @@
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
+#include <vector>
+
 namespace todo {
 
 class MyHomePageState;
@@ -37,7 +40,9 @@ class QueueListModel : public QAbstractListModel {
   QML_ANONYMOUS
 
  public:
-  enum Role { QueueNameRole = Qt::UserRole + 1, IsCurrentRole };
+  // ToDoCountRole: how many of the queue's items are not done;
+  // DoneCountRole: how many are.
+  enum Role { QueueNameRole = Qt::UserRole + 1, IsCurrentRole, ToDoCountRole, DoneCountRole };
 
   explicit QueueListModel(MyHomePageState& state);
 
@@ -47,7 +52,13 @@ class QueueListModel : public QAbstractListModel {
 
  private:
   friend class MyHomePageState;
+  // Tells the view of every row whose counts differ from those it was last
+  // told of: called after each write of the queues.
+  void _refreshCounts();
+
   MyHomePageState& state_;
+  // The counts as last reported, per row: [to do, done].
+  std::vector<std::array<int, 2>> reported_;
 };
 
 }  // namespace todo

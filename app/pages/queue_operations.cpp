@@ -28,7 +28,7 @@ void MyHomePageState::_appendQueue(const std::string& name) {
   queues_.beginInsertRows(QModelIndex(), row, row);
   store_.queues.push_back(TodoQueue{name, {}});
   queues_.endInsertRows();
-  store_.update();
+  _writeQueues();
   items_.beginResetModel();
   _makeCurrent(static_cast<std::int64_t>(store_.queues.size()) - 1);
   items_.endResetModel();
@@ -76,7 +76,7 @@ void MyHomePageState::_renameQueue(std::int64_t i, const std::string& name) {
   store_.queues[static_cast<std::size_t>(i)].name = name;
   const QModelIndex changed = queues_.index(static_cast<int>(i));
   emit queues_.dataChanged(changed, changed, {QueueListModel::QueueNameRole});
-  store_.update();
+  _writeQueues();
   if (i == selectedQueue_) emit currentQueueNameChanged();
 }
 
@@ -101,8 +101,7 @@ void MyHomePageState::deleteQueue(qint64 i) {
   const std::int64_t previous = selectedQueue_;
   _push(tr("Delete queue"), [this, i] { _deleteQueue(i); },
         [this, i, queue, previous] { _insertQueue(i, queue, previous); });
-  undoNotice_ = tr("Deleted \"%1\"").arg(QString::fromStdString(queue.name));
-  emit undoNoticeChanged();
+  _offerUndo(tr("Deleted \"%1\"").arg(QString::fromStdString(queue.name)));
 }
 
 void MyHomePageState::_deleteQueue(std::int64_t i) {
@@ -130,7 +129,7 @@ void MyHomePageState::_deleteQueue(std::int64_t i) {
   }
   if (shownQueueGoes) items_.endResetModel();
   const std::int64_t previousTop = store_.top;
-  store_.update();
+  _writeQueues();
   if (store_.top != previousTop) emit topChanged();
 }
 
@@ -143,7 +142,7 @@ void MyHomePageState::_insertQueue(std::int64_t i, const TodoQueue& queue, std::
   // The shown queue keeps its place in the list until it is set below.
   if (selectedQueue_ >= i) ++selectedQueue_;
   queues_.endInsertRows();
-  store_.update();
+  _writeQueues();
   _makeCurrent(current);
   items_.endResetModel();
 }
@@ -156,7 +155,7 @@ void MyHomePageState::_removeQueue(std::int64_t i, std::int64_t current) {
   // Nothing reads the selection until it is set below.
   selectedQueue_ = _isQueue(current) ? current : -1;
   queues_.endRemoveRows();
-  store_.update();
+  _writeQueues();
   _makeCurrent(selectedQueue_);
   items_.endResetModel();
 }
@@ -199,8 +198,24 @@ void MyHomePageState::_moveQueue(std::int64_t from, std::int64_t to) {
   _makeCurrent(to);
   if (otherQueueShown) items_.endResetModel();
   const std::int64_t previousTop = store_.top;
-  store_.update();
+  _writeQueues();
   if (store_.top != previousTop) emit topChanged();
+}
+
+void MyHomePageState::clearDone(qint64 i) {
+  if (!_isQueue(i)) return;
+  const TodoQueue& queue = store_.queues[static_cast<std::size_t>(i)];
+  PlacedItems done;
+  for (std::size_t at = 0; at < queue.items.size(); ++at) {
+    if (queue.items[at].done) done.emplace_back(static_cast<std::int64_t>(at), queue.items[at]);
+  }
+  if (done.empty()) return;
+  const QString name = QString::fromStdString(queue.name);
+  _push(tr("Clear done"), [this, i, done] { _removeItems(i, done); },
+        [this, i, done] { _insertItems(i, done); });
+  _offerUndo(done.size() == 1
+                 ? tr("Cleared one done to-do from \"%1\"").arg(name)
+                 : tr("Cleared %1 done to-dos from \"%2\"").arg(QString::number(done.size()), name));
 }
 
 }  // namespace todo
