@@ -501,7 +501,7 @@ Page {
     // closes (a closing popup gives the focus to the window, not back to
     // the control that had it).
     function restoreFocus() {
-        if (homeState.dialog !== MyHomePageState.NoDialog)
+        if (homeState.dialog !== MyHomePageState.NoDialog || shortcutsDialog.visible)
             return
         if (drawer.opened)
             (queueList.visible ? queueList : addQueueButton).forceActiveFocus()
@@ -833,7 +833,7 @@ Page {
         Accessible.name: menuItem.text
         Accessible.onPressAction: menuItem.triggered()
         contentItem: Item {
-            implicitWidth: label.implicitWidth + (keys.text !== "" ? 32 + keys.implicitWidth : 0)
+            implicitWidth: label.implicitWidth + (keys.text !== "" ? 24 + keys.implicitWidth + keys.anchors.rightMargin : 0)
             implicitHeight: Math.max(label.implicitHeight, keys.implicitHeight)
             Text {
                 id: label
@@ -1026,15 +1026,27 @@ Page {
             objectName: "moreMenu"
             name: qsTr("More actions")
             property bool hasDone: false
+            // Find was chosen: the keys go to its field once the menu is
+            // gone, not back to the list.
+            property bool toFind: false
             onAboutToShow: hasDone = homeState.doneCount(homeState.selectedQueue) > 0
-            onClosed: page.restoreFocus()
+            onClosed: {
+                if (toFind)
+                    findBar.start()
+                else
+                    page.restoreFocus()
+                toFind = false
+            }
 
             PressableMenuItem {
                 objectName: "moreMenuFind"
                 text: qsTr("Find")
                 shortcut: "Ctrl+F"
                 enabled: homeState.selectedQueue !== -1
-                onTriggered: page.openFind()
+                onTriggered: {
+                    moreMenu.toFind = true
+                    page.openFind()
+                }
             }
             PressableMenuItem {
                 objectName: "moreMenuClearDone"

@@ -259,6 +259,7 @@ Item {
             mouseClick(findChild(page.moreMenu.contentItem, "moreMenuFind"))
             tryCompare(page.moreMenu, "visible", false)
             verify(page.findBar.visible)
+            verify(page.findBar.field.activeFocus, "the keys go to the field, not back to the list")
             page.findBar.field.text = "ÄPFEL"
             compare(page.itemList.count, 1)
             page.findBar.field.forceActiveFocus()
@@ -299,6 +300,7 @@ Item {
             compare(findChild(entry, "shortcutText").text, "F1")
             mouseClick(entry)
             tryCompare(page.shortcutsDialog, "opened", true)
+            verify(page.shortcutsDialog.list.activeFocus, "the keys stay in the window")
             mouseClick(page.shortcutsDialog.closeButton)
             tryCompare(page.shortcutsDialog, "visible", false)
             compare(stored(), [["Q", [["a", false]]]])
