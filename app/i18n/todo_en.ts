@@ -183,17 +183,17 @@
     </message>
     <message>
         <location filename="../pages/HomePage.qml" line="997"/>
-        <location filename="../pages/HomePage.qml" line="1041"/>
+        <location filename="../pages/HomePage.qml" line="1053"/>
         <source>Clear done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="1034"/>
+        <location filename="../pages/HomePage.qml" line="1043"/>
         <source>Find</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="1047"/>
+        <location filename="../pages/HomePage.qml" line="1059"/>
         <source>Keyboard shortcuts</source>
         <translation type="unfinished"></translation>
     </message>

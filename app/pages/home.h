@@ -1,8 +1,9 @@
 #pragma once
 
 // The home screen's state: owns the queue store, carries out every queue and
-// item operation and exposes the data to the screen through two list models.
-// The screen only draws the state and forwards gestures to it.
+// item operation and exposes the data to the screen through two list models
+// (and a filter over the items, for finding). The screen only draws the
+// state and forwards gestures to it.
 //
 // Every change the user makes is a command on an undo stack. A command's
 // redo runs the same operation as the gesture (so it stores the same
@@ -83,7 +84,7 @@ class MyHomePageState : public QObject {
   QString dialogDetail() const { return dialog_.detail(); }
   QAbstractListModel* items() { return &items_; }
   QAbstractListModel* queues() { return &queues_; }
-  // The items rows whose text contains the query being looked for.
+  // The item rows whose text contains what the user looks for.
   ItemFilterModel* foundItems() { return &found_; }
   // A message shown once over the screen; empty when none.
   QString notice() const { return notice_; }
