@@ -20,116 +20,181 @@
     </message>
 </context>
 <context>
+    <name>FindBar</name>
+    <message>
+        <location filename="../pages/utilities/FindBar.qml" line="50"/>
+        <source>Find in this queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/utilities/FindBar.qml" line="62"/>
+        <source>Find to-dos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/utilities/FindBar.qml" line="84"/>
+        <source>Close find</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HomePage</name>
     <message>
-        <location filename="../pages/HomePage.qml" line="60"/>
-        <location filename="../pages/HomePage.qml" line="222"/>
-        <location filename="../pages/HomePage.qml" line="244"/>
-        <location filename="../pages/HomePage.qml" line="280"/>
+        <location filename="../pages/HomePage.qml" line="75"/>
+        <location filename="../pages/HomePage.qml" line="306"/>
+        <location filename="../pages/HomePage.qml" line="328"/>
+        <location filename="../pages/HomePage.qml" line="364"/>
         <source>Queues</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="82"/>
+        <location filename="../pages/HomePage.qml" line="96"/>
+        <location filename="../pages/HomePage.qml" line="1027"/>
+        <source>More actions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomePage.qml" line="118"/>
         <source>Todo</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="109"/>
+        <location filename="../pages/HomePage.qml" line="145"/>
         <source>Add a new queue.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="127"/>
+        <location filename="../pages/HomePage.qml" line="185"/>
         <source>To-dos</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="190"/>
+        <location filename="../pages/HomePage.qml" line="256"/>
+        <source>No to-do here contains “%1”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomePage.qml" line="257"/>
+        <source>Nothing to do — add a to-do with +</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomePage.qml" line="274"/>
         <source>Add to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="266"/>
+        <location filename="../pages/HomePage.qml" line="350"/>
         <source>Add a new queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="328"/>
+        <location filename="../pages/HomePage.qml" line="413"/>
         <source>Add</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="329"/>
+        <location filename="../pages/HomePage.qml" line="414"/>
         <source>Add queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="477"/>
+        <location filename="../pages/HomePage.qml" line="569"/>
         <source>Not saved: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="491"/>
+        <location filename="../pages/HomePage.qml" line="583"/>
         <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="492"/>
+        <location filename="../pages/HomePage.qml" line="584"/>
         <source>Retry saving</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="668"/>
+        <location filename="../pages/HomePage.qml" line="760"/>
         <source>Undo</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="738"/>
+        <location filename="../pages/HomePage.qml" line="870"/>
+        <source>Move to queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomePage.qml" line="878"/>
+        <source>No other queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomePage.qml" line="890"/>
+        <source>Queue without a name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomePage.qml" line="909"/>
         <source>To-do actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="746"/>
+        <location filename="../pages/HomePage.qml" line="923"/>
         <source>Edit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="751"/>
+        <location filename="../pages/HomePage.qml" line="929"/>
         <source>Mark not done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="751"/>
+        <location filename="../pages/HomePage.qml" line="929"/>
         <source>Mark done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="756"/>
-        <location filename="../pages/HomePage.qml" line="792"/>
+        <location filename="../pages/HomePage.qml" line="935"/>
+        <location filename="../pages/HomePage.qml" line="983"/>
         <source>Move up</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="762"/>
-        <location filename="../pages/HomePage.qml" line="798"/>
+        <location filename="../pages/HomePage.qml" line="942"/>
+        <location filename="../pages/HomePage.qml" line="990"/>
         <source>Move down</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="768"/>
-        <location filename="../pages/HomePage.qml" line="804"/>
+        <location filename="../pages/HomePage.qml" line="953"/>
+        <location filename="../pages/HomePage.qml" line="1003"/>
         <source>Delete</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="781"/>
+        <location filename="../pages/HomePage.qml" line="967"/>
         <source>Queue actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="787"/>
+        <location filename="../pages/HomePage.qml" line="977"/>
         <source>Rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomePage.qml" line="997"/>
+        <location filename="../pages/HomePage.qml" line="1053"/>
+        <source>Clear done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomePage.qml" line="1043"/>
+        <source>Find</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomePage.qml" line="1059"/>
+        <source>Keyboard shortcuts</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -149,8 +214,254 @@
 <context>
     <name>Queue</name>
     <message>
-        <location filename="../pages/utilities/Queue.qml" line="23"/>
-        <source>%1, current queue</source>
+        <location filename="../pages/utilities/Queue.qml" line="27"/>
+        <source>%2, current queue, %1 to do</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/utilities/Queue.qml" line="28"/>
+        <source>%2, %1 to do</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutGuide</name>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="15"/>
+        <source>Add an item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="15"/>
+        <source>Ctrl+N</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="16"/>
+        <source>Edit an item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="16"/>
+        <source>Enter or F2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="17"/>
+        <source>Check off an item, or undo that</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="18"/>
+        <source>Space</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="19"/>
+        <source>Delete an item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="19"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="20"/>
+        <source>Move an item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="21"/>
+        <source>Alt+Up, Alt+Down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="22"/>
+        <source>Move an item to another queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="23"/>
+        <source>Ctrl+M, then choose the queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="24"/>
+        <source>Find an item in the queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="25"/>
+        <source>Ctrl+F, then type; Enter goes to the found item, Escape closes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="26"/>
+        <source>Clear the done items of a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="27"/>
+        <source>F10, then Clear done; in the drawer: the menu key, then Clear done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="28"/>
+        <source>Go to another item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="29"/>
+        <source>Up, Down, Home, End, Page Up, Page Down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="30"/>
+        <source>Open the queues</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="31"/>
+        <source>Tab to the menu button, then Space</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="32"/>
+        <source>Choose a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="33"/>
+        <source>Ctrl+PageUp, Ctrl+PageDown (previous, next); Up, Down and Space or Enter in the drawer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="35"/>
+        <source>Add a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="35"/>
+        <source>Ctrl+Shift+N</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="36"/>
+        <source>Rename a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="36"/>
+        <source>F2 in the drawer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="37"/>
+        <source>Delete a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="38"/>
+        <source>Delete in the drawer, then confirm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="39"/>
+        <source>Move a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="40"/>
+        <source>Alt+Up, Alt+Down in the drawer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="41"/>
+        <source>Undo, redo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="42"/>
+        <source>Ctrl+Z; Ctrl+Shift+Z (also Ctrl+Y on Windows)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="43"/>
+        <source>Open a row&apos;s menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="44"/>
+        <source>the menu key or Shift+F10</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="45"/>
+        <source>Open the menu of more actions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="45"/>
+        <source>F10</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="46"/>
+        <source>See the keyboard shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="46"/>
+        <source>F1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="47"/>
+        <source>Close the drawer or a dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="48"/>
+        <source>Escape</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="49"/>
+        <source>Save a dialog&apos;s text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="49"/>
+        <source>Enter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="50"/>
+        <source>Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="50"/>
+        <source>Ctrl+Q</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsDialog</name>
+    <message>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="15"/>
+        <source>Keyboard shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="75"/>
+        <source>%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="115"/>
+        <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -276,118 +587,143 @@
 <context>
     <name>todo::MyHomePageState</name>
     <message>
-        <location filename="../pages/home.cpp" line="307"/>
-        <location filename="../pages/home.cpp" line="355"/>
+        <location filename="../pages/queue_operations.cpp" line="13"/>
+        <location filename="../pages/queue_operations.cpp" line="61"/>
         <source>Queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="307"/>
+        <location filename="../pages/queue_operations.cpp" line="13"/>
         <source>New queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="316"/>
+        <location filename="../pages/queue_operations.cpp" line="22"/>
         <source>Add queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="340"/>
+        <location filename="../pages/queue_operations.cpp" line="46"/>
         <source>Choose queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="355"/>
-        <location filename="../pages/home.cpp" line="364"/>
+        <location filename="../pages/queue_operations.cpp" line="61"/>
+        <location filename="../pages/queue_operations.cpp" line="70"/>
         <source>Rename queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="380"/>
+        <location filename="../pages/queue_operations.cpp" line="86"/>
         <source>This queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="380"/>
+        <location filename="../pages/queue_operations.cpp" line="86"/>
         <source>&quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="383"/>
+        <location filename="../pages/queue_operations.cpp" line="89"/>
         <source>%1 has no to-dos.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="385"/>
+        <location filename="../pages/queue_operations.cpp" line="91"/>
         <source>%1 and its one to-do will be deleted.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="387"/>
+        <location filename="../pages/queue_operations.cpp" line="93"/>
         <source>%1 and its %2 to-dos will be deleted.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="389"/>
-        <location filename="../pages/home.cpp" line="396"/>
+        <location filename="../pages/queue_operations.cpp" line="95"/>
+        <location filename="../pages/queue_operations.cpp" line="102"/>
         <source>Delete queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="398"/>
-        <location filename="../pages/home.cpp" line="568"/>
+        <location filename="../pages/queue_operations.cpp" line="104"/>
+        <location filename="../pages/item_operations.cpp" line="78"/>
         <source>Deleted &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="467"/>
+        <location filename="../pages/queue_operations.cpp" line="172"/>
         <source>Move queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="505"/>
+        <location filename="../pages/queue_operations.cpp" line="214"/>
+        <source>Clear done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/queue_operations.cpp" line="217"/>
+        <source>Cleared one done to-do from &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/queue_operations.cpp" line="218"/>
+        <source>Cleared %1 done to-dos from &quot;%2&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_operations.cpp" line="15"/>
         <source>Todo</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="505"/>
+        <location filename="../pages/item_operations.cpp" line="15"/>
         <source>New to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="518"/>
+        <location filename="../pages/item_operations.cpp" line="28"/>
         <source>Add to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="537"/>
+        <location filename="../pages/item_operations.cpp" line="47"/>
         <source>Sorvi</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="537"/>
-        <location filename="../pages/home.cpp" line="549"/>
+        <location filename="../pages/item_operations.cpp" line="47"/>
+        <location filename="../pages/item_operations.cpp" line="59"/>
         <source>Edit to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="566"/>
+        <location filename="../pages/item_operations.cpp" line="76"/>
         <source>Delete to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="597"/>
+        <location filename="../pages/item_operations.cpp" line="106"/>
         <source>Mark not done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="597"/>
+        <location filename="../pages/item_operations.cpp" line="106"/>
         <source>Mark done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/home.cpp" line="622"/>
+        <location filename="../pages/item_operations.cpp" line="131"/>
         <source>Move to-do</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_operations.cpp" line="161"/>
+        <source>Move to-do to queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_operations.cpp" line="163"/>
+        <source>Moved &quot;%1&quot; to &quot;%2&quot;</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

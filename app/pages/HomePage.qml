@@ -21,11 +21,26 @@ Page {
     readonly property alias confirmationBox: confirmationBox
     readonly property alias addButton: addButton
     readonly property alias menuButton: menuButton
-    // The context menus, made the first time one is opened (null until then).
+    readonly property alias moreButton: moreButton
+    readonly property alias findBar: findBar
+    readonly property alias emptyHint: emptyHint
+    readonly property alias shortcutsDialog: shortcutsDialog
+    // The menus, made the first time one is opened (null until then): the
+    // rows' context menus, the list of queues to move a to-do to, and the
+    // top bar's menu of more actions.
     readonly property Menu itemMenu: _itemMenu
     readonly property Menu queueMenu: _queueMenu
+    readonly property Menu moveMenu: _moveMenu
+    readonly property Menu moreMenu: _moreMenu
     property Menu _itemMenu: null
     property Menu _queueMenu: null
+    property Menu _moveMenu: null
+    property Menu _moreMenu: null
+    // Whether the find bar is open, and whether it filters the rows (its
+    // field is not empty): the item list then shows a selection of the
+    // items, so that its row numbers are not the items' positions.
+    property bool finding: false
+    readonly property bool filtering: finding && homeState.foundItems.filtering
     readonly property alias undoBar: undoBar
     readonly property alias unsavedBar: unsavedBar
     readonly property alias unsavedQuitDialog: unsavedQuitDialog
@@ -71,6 +86,27 @@ Page {
             onClicked: drawer.open()
         }
 
+        ToolButton {
+            id: moreButton
+            objectName: "moreButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 48
+            height: 48
+            Accessible.name: qsTr("More actions")
+            FocusFrame { shown: moreButton.activeFocus; markColor: "white"; anchors.margins: 2 }
+            contentItem: Item {
+                ShapeIcon {
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                    kind: "more"
+                    color: "white"
+                }
+            }
+            onClicked: page.openMoreMenu()
+        }
+
         Row {
             anchors.centerIn: parent
             spacing: 8
@@ -112,6 +148,25 @@ Page {
         font.pixelSize: 20
     }
 
+    FindBar {
+        id: findBar
+        objectName: "findBar"
+        visible: page.finding && homeState.selectedQueue !== -1
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: unsavedBar.visible ? unsavedBar.bottom : parent.top
+        height: visible ? implicitHeight : 0
+        onTextChanged: homeState.foundItems.query = text
+        onDismissed: page.closeFind(true)
+        onAccepted: page.goToFound(itemList.currentIndex >= 0 ? itemList.currentIndex : 0)
+        onToList: {
+            if (itemList.count === 0)
+                return
+            itemList.keyboardUsed = true
+            itemList.forceActiveFocus()
+        }
+    }
+
     ReorderableList {
         id: itemList
         objectName: "itemList"
@@ -119,8 +174,11 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.top: unsavedBar.visible ? unsavedBar.bottom : parent.top
-        model: homeState.items
+        anchors.top: findBar.visible ? findBar.bottom : (unsavedBar.visible ? unsavedBar.bottom : parent.top)
+        // While Find filters, the rows are the found items, and they stay
+        // in their order: moving them waits until Find is closed.
+        model: page.filtering ? homeState.foundItems : homeState.items
+        reorderable: !page.filtering
         countsFooter: true
         topMargin: 8
         focus: true
@@ -128,11 +186,17 @@ Page {
         // The round add button floats over the bottom of the list.
         bottomClearance: 80
         onMoved: (from, to) => homeState.updateItemOrder(from, to)
-        onSpacePressed: (i) => homeState.checkBoxChanged(i)
-        onEnterPressed: (i) => homeState.edit(i, homeState.itemText(i))
-        onRenamePressed: (i) => homeState.edit(i, homeState.itemText(i))
-        onDeletePressed: (i) => homeState.deleteItem(i)
+        onSpacePressed: (i) => homeState.checkBoxChanged(page.itemIndex(i))
+        onEnterPressed: (i) => page.filtering ? page.goToFound(i) : page.editItem(i)
+        onRenamePressed: (i) => page.editItem(i)
+        onDeletePressed: (i) => homeState.deleteItem(page.itemIndex(i))
         onMenuRequested: (i) => page.openItemMenu(i, itemAtIndex(i), null)
+        Keys.onEscapePressed: (event) => {
+            if (page.finding)
+                page.closeFind(true)
+            else
+                event.accepted = false
+        }
         onContextClicked: (i, row, position) => page.openItemMenu(i, row, position)
 
         delegate: ToDoItem {
@@ -153,12 +217,12 @@ Page {
 
             onCheck: {
                 itemList.makeCurrent(index)
-                homeState.checkBoxChanged(index)
+                homeState.checkBoxChanged(page.itemIndex(index))
             }
-            onEdit: homeState.edit(index, homeState.itemText(index))
-            onRemove: homeState.deleteItem(index)
+            onEdit: page.editItem(index)
+            onRemove: homeState.deleteItem(page.itemIndex(index))
             onClicked: itemList.makeCurrent(index)
-            onDoubleClicked: homeState.edit(index, homeState.itemText(index))
+            onDoubleClicked: page.editItem(index)
             dragHandler.list: itemList
             dragHandler.row: itemRow
             dragHandler.index: rowIndex
@@ -176,6 +240,26 @@ Page {
             z: 0
             transform: Translate { y: itemList.shiftOf(itemList.count) }
         }
+    }
+
+    // An empty queue, or nothing found: said in the list's space, above the
+    // add button.
+    Text {
+        id: emptyHint
+        objectName: "emptyHint"
+        visible: homeState.selectedQueue !== -1 && itemList.count === 0
+        x: 24
+        width: parent.width - 48
+        y: itemList.y + Math.max(16, (itemList.height - 80 - height) / 2)
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: page.filtering ? qsTr("No to-do here contains \u201C%1\u201D.").arg(homeState.foundItems.query)
+                             : qsTr("Nothing to do \u2014 add a to-do with +")
+        color: "#616161"
+        font.family: "BookAntiqua"
+        font.pixelSize: 18
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     RoundButton {
@@ -290,6 +374,7 @@ Page {
                         id: queueRow
                         queueName: model.queueName
                         isCurrent: model.isCurrent
+                        toDoCount: model.toDoCount
                         readonly property int rowIndex: index
                         readonly property string rowKey: String(index)
                         isCurrentRow: ListView.isCurrentItem
@@ -382,6 +467,12 @@ Page {
         onClosed: page.restoreFocus()
     }
 
+    ShortcutsDialog {
+        id: shortcutsDialog
+        objectName: "shortcutsDialog"
+        onClosed: page.restoreFocus()
+    }
+
     // At start the keys go to the item list, with the next to-do (or the
     // first row) current; so after choosing another queue. A row that
     // appears (added, or back by an undo) becomes current, and with it
@@ -396,7 +487,8 @@ Page {
         return homeState.top >= 0 && homeState.top < itemList.count ? homeState.top : 0
     }
     Connections {
-        target: homeState.items
+        // The rows the list shows: the found ones while Find filters.
+        target: itemList.model
         function onRowsInserted(parent, first, last) {
             Qt.callLater(function() { itemList.currentIndex = first })
         }
@@ -409,7 +501,7 @@ Page {
     // closes (a closing popup gives the focus to the window, not back to
     // the control that had it).
     function restoreFocus() {
-        if (homeState.dialog !== MyHomePageState.NoDialog)
+        if (homeState.dialog !== MyHomePageState.NoDialog || shortcutsDialog.visible)
             return
         if (drawer.opened)
             (queueList.visible ? queueList : addQueueButton).forceActiveFocus()
@@ -710,6 +802,18 @@ Page {
         id: contextMenu
         property string name
         exit: Transition {}
+        // As wide as its widest entry with its keys, and at least the
+        // style's width.
+        implicitWidth: Math.max(200, _widestEntry() + leftPadding + rightPadding)
+        function _widestEntry() {
+            var widest = 0
+            for (var i = 0; i < count; ++i) {
+                var entry = itemAt(i)
+                if (entry)
+                    widest = Math.max(widest, entry.implicitWidth)
+            }
+            return widest
+        }
         Component.onCompleted: contentItem.parent.title = Qt.binding(function() { return contextMenu.name })
         contentItem: ListView {
             implicitHeight: contentHeight
@@ -721,11 +825,78 @@ Page {
         }
     }
 
-    // A menu entry that assistive technology can press, like a click.
+    // A menu entry that assistive technology can press, like a click, with
+    // its keys (`shortcut`, in portable form: "Ctrl+M") shown at its end.
     component PressableMenuItem: MenuItem {
         id: menuItem
+        property string shortcut
         Accessible.name: menuItem.text
         Accessible.onPressAction: menuItem.triggered()
+        contentItem: Item {
+            implicitWidth: label.implicitWidth + (keys.text !== "" ? 24 + keys.implicitWidth + keys.anchors.rightMargin : 0)
+            implicitHeight: Math.max(label.implicitHeight, keys.implicitHeight)
+            Text {
+                id: label
+                anchors.left: parent.left
+                anchors.right: keys.text !== "" ? keys.left : parent.right
+                anchors.rightMargin: keys.text !== "" ? 24 : 0
+                anchors.verticalCenter: parent.verticalCenter
+                text: menuItem.text
+                font: menuItem.font
+                elide: Text.ElideRight
+                color: menuItem.enabled ? menuItem.Material.foreground : menuItem.Material.hintTextColor
+            }
+            Text {
+                id: keys
+                objectName: "shortcutText"
+                anchors.right: parent.right
+                // Clear of a submenu's arrow.
+                anchors.rightMargin: menuItem.subMenu ? 20 : 0
+                anchors.verticalCenter: parent.verticalCenter
+                text: menuItem.shortcut !== "" ? ShortcutGuide.keyText(menuItem.shortcut) : ""
+                font.family: menuItem.font.family
+                font.pixelSize: menuItem.font.pixelSize - 1
+                color: menuItem.Material.hintTextColor
+            }
+        }
+    }
+
+    // The other queues, to move the to-do of item-list row `row` to: a
+    // submenu of the item menu, and a menu of its own (Ctrl+M). Its entries
+    // are made each time it opens, in the order of the queues.
+    component QueueChoiceMenu: ContextMenu {
+        id: choiceMenu
+        property int row: -1
+        name: qsTr("Move to queue")
+        title: name
+        onAboutToShow: {
+            choices.active = false
+            choices.active = true
+        }
+        PressableMenuItem {
+            objectName: "noOtherQueue"
+            text: qsTr("No other queue")
+            enabled: false
+            visible: queueList.count <= 1
+            height: visible ? implicitHeight : 0
+        }
+        Instantiator {
+            id: choices
+            active: false
+            model: homeState.queues
+            delegate: PressableMenuItem {
+                objectName: "moveTo" + index
+                readonly property bool shown: !model.isCurrent
+                text: model.queueName !== "" ? model.queueName : qsTr("Queue without a name")
+                onTriggered: homeState.moveToQueue(page.itemIndex(choiceMenu.row), index)
+            }
+            // The current queue is no choice; the others come in order.
+            onObjectAdded: (index, object) => {
+                if (object.shown)
+                    choiceMenu.addItem(object)
+            }
+            onObjectRemoved: (index, object) => choiceMenu.removeItem(object)
+        }
     }
 
     // The context menu of an item row: right click, the context-menu key.
@@ -741,32 +912,47 @@ Page {
                                             ? itemList.itemAtIndex(row).isDone : false
             onClosed: page.restoreFocus()
 
+            // The entry of the submenu, made by the menu itself.
+            delegate: PressableMenuItem {
+                objectName: subMenu ? "itemMenuMoveTo" : ""
+                shortcut: subMenu ? "Ctrl+M" : ""
+            }
+
             PressableMenuItem {
                 objectName: "itemMenuEdit"
                 text: qsTr("Edit")
-                onTriggered: homeState.edit(itemMenu.row, homeState.itemText(itemMenu.row))
+                shortcut: "F2"
+                onTriggered: page.editItem(itemMenu.row)
             }
             PressableMenuItem {
                 objectName: "itemMenuCheck"
                 text: itemMenu.rowDone ? qsTr("Mark not done") : qsTr("Mark done")
-                onTriggered: homeState.checkBoxChanged(itemMenu.row)
+                shortcut: "Space"
+                onTriggered: homeState.checkBoxChanged(page.itemIndex(itemMenu.row))
             }
             PressableMenuItem {
                 objectName: "itemMenuUp"
                 text: qsTr("Move up")
-                enabled: itemMenu.row > 0
+                shortcut: "Alt+Up"
+                enabled: itemList.reorderable && itemMenu.row > 0
                 onTriggered: page.moveRow(itemList, itemMenu.row, -1)
             }
             PressableMenuItem {
                 objectName: "itemMenuDown"
                 text: qsTr("Move down")
-                enabled: itemMenu.row < itemList.count - 1
+                shortcut: "Alt+Down"
+                enabled: itemList.reorderable && itemMenu.row < itemList.count - 1
                 onTriggered: page.moveRow(itemList, itemMenu.row, 1)
+            }
+            QueueChoiceMenu {
+                objectName: "moveToQueueMenu"
+                row: itemMenu.row
             }
             PressableMenuItem {
                 objectName: "itemMenuDelete"
                 text: qsTr("Delete")
-                onTriggered: homeState.deleteItem(itemMenu.row)
+                shortcut: "Delete"
+                onTriggered: homeState.deleteItem(page.itemIndex(itemMenu.row))
             }
         }
     }
@@ -782,27 +968,97 @@ Page {
             property int row: -1
             onClosed: page.restoreFocus()
 
+            // Whether the row's queue has done to-dos to clear, as it opens.
+            property bool hasDone: false
+            onAboutToShow: hasDone = homeState.doneCount(row) > 0
+
             PressableMenuItem {
                 objectName: "queueMenuRename"
                 text: qsTr("Rename")
+                shortcut: "F2"
                 onTriggered: homeState.editQueue(queueMenu.row, homeState.queueName(queueMenu.row))
             }
             PressableMenuItem {
                 objectName: "queueMenuUp"
                 text: qsTr("Move up")
+                shortcut: "Alt+Up"
                 enabled: queueMenu.row > 0
                 onTriggered: page.moveRow(queueList, queueMenu.row, -1)
             }
             PressableMenuItem {
                 objectName: "queueMenuDown"
                 text: qsTr("Move down")
+                shortcut: "Alt+Down"
                 enabled: queueMenu.row < queueList.count - 1
                 onTriggered: page.moveRow(queueList, queueMenu.row, 1)
             }
             PressableMenuItem {
+                objectName: "queueMenuClearDone"
+                text: qsTr("Clear done")
+                enabled: queueMenu.hasDone
+                onTriggered: homeState.clearDone(queueMenu.row)
+            }
+            PressableMenuItem {
                 objectName: "queueMenuDelete"
                 text: qsTr("Delete")
+                shortcut: "Delete"
                 onTriggered: homeState.deleteQueueConfirm(queueMenu.row)
+            }
+        }
+    }
+
+    // The list of queues to move the current to-do to (Ctrl+M).
+    Component {
+        id: moveMenuComponent
+
+        QueueChoiceMenu {
+            objectName: "moveMenu"
+            onClosed: page.restoreFocus()
+        }
+    }
+
+    // The top bar's menu: what acts on the whole current queue, and help.
+    Component {
+        id: moreMenuComponent
+
+        ContextMenu {
+            id: moreMenu
+            objectName: "moreMenu"
+            name: qsTr("More actions")
+            property bool hasDone: false
+            // Find was chosen: the keys go to its field once the menu is
+            // gone, not back to the list.
+            property bool toFind: false
+            onAboutToShow: hasDone = homeState.doneCount(homeState.selectedQueue) > 0
+            onClosed: {
+                if (toFind)
+                    findBar.start()
+                else
+                    page.restoreFocus()
+                toFind = false
+            }
+
+            PressableMenuItem {
+                objectName: "moreMenuFind"
+                text: qsTr("Find")
+                shortcut: "Ctrl+F"
+                enabled: homeState.selectedQueue !== -1
+                onTriggered: {
+                    moreMenu.toFind = true
+                    page.openFind()
+                }
+            }
+            PressableMenuItem {
+                objectName: "moreMenuClearDone"
+                text: qsTr("Clear done")
+                enabled: moreMenu.hasDone
+                onTriggered: homeState.clearDone(homeState.selectedQueue)
+            }
+            PressableMenuItem {
+                objectName: "moreMenuShortcuts"
+                text: qsTr("Keyboard shortcuts")
+                shortcut: "F1"
+                onTriggered: page.openShortcuts()
             }
         }
     }
@@ -828,6 +1084,77 @@ Page {
             _queueMenu = queueMenuComponent.createObject(page)
         _openMenu(_queueMenu, queueList, index, row, position)
     }
+    // The queues to move the to-do of item-list row `index` to, at its row.
+    function openMoveMenu(index) {
+        if (index < 0 || index >= itemList.count)
+            return
+        if (_moveMenu === null)
+            _moveMenu = moveMenuComponent.createObject(page)
+        itemList.positionViewAtIndex(index, ListView.Contain)
+        itemList.forceLayout()
+        _openMenu(_moveMenu, itemList, index, itemList.itemAtIndex(index), null)
+    }
+    // The top bar's menu, under its button, at the window's right edge.
+    function openMoreMenu() {
+        if (_moreMenu === null)
+            _moreMenu = moreMenuComponent.createObject(page)
+        _moreMenu.popup(moreButton, moreButton.width - _moreMenu.width, moreButton.height)
+    }
+
+    function openShortcuts() {
+        shortcutsDialog.open()
+    }
+
+    // ---------------------------------------------------------------- find
+
+    // The item that item-list row `row` shows.
+    function itemIndex(row) {
+        return filtering ? homeState.foundItems.sourceRow(row) : row
+    }
+
+    function editItem(row) {
+        var item = itemIndex(row)
+        homeState.edit(item, homeState.itemText(item))
+    }
+
+    // The item that was current when Find opened, to go back to.
+    property int _itemBeforeFind: -1
+
+    function openFind() {
+        if (homeState.selectedQueue === -1)
+            return
+        if (!finding) {
+            _itemBeforeFind = itemList.currentIndex
+            finding = true
+        }
+        findBar.start()
+    }
+
+    // Clears and closes Find; with `back`, the item that was current before
+    // is current again.
+    function closeFind(back) {
+        if (!finding)
+            return
+        // The list shows all items again before the filter lets them in,
+        // so that it does not take their return for rows being added.
+        finding = false
+        findBar.clear()
+        if (back && _itemBeforeFind >= 0)
+            itemList.currentIndex = Math.min(_itemBeforeFind, itemList.count - 1)
+        itemList.forceActiveFocus()
+    }
+
+    // Closes Find and makes the item shown at row `row` current in the
+    // whole list, in sight.
+    function goToFound(row) {
+        var item = itemIndex(row)
+        closeFind(false)
+        if (item < 0)
+            return
+        itemList.keyboardUsed = true
+        itemList.currentIndex = item
+        itemList.positionViewAtIndex(item, ListView.Contain)
+    }
 
     // Moves row `index` of a list one place up (-1) or down (1), as a drop
     // just above the row it passes would; the current row follows it.
@@ -845,6 +1172,9 @@ Page {
                                               && !unsavedQuitDialog.visible
                                               && !(_itemMenu && _itemMenu.visible)
                                               && !(_queueMenu && _queueMenu.visible)
+                                              && !(_moveMenu && _moveMenu.visible)
+                                              && !(_moreMenu && _moreMenu.visible)
+                                              && !shortcutsDialog.visible
 
     Shortcut {
         objectName: "newItemShortcut"
@@ -883,6 +1213,30 @@ Page {
         context: Qt.ApplicationShortcut
         enabled: page._shortcutsEnabled
         onActivated: homeState.redo()
+    }
+    Shortcut {
+        sequences: ["Ctrl+F"]
+        context: Qt.ApplicationShortcut
+        enabled: page._shortcutsEnabled && homeState.selectedQueue !== -1 && !drawer.opened
+        onActivated: page.openFind()
+    }
+    Shortcut {
+        sequences: ["Ctrl+M"]
+        context: Qt.ApplicationShortcut
+        enabled: page._shortcutsEnabled && itemList.count > 0 && !drawer.opened
+        onActivated: page.openMoveMenu(Math.max(0, itemList.currentIndex))
+    }
+    Shortcut {
+        sequences: ["F1"]
+        context: Qt.ApplicationShortcut
+        enabled: page._shortcutsEnabled
+        onActivated: page.openShortcuts()
+    }
+    Shortcut {
+        sequences: ["F10"]
+        context: Qt.ApplicationShortcut
+        enabled: page._shortcutsEnabled
+        onActivated: page.openMoreMenu()
     }
     Shortcut {
         // Ctrl+Q is each platform's quit key (Command+Q on macOS); the

@@ -1,8 +1,9 @@
 #pragma once
 
 // The home screen's state: owns the queue store, carries out every queue and
-// item operation and exposes the data to the screen through two list models.
-// The screen only draws the state and forwards gestures to it.
+// item operation and exposes the data to the screen through two list models
+// (and a filter over the items, for finding). The screen only draws the
+// state and forwards gestures to it.
 //
 // Every change the user makes is a command on an undo stack. A command's
 // redo runs the same operation as the gesture (so it stores the same
@@ -20,8 +21,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "data/data_base.h"
+#include "pages/dialog_state.h"
+#include "pages/item_filter.h"
+#include "pages/list_models.h"
 #include "pages/save_status.h"
 
 namespace tesk {
@@ -29,47 +35,6 @@ class BoxBase;
 }
 
 namespace todo {
-
-class MyHomePageState;
-
-// The items of the current queue, one row per item (the blank row after
-// them belongs to the view).
-class ItemListModel : public QAbstractListModel {
-  Q_OBJECT
-  QML_ANONYMOUS
-
- public:
-  enum Role { ItemTextRole = Qt::UserRole + 1, IsDoneRole, IsTopRole };
-
-  explicit ItemListModel(MyHomePageState& state);
-
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QHash<int, QByteArray> roleNames() const override;
-
- private:
-  friend class MyHomePageState;
-  MyHomePageState& state_;
-};
-
-// The queues, one row per queue.
-class QueueListModel : public QAbstractListModel {
-  Q_OBJECT
-  QML_ANONYMOUS
-
- public:
-  enum Role { QueueNameRole = Qt::UserRole + 1, IsCurrentRole };
-
-  explicit QueueListModel(MyHomePageState& state);
-
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QHash<int, QByteArray> roleNames() const override;
-
- private:
-  friend class MyHomePageState;
-  MyHomePageState& state_;
-};
 
 class MyHomePageState : public QObject {
   Q_OBJECT
@@ -83,6 +48,7 @@ class MyHomePageState : public QObject {
   Q_PROPERTY(QString dialogDetail READ dialogDetail NOTIFY dialogChanged)
   Q_PROPERTY(QAbstractListModel* items READ items CONSTANT)
   Q_PROPERTY(QAbstractListModel* queues READ queues CONSTANT)
+  Q_PROPERTY(ItemFilterModel* foundItems READ foundItems CONSTANT)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
   Q_PROPERTY(SaveStatus* saveStatus READ saveStatus CONSTANT)
   Q_PROPERTY(QString undoNotice READ undoNotice NOTIFY undoNoticeChanged)
@@ -92,7 +58,12 @@ class MyHomePageState : public QObject {
 
  public:
   // The dialog open over the screen.
-  enum Dialog { NoDialog, DialogBoxDialog, EditBoxDialog, ConfirmationBoxDialog };
+  enum Dialog {
+    NoDialog = DialogState::None,
+    DialogBoxDialog = DialogState::TextInput,
+    EditBoxDialog = DialogState::TextEdit,
+    ConfirmationBoxDialog = DialogState::Confirmation
+  };
   Q_ENUM(Dialog)
 
   // Takes the open box "phoneBox" of the registry.
@@ -104,15 +75,17 @@ class MyHomePageState : public QObject {
   qint64 top() const { return store_.top; }
   QString inputText() const { return inputText_; }
   void setInputText(const QString& text);
-  Dialog dialog() const { return dialog_; }
-  QString dialogHint() const { return dialogHint_; }
+  Dialog dialog() const { return static_cast<Dialog>(dialog_.kind()); }
+  QString dialogHint() const { return dialog_.hint(); }
   // What the open dialog does, as assistive technology names it ("New
   // to-do", "Rename queue", ...); the hint stays the field's.
-  QString dialogTitle() const { return dialogTitle_; }
+  QString dialogTitle() const { return dialog_.title(); }
   // For the confirmation: what goes, on a line below its question.
-  QString dialogDetail() const { return dialogDetail_; }
+  QString dialogDetail() const { return dialog_.detail(); }
   QAbstractListModel* items() { return &items_; }
   QAbstractListModel* queues() { return &queues_; }
+  // The item rows whose text contains what the user looks for.
+  ItemFilterModel* foundItems() { return &found_; }
   // A message shown once over the screen; empty when none.
   QString notice() const { return notice_; }
   // Whether the last changes are stored, and a way to store them again.
@@ -136,6 +109,9 @@ class MyHomePageState : public QObject {
   Q_INVOKABLE void deleteQueueConfirm(qint64 i);
   Q_INVOKABLE void deleteQueue(qint64 i);
   Q_INVOKABLE void updateQueueOrder(qint64 from, qint64 to);
+  // Removes every done item of queue i in one step; nothing when none is
+  // done.
+  Q_INVOKABLE void clearDone(qint64 i);
 
   // Item operations. Deleting an item is deleteItem, `delete` being taken.
   Q_INVOKABLE void enqueue();
@@ -145,6 +121,9 @@ class MyHomePageState : public QObject {
   Q_INVOKABLE void deleteItem(qint64 i);
   Q_INVOKABLE void checkBoxChanged(qint64 i);
   Q_INVOKABLE void updateItemOrder(qint64 from, qint64 to);
+  // Moves item i to the end of queue `queue`, another queue than the
+  // current one, which stays current.
+  Q_INVOKABLE void moveToQueue(qint64 i, qint64 queue);
 
   // The actions of the open dialog: its save action, the confirmation's
   // delete action, and closing it without an action (cancel, a tap outside).
@@ -162,6 +141,8 @@ class MyHomePageState : public QObject {
   // Text and done flag of item i of the current queue, name of queue i.
   Q_INVOKABLE QString itemText(qint64 i) const;
   Q_INVOKABLE QString queueName(qint64 i) const;
+  // How many items of queue i are done.
+  Q_INVOKABLE int doneCount(qint64 i) const;
 
  signals:
   void selectedQueueChanged();
@@ -179,7 +160,7 @@ class MyHomePageState : public QObject {
 
   void _setUp();
   void _makeCurrent(std::int64_t position);
-  void _openDialog(Dialog dialog, const QString& title, const QString& hint,
+  void _openDialog(DialogState::Kind kind, const QString& title, const QString& hint,
                    std::function<void()> action);
   // Runs an operation on the current queue's items and tells the item list
   // which rows may show the next-to-do marking now.
@@ -191,6 +172,11 @@ class MyHomePageState : public QObject {
   bool _isQueue(std::int64_t i) const;
   // Runs `redo` now as an undoable change whose undo is `undo`.
   void _push(const QString& text, std::function<void()> redo, std::function<void()> undo);
+  // Offers the change just made for undoing in the notice, as `text`.
+  void _offerUndo(const QString& text);
+  // Writes "QUEUES" after a change of the queue list and updates the
+  // queues' counts.
+  void _writeQueues();
   // Sets a name or text from `previous` to `text` through `set`, undoably.
   void _pushTextChange(const QString& label, const std::string& text, const std::string& previous,
                        const std::function<void(const std::string&)>& set);
@@ -212,21 +198,27 @@ class MyHomePageState : public QObject {
   void _insertItem(std::int64_t i, const TodoItem& item);
   void _toggleItem(std::int64_t i);
   void _moveItem(std::int64_t from, std::int64_t to);
+  // Takes item i out of queue `from` and inserts it at `at` in queue `to`.
+  void _transferItem(std::int64_t from, std::int64_t i, std::int64_t to, std::int64_t at);
+  // Items of a queue with the positions they have (or are to have) in it,
+  // in ascending order of position.
+  using PlacedItems = std::vector<std::pair<std::int64_t, TodoItem>>;
+  // Takes the items at the positions of `placed` out of queue `queue`, and
+  // puts them back.
+  void _removeItems(std::int64_t queue, const PlacedItems& placed);
+  void _insertItems(std::int64_t queue, const PlacedItems& placed);
 
   std::shared_ptr<tesk::BoxBase> box_;
   QueueDataBase store_;
   std::int64_t selectedQueue_ = 0;
   QString inputText_;
-  Dialog dialog_ = NoDialog;
-  QString dialogHint_;
-  QString dialogTitle_;
-  QString dialogDetail_;
-  std::function<void()> dialogAction_;
+  DialogState dialog_;
   QString notice_;
   QString undoNotice_;
   QUndoStack undoStack_;
   ItemListModel items_;
   QueueListModel queues_;
+  ItemFilterModel found_;
   SaveStatus saveStatus_;
 };
 

@@ -161,16 +161,31 @@ TEST_F(AccessibilityTest, TheHomeScreenNamesEveryControl) {
   EXPECT_TRUE(waitFor([&] { return window_->title() == "Todo"; })) << window_->title().toStdString();
 }
 
+TEST_F(AccessibilityTest, TheFindFieldTheMenuButtonAndTheEmptyQueueHintAreNamed) {
+  QObject* page = window_->findChild<QObject*>("homePage");
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(find(tree(), QAccessible::Button, "More actions"), nullptr) << dump(tree());
+  QMetaObject::invokeMethod(page, "openFind");
+  ASSERT_TRUE(waitFor([&] { return find(tree(), QAccessible::EditableText, "Find to-dos") != nullptr; }))
+      << dump(tree());
+  QMetaObject::invokeMethod(page, "closeFind", Q_ARG(QVariant, true));
+  state_->changeQueue(1);
+  ASSERT_TRUE(waitFor([&] {
+    return find(tree(), QAccessible::StaticText, QString::fromUtf8("Nothing to do \u2014 add a to-do with +")) != nullptr;
+  })) << dump(tree());
+}
+
 TEST_F(AccessibilityTest, TheDrawerNamesTheQueuesAndTheCurrentOne) {
   popup("drawer", true);
   const std::vector<Node> nodes = tree();
   SCOPED_TRACE(dump(nodes));
   EXPECT_NE(find(nodes, QAccessible::List, "Queues"), nullptr);
-  const Node* current = find(nodes, QAccessible::ListItem, "Home, current queue");
+  // Each with how many of its to-dos are still to do.
+  const Node* current = find(nodes, QAccessible::ListItem, "Home, current queue, 1 to do");
   ASSERT_NE(current, nullptr);
   EXPECT_TRUE(current->state.selected);
   EXPECT_TRUE(current->state.focused);
-  EXPECT_NE(find(nodes, QAccessible::ListItem, "Work"), nullptr);
+  EXPECT_NE(find(nodes, QAccessible::ListItem, "Work, 0 to do"), nullptr);
   EXPECT_NE(find(nodes, QAccessible::Button, "Add queue"), nullptr);
 }
 
@@ -258,7 +273,8 @@ TEST_F(AccessibilityTest, MenuItemsCanBePressedThroughTheAccessibilityInterface)
     }
     for (int i = 0; i < node->childCount(); ++i) pending.push_back(node->child(i));
   }
-  EXPECT_EQ(menuItems, 5) << names;
+  EXPECT_EQ(menuItems, 6) << names;
+  EXPECT_NE(names.find("Move to queue; "), std::string::npos) << "the submenu's entry is named";
   ASSERT_NE(markDone, nullptr) << names;
   markDone->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_TRUE(waitFor([&] { return state_->top() == -1; })) << "the press marked the next to-do done";

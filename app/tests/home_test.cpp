@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,6 +18,48 @@ namespace {
 using tesk::Value;
 using Strings = std::vector<std::string>;
 
+// The to-do counts of the queue rows as a view knows them: read when a row
+// appears and again only when the model says that they changed. A change
+// that is not signalled leaves them stale here, as on screen.
+struct CountsSeen {
+  explicit CountsSeen(QAbstractItemModel* watched) : model(watched) {
+    reload();
+    QObject::connect(model, &QAbstractItemModel::modelReset, &context, [this] { reload(); });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &context,
+                     [this](const QModelIndex&, int first, int last) {
+                       for (int row = first; row <= last; ++row) counts.insert(counts.begin() + row, read(row));
+                     });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, &context,
+                     [this](const QModelIndex&, int first, int last) {
+                       counts.erase(counts.begin() + first, counts.begin() + last + 1);
+                     });
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, &context,
+                     [this](const QModelIndex&, int first, int, const QModelIndex&, int to) {
+                       const int count = counts[static_cast<std::size_t>(first)];
+                       counts.erase(counts.begin() + first);
+                       counts.insert(counts.begin() + (first < to ? to - 1 : to), count);
+                     });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, &context,
+                     [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                       if (!roles.isEmpty() && !roles.contains(QueueListModel::ToDoCountRole)) return;
+                       for (int row = from.row(); row <= to.row(); ++row) {
+                         counts[static_cast<std::size_t>(row)] = read(row);
+                       }
+                     });
+  }
+
+  int read(int row) const { return model->data(model->index(row, 0), QueueListModel::ToDoCountRole).toInt(); }
+  void reload() {
+    counts.clear();
+    for (int row = 0; row < model->rowCount(); ++row) counts.push_back(read(row));
+  }
+
+  QAbstractItemModel* model;
+  std::vector<int> counts;
+  // Ends the connections when the watcher goes.
+  QObject context;
+};
+
 class HomeStateTest : public BoxFixture {
  protected:
   // A home screen over the box as it is now, its models watched for
@@ -27,6 +70,7 @@ class HomeStateTest : public BoxFixture {
         state_->items(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     queueTester_ = std::make_unique<QAbstractItemModelTester>(
         state_->queues(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    countsSeen_ = std::make_unique<CountsSeen>(state_->queues());
     return *state_;
   }
 
@@ -116,9 +160,21 @@ class HomeStateTest : public BoxFixture {
     EXPECT_EQ(shownItems(), items());
     EXPECT_EQ(shownTop(), store.top);
     EXPECT_EQ(box_->get("QUEUES"), QueueDataBase::encodeQueues(store.queues));
+    EXPECT_EQ(countsSeen_->counts, toDoCounts()) << "the drawer shows stale counts";
+  }
+
+  // How many items of each queue are still to do, from the store.
+  std::vector<int> toDoCounts() const {
+    std::vector<int> counts;
+    for (const TodoQueue& queue : state_->store().queues) {
+      counts.push_back(static_cast<int>(
+          std::count_if(queue.items.begin(), queue.items.end(), [](const TodoItem& item) { return !item.done; })));
+    }
+    return counts;
   }
 
   void TearDown() override {
+    countsSeen_.reset();
     itemTester_.reset();
     queueTester_.reset();
     state_.reset();
@@ -128,6 +184,7 @@ class HomeStateTest : public BoxFixture {
   std::unique_ptr<MyHomePageState> state_;
   std::unique_ptr<QAbstractItemModelTester> itemTester_;
   std::unique_ptr<QAbstractItemModelTester> queueTester_;
+  std::unique_ptr<CountsSeen> countsSeen_;
 };
 
 // ---------------------------------------------------------------------------
@@ -520,10 +577,14 @@ TEST_F(HomeStateTest, UndoAndRedoOfEachKindOfChangeRestoreTheScreenAndTheBox) {
       {"delete item", [](MyHomePageState& s) { s.deleteItem(1); }},
       {"move item down", [](MyHomePageState& s) { s.updateItemOrder(0, 3); }},
       {"move item up", [](MyHomePageState& s) { s.updateItemOrder(2, 0); }},
+      {"move item to a later queue", [](MyHomePageState& s) { s.moveToQueue(1, 2); }},
+      {"move item to an earlier queue", [](MyHomePageState& s) { s.moveToQueue(0, 0); }},
+      {"clear done in the current queue", [](MyHomePageState& s) { s.clearDone(1); }},
+      {"clear done in another queue", [](MyHomePageState& s) { s.clearDone(0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    store("QUEUES", Value::list({storedQueue("A", {}),
+    store("QUEUES", Value::list({storedQueue("A", {storedItem("x", true), storedItem("y", false)}),
                                  storedQueue("B", {storedItem("a", true), storedItem("b", false),
                                                    storedItem("c", false)}),
                                  storedQueue("C", {})}));
@@ -573,7 +634,7 @@ TEST_F(HomeStateTest, RandomChangesUndoneAndRedoneMatchTheHistory) {
       const auto queues = static_cast<std::int64_t>(state.store().queues.size());
       const auto itemCount = static_cast<std::int64_t>(items().size());
       const Shown now{state.store().queues, state.selectedQueue()};
-      const int kind = static_cast<int>(pick(13));
+      const int kind = static_cast<int>(pick(15));
       if (kind == 0 && at > 0) {
         state.undo();
         --at;
@@ -592,6 +653,8 @@ TEST_F(HomeStateTest, RandomChangesUndoneAndRedoneMatchTheHistory) {
           case 9: state.checkBoxChanged(pick(itemCount)); break;
           case 10: state.deleteItem(pick(itemCount)); break;
           case 11: state.updateItemOrder(pick(itemCount), pick(itemCount + 2)); break;
+          case 12: state.moveToQueue(pick(itemCount), pick(queues)); break;
+          case 13: state.clearDone(pick(queues)); break;
           default: state.enqueue(); state.setInputText(QString("i%1").arg(++text)); state.dialogSave(); break;
         }
         state.closeDialog();
@@ -656,6 +719,226 @@ TEST_F(HomeStateTest, TheCurrentQueueNameFollowsChoicesAndRenames) {
   state.deleteQueue(0);
   EXPECT_EQ(state.currentQueueName(), "");
   EXPECT_GE(spy.count(), 3);
+}
+
+// ---------------------------------------------------------------------------
+// Moving to another queue, clearing done items, counts, finding
+
+using Queues = std::vector<TodoQueue>;
+
+TEST_F(HomeStateTest, MovingAToDoToAnotherQueueAppendsItThereInOneWrite) {
+  const Queues before = {{"A", {{"a", true}, {"b", false}, {"c", false}}}, {"B", {{"x", false}}}, {"C", {}}};
+  struct Case {
+    std::int64_t item;
+    std::int64_t queue;
+    Queues after;
+    std::int64_t topAfter;
+    const char* notice;
+  };
+  const std::vector<Case> cases = {
+      {1, 1, {{"A", {{"a", true}, {"c", false}}}, {"B", {{"x", false}, {"b", false}}}, {"C", {}}}, 1,
+       "Moved \"b\" to \"B\""},
+      {0, 2, {{"A", {{"b", false}, {"c", false}}}, {"B", {{"x", false}}}, {"C", {{"a", true}}}}, 0,
+       "Moved \"a\" to \"C\""},
+      {2, 1, {{"A", {{"a", true}, {"b", false}}}, {"B", {{"x", false}, {"c", false}}}, {"C", {}}}, 1,
+       "Moved \"c\" to \"B\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    store("QUEUES", QueueDataBase::encodeQueues(before));
+    store("QUEUE", Value(0));
+    MyHomePageState& state = start();
+    takeWrites();
+
+    state.moveToQueue(c.item, c.queue);
+    EXPECT_EQ(takeWrites(), Strings{"QUEUES"}) << "one write stores both queues";
+    EXPECT_EQ(state.store().queues, c.after);
+    EXPECT_EQ(state.selectedQueue(), 0) << "the current queue stays";
+    EXPECT_EQ(state.top(), c.topAfter);
+    EXPECT_EQ(state.undoNotice(), c.notice);
+    expectConsistent();
+
+    state.undo();
+    EXPECT_EQ(takeWrites(), Strings{"QUEUES"});
+    EXPECT_EQ(box_->get("QUEUES"), QueueDataBase::encodeQueues(before));
+    EXPECT_EQ(state.selectedQueue(), 0);
+    expectConsistent();
+
+    state.redo();
+    EXPECT_EQ(takeWrites(), Strings{"QUEUES"});
+    restart();
+    EXPECT_EQ(box_->get("QUEUES"), QueueDataBase::encodeQueues(c.after)) << "what a later start reads";
+    EXPECT_EQ(box_->get("QUEUE"), Value(0));
+    countsSeen_.reset();
+    itemTester_.reset();
+    queueTester_.reset();
+    state_.reset();
+  }
+}
+
+TEST_F(HomeStateTest, MovingAToDoNowhereChangesNothing) {
+  store("QUEUES", QueueDataBase::encodeQueues({{"A", {{"a", false}}}, {"B", {}}}));
+  store("QUEUE", Value(0));
+  MyHomePageState& state = start();
+  takeWrites();
+  state.moveToQueue(0, 0);   // its own queue
+  state.moveToQueue(0, 2);   // no such queue
+  state.moveToQueue(0, -1);
+  state.moveToQueue(1, 1);   // no such item
+  EXPECT_TRUE(takeWrites().empty());
+  EXPECT_FALSE(state.canUndo());
+  EXPECT_TRUE(state.undoNotice().isEmpty());
+}
+
+TEST_F(HomeStateTest, ClearingDoneRemovesEveryDoneItemOfTheQueueInOneWrite) {
+  const Queues before = {{"A", {{"a", true}, {"b", false}, {"c", true}, {"d", false}}},
+                         {"B", {{"x", true}}},
+                         {"C", {{"y", false}}}};
+  struct Case {
+    std::int64_t queue;
+    Queues after;  // empty: nothing happens
+    const char* notice;
+  };
+  const std::vector<Case> cases = {
+      {0, {{"A", {{"b", false}, {"d", false}}}, {"B", {{"x", true}}}, {"C", {{"y", false}}}},
+       "Cleared 2 done to-dos from \"A\""},
+      // Another queue than the current one: its rows are not shown.
+      {1, {{"A", {{"a", true}, {"b", false}, {"c", true}, {"d", false}}}, {"B", {}}, {"C", {{"y", false}}}},
+       "Cleared one done to-do from \"B\""},
+      {2, {}, ""},  // nothing done: nothing written, nothing to undo
+      {7, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queue);
+    store("QUEUES", QueueDataBase::encodeQueues(before));
+    store("QUEUE", Value(0));
+    MyHomePageState& state = start();
+    takeWrites();
+    const std::vector<TodoItem> shownBefore = shownItems();
+
+    state.clearDone(c.queue);
+    EXPECT_EQ(state.undoNotice(), c.notice);
+    if (c.after.empty()) {
+      EXPECT_TRUE(takeWrites().empty());
+      EXPECT_FALSE(state.canUndo());
+      EXPECT_EQ(state.store().queues, before);
+      continue;
+    }
+    EXPECT_EQ(takeWrites(), Strings{"QUEUES"});
+    EXPECT_EQ(state.store().queues, c.after);
+    EXPECT_EQ(state.selectedQueue(), 0);
+    expectConsistent();
+
+    state.undo();
+    EXPECT_EQ(takeWrites(), Strings{"QUEUES"});
+    EXPECT_EQ(box_->get("QUEUES"), QueueDataBase::encodeQueues(before));
+    EXPECT_EQ(shownItems(), shownBefore) << "each item back in its place";
+    expectConsistent();
+
+    state.redo();
+    EXPECT_EQ(takeWrites(), Strings{"QUEUES"});
+    EXPECT_EQ(box_->get("QUEUES"), QueueDataBase::encodeQueues(c.after));
+    expectConsistent();
+  }
+}
+
+TEST_F(HomeStateTest, TheDrawerCountsWhatIsStillToDoAfterEveryKindOfChange) {
+  // From A [a done, b] and B [c, d], A current: counts 1 and 2.
+  struct Case {
+    const char* name;
+    std::function<void(MyHomePageState&)> change;
+    std::vector<int> counts;
+  };
+  const std::vector<Case> cases = {
+      {"add item", [](MyHomePageState& s) { s.enqueue(); s.setInputText("e"); s.dialogSave(); }, {2, 2}},
+      {"check item", [](MyHomePageState& s) { s.checkBoxChanged(1); }, {0, 2}},
+      {"uncheck item", [](MyHomePageState& s) { s.checkBoxChanged(0); }, {2, 2}},
+      {"delete item to do", [](MyHomePageState& s) { s.deleteItem(1); }, {0, 2}},
+      {"delete done item", [](MyHomePageState& s) { s.deleteItem(0); }, {1, 2}},
+      {"move item to another queue", [](MyHomePageState& s) { s.moveToQueue(1, 1); }, {0, 3}},
+      {"move done item to another queue", [](MyHomePageState& s) { s.moveToQueue(0, 1); }, {1, 2}},
+      {"clear done", [](MyHomePageState& s) { s.clearDone(0); }, {1, 2}},
+      {"delete the other queue", [](MyHomePageState& s) { s.deleteQueue(1); }, {1}},
+      {"delete the current queue", [](MyHomePageState& s) { s.deleteQueue(0); }, {2}},
+      {"add queue", [](MyHomePageState& s) { s.newQueue(); s.setInputText("C"); s.dialogSave(); }, {1, 2, 0}},
+      {"move queue", [](MyHomePageState& s) { s.updateQueueOrder(1, 0); }, {2, 1}},
+      {"choose queue, then add", [](MyHomePageState& s) {
+         s.changeQueue(1); s.enqueue(); s.setInputText("e"); s.dialogSave(); }, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store("QUEUES", QueueDataBase::encodeQueues({{"A", {{"a", true}, {"b", false}}},
+                                                 {"B", {{"c", false}, {"d", false}}}}));
+    store("QUEUE", Value(0));
+    MyHomePageState& state = start();
+    EXPECT_EQ(countsSeen_->counts, (std::vector<int>{1, 2}));
+    c.change(state);
+    EXPECT_EQ(countsSeen_->counts, c.counts);
+    expectConsistent();
+    while (state.canUndo()) state.undo();
+    EXPECT_EQ(countsSeen_->counts, (std::vector<int>{1, 2})) << "after undo";
+    expectConsistent();
+    while (state.canRedo()) state.redo();
+    EXPECT_EQ(countsSeen_->counts, c.counts) << "after redo";
+    expectConsistent();
+  }
+}
+
+TEST_F(HomeStateTest, FoundRowsLeadToTheRealItems) {
+  MyHomePageState& state =
+      startWithItems({{"Buy milk", false}, {"Call mom", false}, {"Milk the cow", true}, {"Pay rent", false}});
+  ItemFilterModel& found = *state.foundItems();
+  QAbstractItemModelTester tester(&found, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  auto shownRows = [&found] {
+    std::vector<int> rows;
+    for (int row = 0; row < found.rowCount(); ++row) rows.push_back(found.sourceRow(row));
+    return rows;
+  };
+  EXPECT_EQ(shownRows(), (std::vector<int>{0, 1, 2, 3})) << "no query: every row";
+  found.setQuery("MILK");
+  EXPECT_TRUE(found.filtering());
+  EXPECT_EQ(shownRows(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(found.rowOf(2), 1);
+  EXPECT_EQ(found.rowOf(1), -1) << "a hidden item has no row";
+  EXPECT_EQ(found.sourceRow(2), -1);
+
+  // Checking the second found row checks the third item.
+  state.checkBoxChanged(found.sourceRow(1));
+  EXPECT_EQ(items()[2], (TodoItem{"Milk the cow", false}));
+  EXPECT_EQ(shownRows(), (std::vector<int>{0, 2}));
+  // Deleting the first found row deletes the first item; the rows follow.
+  state.deleteItem(found.sourceRow(0));
+  EXPECT_EQ(items()[0].text, "Call mom");
+  EXPECT_EQ(shownRows(), (std::vector<int>{1}));
+  // An edit that no longer matches hides the row; undo shows it again.
+  state.edit(found.sourceRow(0), "");
+  state.setInputText("Feed the cow");
+  state.dialogSave();
+  EXPECT_EQ(found.rowCount(), 0);
+  state.undo();
+  EXPECT_EQ(shownRows(), (std::vector<int>{1}));
+  state.undo();
+  EXPECT_EQ(shownRows(), (std::vector<int>{0, 2}));
+  expectConsistent();
+
+  found.setQuery("");
+  EXPECT_FALSE(found.filtering());
+  EXPECT_EQ(found.rowCount(), 4);
+}
+
+TEST_F(HomeStateTest, TheFilterFollowsTheCurrentQueue) {
+  store("QUEUES", QueueDataBase::encodeQueues({{"A", {{"milk", false}}}, {"B", {{"bread", false}, {"oat milk", false}}}}));
+  store("QUEUE", Value(0));
+  MyHomePageState& state = start();
+  ItemFilterModel& found = *state.foundItems();
+  found.setQuery("milk");
+  EXPECT_EQ(found.rowCount(), 1);
+  state.changeQueue(1);
+  ASSERT_EQ(found.rowCount(), 1);
+  EXPECT_EQ(found.sourceRow(0), 1);
+  state.moveToQueue(found.sourceRow(0), 0);
+  EXPECT_EQ(found.rowCount(), 0);
+  expectConsistent();
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ import Todo
 // kept in sight, clear of `bottomClearance` pixels at the bottom (where a
 // floating button may lie), and a row that was just dropped becomes
 // current. For assistive technology the list is a list named `listName`,
-// its rows in the order they are shown.
+// its rows in the order they are shown. With `reorderable` off (while the
+// rows shown are a selection, say) rows are neither dragged nor moved by
+// the keys.
 ListView {
     id: list
 
@@ -42,6 +44,7 @@ ListView {
     property color markColor: "#212121"
 
     property bool countsFooter: false
+    property bool reorderable: true
     // Index of the dragged row, -1 when no drag runs.
     property int dragFrom: -1
     property int dragTo: -1
@@ -150,6 +153,9 @@ ListView {
             var step = Math.max(1, Math.floor((height - bottomClearance) / rowHeight))
             var next = index + (event.key === Qt.Key_PageUp ? -step : step)
             currentIndex = Math.max(0, Math.min(count - 1, next))
+        } else if (event.modifiers === Qt.AltModifier && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)
+                   && !reorderable) {
+            // Taken, so that the keys do nothing else either.
         } else if (event.modifiers === Qt.AltModifier && event.key === Qt.Key_Up) {
             if (index > 0) {
                 moved(index, index - 1)
@@ -197,7 +203,7 @@ ListView {
 
     // Starts dragging row `index` (the item `row`), held at `scenePoint`.
     function startDrag(index, row, scenePoint) {
-        if (dragFrom >= 0 || index < 0 || index >= count)
+        if (!reorderable || dragFrom >= 0 || index < 0 || index >= count)
             return
         var p = mapFromItem(null, scenePoint.x, scenePoint.y)
         _pointerY = p.y
