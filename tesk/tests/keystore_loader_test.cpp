@@ -227,6 +227,11 @@ TEST_F(LoadFramesTest, MatchesInsertingFrameByFrame) {
     bool strings;
     std::size_t count;
     bool onlyPrefixed = false;
+    // The frames in key order (repeats of a key in file order), as a
+    // compacted file holds them; with `outOfPlace` the last frame then
+    // moves to the front.
+    bool inKeyOrder = false;
+    bool outOfPlace = false;
   };
   const Case cases[] = {
       {"integers", true, false, 3000},
@@ -235,6 +240,9 @@ TEST_F(LoadFramesTest, MatchesInsertingFrameByFrame) {
       {"both", true, true, 3000},
       {"few", true, true, 7},
       {"many", true, true, 40000},
+      {"in key order", true, true, 3000, false, true},
+      {"in key order but one", true, true, 3000, false, true, true},
+      {"strings in key order but one", false, true, 3000, true, true, true},
   };
   for (const Case& c : cases) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
@@ -244,7 +252,13 @@ TEST_F(LoadFramesTest, MatchesInsertingFrameByFrame) {
       Keystore a(notifierA, defaultKeyComparator);
       Keystore b(notifierB, defaultKeyComparator);
       std::mt19937 random(seed);
-      const std::vector<FramePtr> frames = randomFrames(random, c.count, c.integers, c.strings, c.onlyPrefixed);
+      std::vector<FramePtr> frames = randomFrames(random, c.count, c.integers, c.strings, c.onlyPrefixed);
+      if (c.inKeyOrder) {
+        std::stable_sort(frames.begin(), frames.end(), [](const FramePtr& x, const FramePtr& y) {
+          return defaultKeyComparator(x->key, y->key) < 0;
+        });
+      }
+      if (c.outOfPlace) std::rotate(frames.begin(), frames.end() - 1, frames.end());
       for (const FramePtr& frame : frames) a.insert(frame, false);
       b.loadFrames(frames);
       expectSameStores(a, b);

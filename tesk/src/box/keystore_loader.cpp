@@ -199,20 +199,25 @@ LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey) {
   }
 
   // Within each run: by leading bytes, then by the whole key, then by file
-  // position, so that the frames of one key stay in file order.
-  std::sort(records.begin(), records.begin() + integerCount,
-            [](const SortRecord& a, const SortRecord& b) {
-              if (a.high != b.high) return a.high < b.high;
-              return a.index() < b.index();
-            });
-  std::sort(records.begin() + integerCount, records.end(),
-            [&keys](const SortRecord& a, const SortRecord& b) {
-              if (a.high != b.high) return a.high < b.high;
-              if (a.low != b.low) return a.low < b.low;
-              const int order = keys.compareText(a.index(), b.index());
-              if (order != 0) return order < 0;
-              return a.index() < b.index();
-            });
+  // position, so that the frames of one key stay in file order. A box
+  // filled in key order (an import of sorted data, a log keyed by a rising
+  // number) is already sorted: one linear check spares it the sort.
+  const auto sortUnlessSorted = [](auto begin, auto end, const auto& less) {
+    if (!std::is_sorted(begin, end, less)) std::sort(begin, end, less);
+  };
+  sortUnlessSorted(records.begin(), records.begin() + integerCount,
+                   [](const SortRecord& a, const SortRecord& b) {
+                     if (a.high != b.high) return a.high < b.high;
+                     return a.index() < b.index();
+                   });
+  sortUnlessSorted(records.begin() + integerCount, records.end(),
+                   [&keys](const SortRecord& a, const SortRecord& b) {
+                     if (a.high != b.high) return a.high < b.high;
+                     if (a.low != b.low) return a.low < b.low;
+                     const int order = keys.compareText(a.index(), b.index());
+                     if (order != 0) return order < 0;
+                     return a.index() < b.index();
+                   });
 
   // Replay each key's frames in file order: a frame displaces the key's
   // entry when the key is present, and the key is present after its last
