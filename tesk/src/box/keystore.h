@@ -78,12 +78,20 @@ class TransactionQueue {
   void pop_front() {
     items_[head_] = KeyTransaction();
     if (++head_ == items_.size()) {
-      items_.clear();
+      // Empty: the memory of a long queue goes, that of a short one stays.
+      if (items_.capacity() > kKeptCapacity) {
+        std::vector<KeyTransaction>().swap(items_);
+      } else {
+        items_.clear();
+      }
       head_ = 0;
     }
   }
 
  private:
+  // Transactions an empty queue keeps room for.
+  static constexpr std::size_t kKeptCapacity = 64;
+
   std::vector<KeyTransaction> items_;
   // Transactions before this one are removed.
   std::size_t head_ = 0;

@@ -11,6 +11,7 @@
 // not be changed through an iterator.
 
 #include <cstddef>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -65,13 +66,13 @@ class SmallKeyMap {
   void erase(iterator entry) {
     const auto position = static_cast<std::size_t>(entry - entries_.begin());
     const std::size_t last = entries_.size() - 1;
-    if (!index_.empty()) {
-      index_.erase(entry->first);
-      if (position != last) index_[entries_[last].first] = position;
+    if (index_) {
+      index_->erase(entry->first);
+      if (position != last) index_->find(entries_[last].first)->second = position;
     }
     if (position != last) *entry = std::move(entries_[last]);
     entries_.pop_back();
-    if (entries_.size() <= kIndexedSize) index_.clear();
+    if (entries_.size() <= kIndexedSize) index_.reset();
   }
 
  private:
@@ -82,8 +83,8 @@ class SmallKeyMap {
       while (i < entries_.size() && !(entries_[i].first == key)) ++i;
       return i;
     }
-    auto found = index_.find(key);
-    return found != index_.end() ? found->second : entries_.size();
+    auto found = index_->find(key);
+    return found != index_->end() ? found->second : entries_.size();
   }
 
   void _append(const Key& key, V value) {
@@ -92,23 +93,26 @@ class SmallKeyMap {
     if (count <= kIndexedSize) return;
     try {
       if (count == kIndexedSize + 1) {
-        index_.reserve(2 * count);
-        for (std::size_t i = 0; i < count; ++i) index_.emplace(entries_[i].first, i);
+        index_ = std::make_unique<Index>();
+        index_->reserve(2 * count);
+        for (std::size_t i = 0; i < count; ++i) index_->emplace(entries_[i].first, i);
       } else {
-        index_.emplace(key, count - 1);
+        index_->emplace(key, count - 1);
       }
     } catch (...) {
       // Back to the entries before; below the bound they need no index.
-      if (count == kIndexedSize + 1) index_.clear();
+      if (count == kIndexedSize + 1) index_.reset();
       entries_.pop_back();
       throw;
     }
   }
 
+  using Index = std::unordered_map<Key, std::size_t, KeyHash>;
+
   InlineVector<value_type, 1> entries_;
-  // From key to position, kept while there are more than kIndexedSize
-  // entries.
-  std::unordered_map<Key, std::size_t, KeyHash> index_;
+  // From key to position while there are more than kIndexedSize entries;
+  // otherwise none, at the cost of one pointer.
+  std::unique_ptr<Index> index_;
 };
 
 }  // namespace tesk

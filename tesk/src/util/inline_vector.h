@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <ranges>
@@ -19,7 +20,7 @@ namespace tesk {
 
 template <typename T, std::size_t N>
 class InlineVector {
-  static_assert(N > 0);
+  static_assert(N > 0 && N <= UINT32_MAX);
   static_assert(std::is_nothrow_move_constructible_v<T>);
 
  public:
@@ -150,8 +151,8 @@ class InlineVector {
   union {
     T inline_[N];
   };
-  std::size_t inlineSize_ = 0;
   std::vector<T> heap_;
+  std::uint32_t inlineSize_ = 0;
   bool spilled_ = false;
 };
 
