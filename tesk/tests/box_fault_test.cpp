@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -122,6 +123,56 @@ TEST_F(BoxFaultTest, FailedWriteOfACompactionFileKeepsTheBox) {
   loop.run(box->put("k", Value(99)));
   loop.run(box->close());
   EXPECT_EQ(open()->get("k"), Value(99));
+}
+
+// A failed batch of a few entries and one of more than a transaction's
+// records keep without an index, each writing over some keys and creating
+// others, while a later write of two of the same keys waits behind it: the
+// failed batch leaves no trace, the later write stands, in memory and in
+// the file.
+TEST_F(BoxFaultTest, AFailedBatchIsUndoneUnderALaterWriteOfTheSameKeys) {
+  for (int size : {2, 5, 9, 30}) {
+    SCOPED_TRACE(size);
+    const std::string name = "batch" + std::to_string(size);
+    auto openBox = [&] { return std::static_pointer_cast<BoxBaseImpl>(loop.run(registry.openBox(name))); };
+    auto box = openBox();
+    Entries initial;
+    for (int i = 0; i < size; ++i) initial.emplace_back("old" + std::to_string(i), Value(i));
+    loop.run(box->putAll(initial));
+    loop.runUntilIdle();
+
+    // Even entries overwrite a key, odd ones create one; the first key is
+    // given twice.
+    Entries batch;
+    for (int i = 0; i < size; ++i) {
+      batch.emplace_back((i % 2 == 0 ? "old" : "new") + std::to_string(i), Value("failed"));
+    }
+    batch.emplace_back("old0", Value("failed again"));
+    faults->failWrite(1, ".tesk");
+    auto failing = box->putAll(batch);
+    // The failing append starts; the later write waits for the next one.
+    loop.runOne();
+    auto later = box->putAll({{"old0", Value("later")}, {"new1", Value("later")}});
+    EXPECT_THROW(loop.run(failing), std::system_error);
+    loop.run(later);
+    loop.runUntilIdle();
+
+    std::map<std::string, Value> expected;
+    for (int i = 0; i < size; ++i) expected.emplace("old" + std::to_string(i), Value(i));
+    expected["old0"] = Value("later");
+    expected["new1"] = Value("later");
+    auto check = [&](const BoxBaseImpl& checked) {
+      EXPECT_EQ(checked.length(), static_cast<std::int64_t>(expected.size()));
+      for (const auto& [key, value] : expected) EXPECT_EQ(checked.get(key), value) << key;
+      for (int i = 3; i < size; i += 2) {
+        EXPECT_FALSE(checked.containsKey("new" + std::to_string(i))) << i;
+      }
+    };
+    check(*box);
+    EXPECT_TRUE(box->keystore().transactions().empty());
+    loop.run(box->close());
+    check(*openBox());
+  }
 }
 
 }  // namespace

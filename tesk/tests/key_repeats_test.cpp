@@ -18,6 +18,13 @@ TEST(MayRepeatKeysTest, AnswersTrueWheneverAKeyRepeats) {
   for (int i = 0; i < 1000; ++i) many.emplace_back("key" + std::to_string(i));
   std::vector<Key> manyWithRepeat = many;
   manyWithRepeat.emplace_back("key500");
+  // The most keys compared pair by pair, and one more.
+  std::vector<Key> fewest(many.begin(), many.begin() + kKeysComparedInPairs);
+  std::vector<Key> fewestWithRepeat = fewest;
+  fewestWithRepeat.back() = fewest.front();
+  std::vector<Key> oneMore(many.begin(), many.begin() + kKeysComparedInPairs + 1);
+  std::vector<Key> oneMoreWithRepeat = oneMore;
+  oneMoreWithRepeat.back() = oneMore.front();
   const std::vector<Case> cases = {
       {"none", {}, false},
       {"one", {Key(7)}, false},
@@ -29,6 +36,10 @@ TEST(MayRepeatKeysTest, AnswersTrueWheneverAKeyRepeats) {
       {"repeated empty string", {Key(""), Key("")}, true},
       {"many distinct", many, false},
       {"many, one repeated far apart", manyWithRepeat, true},
+      {"as many as are compared in pairs", fewest, false},
+      {"as many as are compared in pairs, first and last equal", fewestWithRepeat, true},
+      {"one more than are compared in pairs", oneMore, false},
+      {"one more than are compared in pairs, first and last equal", oneMoreWithRepeat, true},
   };
   for (const Case& c : cases) {
     const bool answer =

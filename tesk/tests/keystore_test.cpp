@@ -16,6 +16,7 @@
 #include "box/change_notifier.h"
 #include "box/key_comparator.h"
 #include "box/keystore.h"
+#include "box/small_key_map.h"
 
 namespace tesk {
 namespace {
@@ -407,6 +408,128 @@ TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
       ASSERT_EQ(events, expectedEvents) << "step " << step;
       events.clear();
     }
+  }
+}
+
+// Batches of one key, of a few, and of more than the transaction records
+// keep without an index, each drawing its keys with repeats and mixing
+// deletions in, begun, committed and cancelled in random order against the
+// same model as above. In the end every pending batch is cancelled, which
+// must leave what the committed batches made.
+TEST_F(KeystoreTest, BatchesOfAnySizeWithRepeatedKeysAreRecordedAndUndoneExactly) {
+  using State = std::map<Key, FramePtr, KeyLess>;
+  auto apply = [](State& state, const std::vector<FramePtr>& batch) {
+    for (const FramePtr& frame : batch) {
+      if (frame->deleted) {
+        state.erase(frame->key);
+      } else {
+        state[frame->key] = frame;
+      }
+    }
+  };
+  const std::size_t bound = SmallKeyMap<FramePtr>::kIndexedSize;
+  for (std::size_t batchSize : {std::size_t{1}, std::size_t{3}, bound, bound + 1, 5 * bound}) {
+    SCOPED_TRACE(batchSize);
+    RunLoop caseLoop;
+    ChangeNotifier caseNotifier;
+    Keystore store(caseNotifier, defaultKeyComparator);
+    std::mt19937 random(static_cast<unsigned>(batchSize));
+    std::vector<Key> keyPool;
+    for (std::size_t i = 0; i < 2 * batchSize + 2; ++i) {
+      keyPool.emplace_back(i % 3 == 0 ? Key(static_cast<std::int64_t>(i)) : Key("key " + std::to_string(i)));
+    }
+    State base;
+    std::deque<std::vector<FramePtr>> pending;
+    std::int64_t deadFrames = 0;
+    int nextValue = 0;
+
+    auto storeState = [&] {
+      State state;
+      for (const FramePtr& frame : store.frames()) state.emplace(frame->key, frame);
+      return state;
+    };
+    auto currentState = [&] {
+      State state = base;
+      for (const auto& batch : pending) apply(state, batch);
+      return state;
+    };
+
+    for (int step = 0; step < 600; ++step) {
+      const unsigned choice = random() % 100;
+      if (pending.empty() || (choice < 50 && pending.size() < 6)) {
+        std::vector<FramePtr> batch;
+        for (std::size_t i = 0; i < batchSize; ++i) {
+          const Key& key = keyPool[random() % keyPool.size()];
+          batch.push_back(random() % 100 < 70 ? Frame::make(key, Value(nextValue++))
+                                              : Frame::deletion(key));
+        }
+        State state = currentState();
+        bool changes = false;
+        for (const FramePtr& frame : batch) {
+          const bool present = state.contains(frame->key);
+          if (present) ++deadFrames;
+          changes = changes || !frame->deleted || present;
+          apply(state, {frame});
+        }
+        ASSERT_EQ(store.beginTransaction(batch), changes) << "step " << step;
+        if (changes) pending.push_back(batch);
+      } else if (choice < 75) {
+        store.commitTransaction();
+        apply(base, pending.front());
+        pending.pop_front();
+      } else {
+        store.cancelTransaction();
+        pending.pop_front();
+      }
+
+      ASSERT_EQ(storeState(), currentState()) << "step " << step;
+      ASSERT_EQ(store.deletedEntries(), deadFrames) << "step " << step;
+
+      // Each pending batch records, for the first frame of each of its
+      // keys, the key's frame before the batch (null for the deletion of an
+      // absent key), and lists the keys it wrote once each, in batch order.
+      ASSERT_EQ(store.transactions().size(), pending.size());
+      State before = base;
+      for (std::size_t i = 0; i < pending.size(); ++i) {
+        std::map<Key, FramePtr, KeyLess> previous;
+        std::vector<Key> added;
+        std::map<Key, bool, KeyLess> seen;
+        for (const FramePtr& frame : pending[i]) {
+          const bool first = seen.emplace(frame->key, true).second;
+          auto found = before.find(frame->key);
+          if (first && found != before.end()) {
+            previous.emplace(frame->key, found->second);
+          } else if (first && frame->deleted) {
+            previous.emplace(frame->key, nullptr);
+          }
+          if (!frame->deleted && std::find(added.begin(), added.end(), frame->key) == added.end()) {
+            added.push_back(frame->key);
+          }
+        }
+        const KeyTransaction& transaction = store.transactions()[i];
+        ASSERT_EQ(transaction.addedKeys, added) << "step " << step << ", transaction " << i;
+        std::map<Key, FramePtr, KeyLess> recorded(transaction.previousFrames.begin(),
+                                                  transaction.previousFrames.end());
+        // A key the batch deleted while absent and then wrote again is
+        // undone the same with or without its null record (its undo removes
+        // the key): the record it keeps depends on whether the key was
+        // absent when the batch began or became so by an earlier cancel.
+        for (const Key& key : added) {
+          for (auto* records : {&recorded, &previous}) {
+            auto found = records->find(key);
+            if (found != records->end() && found->second == nullptr) records->erase(found);
+          }
+        }
+        ASSERT_EQ(recorded, previous) << "step " << step << ", transaction " << i;
+        apply(before, pending[i]);
+      }
+    }
+    while (!pending.empty()) {
+      store.cancelTransaction();
+      pending.pop_front();
+    }
+    EXPECT_EQ(storeState(), base);
+    caseLoop.runUntilIdle();
   }
 }
 

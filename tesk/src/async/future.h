@@ -6,6 +6,10 @@
 // co_await runs inside the call. Awaiting always suspends and resumes on the
 // current EventLoop on a later turn, never on the stack of whoever settled
 // the awaited result; continuations run in the order they were registered.
+// The engine's own coroutines may instead await `future.direct()` where
+// nothing may run between the settling of a result and their resumption:
+// they resume on the stack of whoever settles it, still on a later turn
+// than the await.
 // Errors travel as exceptions. A failure that nobody observes (by awaiting
 // it or calling get()) goes to the unhandled-error hook when the last
 // reference to the result is dropped.
@@ -60,6 +64,20 @@ class StateBase {
     }
   }
 
+  // Resumes `handle` inside the call that settles the state, after the
+  // continuations registered with whenSettled() have been posted; on a
+  // later turn when the state is settled already or already has such a
+  // continuation. The settling code must be a task of the loop, or a
+  // coroutine resumed from one, that touches nothing after settling which
+  // the resumed coroutine could change under it.
+  void whenSettledDirectly(std::coroutine_handle<> handle) {
+    if (settled_ || direct_) {
+      whenSettled([handle] { handle.resume(); });
+    } else {
+      direct_ = handle;
+    }
+  }
+
   void setError(std::exception_ptr error) {
     requireUnsettled();
     error_ = std::move(error);
@@ -73,14 +91,16 @@ class StateBase {
 
   void settle() {
     settled_ = true;
-    if (!firstWaiter_) return;
-    EventLoop& target = loop();
-    EventLoop::Task first = std::move(firstWaiter_);
-    firstWaiter_ = nullptr;
-    std::vector<EventLoop::Task> waiters = std::move(waiters_);
-    waiters_.clear();
-    target.post(std::move(first));
-    for (auto& waiter : waiters) target.post(std::move(waiter));
+    if (firstWaiter_) {
+      EventLoop& target = loop();
+      EventLoop::Task first = std::move(firstWaiter_);
+      firstWaiter_ = nullptr;
+      std::vector<EventLoop::Task> waiters = std::move(waiters_);
+      waiters_.clear();
+      target.post(std::move(first));
+      for (auto& waiter : waiters) target.post(std::move(waiter));
+    }
+    if (direct_) std::exchange(direct_, nullptr).resume();
   }
 
  private:
@@ -96,6 +116,8 @@ class StateBase {
   // one, which is kept without a separate allocation.
   EventLoop::Task firstWaiter_;
   std::vector<EventLoop::Task> waiters_;
+  // The one continuation resumed inside the settling call.
+  std::coroutine_handle<> direct_;
   bool settled_ = false;
   bool observed_ = false;
 };
@@ -231,6 +253,18 @@ class Future {
       void await_suspend(std::coroutine_handle<> handle) {
         state->whenSettled([handle] { handle.resume(); });
       }
+      T await_resume() { return state->get(); }
+    };
+    return Awaiter{state_};
+  }
+
+  // Awaits the result, resuming inside the call that settles it (see
+  // StateBase::whenSettledDirectly), for the engine's own continuations.
+  auto direct() const noexcept {
+    struct Awaiter {
+      std::shared_ptr<detail::State<T>> state;
+      bool await_ready() const noexcept { return false; }
+      void await_suspend(std::coroutine_handle<> handle) { state->whenSettledDirectly(handle); }
       T await_resume() { return state->get(); }
     };
     return Awaiter{state_};

@@ -127,7 +127,11 @@ Future<void> BoxBaseImpl::_writeFrames(std::vector<FramePtr> frames) {
 
   std::exception_ptr failure;
   try {
-    co_await backend_->writeFrames(std::move(frames));
+    // Resumed as the backend settles the append, in the same turn: the
+    // transaction is the oldest pending one then, since appends settle in
+    // the order they began, and the write settles for its caller with no
+    // turn of its own in between.
+    co_await backend_->writeFrames(std::move(frames)).direct();
   } catch (...) {
     failure = std::current_exception();
   }

@@ -1,7 +1,6 @@
 #include "box/keystore.h"
 
 #include <stdexcept>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -38,12 +37,12 @@ FramePtr Keystore::insert(FramePtr frame, bool notify) {
   return displaced;
 }
 
-bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
+bool Keystore::beginTransaction(std::span<const FramePtr> frames) {
   KeyTransaction transaction;
   // A batch is meant to hold each key once. Should a key repeat, the frame
   // it held before the batch is the one displaced first; later displacements
   // are the batch's own frames and must not be "restored" by a cancel.
-  std::unordered_map<const Key*, bool, KeyPointerHash, KeyPointerEqual> seen;  // key -> added
+  SmallKeyMap<bool> seen;  // key -> added
   const bool mayRepeat =
       mayRepeatKeys(frames.size(), [&](std::size_t i) -> const Key& { return frames[i]->key; });
   bool changedStore = false;
@@ -54,7 +53,7 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
       bool firstTime = true;
       bool alreadyAdded = false;
       if (mayRepeat) {
-        auto [entry, inserted] = seen.try_emplace(&frame->key, false);
+        auto [entry, inserted] = seen.try_emplace(frame->key, false);
         firstTime = inserted;
         alreadyAdded = entry->second;
         if (!frame->deleted) entry->second = true;

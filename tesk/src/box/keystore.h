@@ -11,11 +11,12 @@
 // can be pending; cancelling the oldest leaves the store and the later
 // transactions exactly as if it had never been applied.
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <iterator>
 #include <span>
-#include <unordered_map>
+#include <type_traits>
 #include <vector>
 
 #include "async/future.h"
@@ -23,19 +24,77 @@
 #include "binary/key.h"
 #include "box/change_notifier.h"
 #include "box/key_comparator.h"
+#include "box/small_key_map.h"
 #include "util/indexable_skip_list.h"
+#include "util/inline_vector.h"
 
 namespace tesk {
 
-// One pending batch.
+// One pending batch. Most batches are a single put: both records hold one
+// key without an allocation.
 struct KeyTransaction {
   // Keys of the batch's non-deletion frames, in batch order.
-  std::vector<Key> addedKeys;
+  InlineVector<Key, 1> addedKeys;
   // For each key whose entry the batch replaced or removed: the frame the
   // key held just before the batch. A key the batch deleted while it was
   // absent maps to null: the batch's deletion frame still goes to the file,
   // so undoing an earlier batch must not bring the key back.
-  std::unordered_map<Key, FramePtr, KeyHash> previousFrames;
+  SmallKeyMap<FramePtr> previousFrames;
+};
+
+static_assert(std::is_nothrow_move_constructible_v<KeyTransaction>,
+              "the queue moves its transactions when it grows");
+
+// The pending transactions, oldest first: a queue that reuses its memory,
+// so that a steady run of writes, each begun and then committed, allocates
+// nothing for its place in the queue.
+class TransactionQueue {
+ public:
+  using iterator = std::vector<KeyTransaction>::iterator;
+  using const_iterator = std::vector<KeyTransaction>::const_iterator;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+  std::size_t size() const noexcept { return items_.size() - head_; }
+  bool empty() const noexcept { return size() == 0; }
+  iterator begin() noexcept { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+  iterator end() noexcept { return items_.end(); }
+  const_iterator begin() const noexcept { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+  const_iterator end() const noexcept { return items_.end(); }
+  const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
+  KeyTransaction& front() noexcept { return items_[head_]; }
+  const KeyTransaction& front() const noexcept { return items_[head_]; }
+  const KeyTransaction& operator[](std::size_t i) const noexcept { return items_[head_ + i]; }
+
+  void push_back(KeyTransaction transaction) {
+    // The slots of removed transactions are taken back once they are half
+    // of the memory, so the memory follows the longest queue.
+    if (head_ != 0 && head_ >= items_.size() - head_) {
+      items_.erase(items_.begin(), begin());
+      head_ = 0;
+    }
+    items_.push_back(std::move(transaction));
+  }
+  void pop_front() {
+    items_[head_] = KeyTransaction();
+    if (++head_ == items_.size()) {
+      // Empty: the memory of a long queue goes, that of a short one stays.
+      if (items_.capacity() > kKeptCapacity) {
+        std::vector<KeyTransaction>().swap(items_);
+      } else {
+        items_.clear();
+      }
+      head_ = 0;
+    }
+  }
+
+ private:
+  // Transactions an empty queue keeps room for.
+  static constexpr std::size_t kKeptCapacity = 64;
+
+  std::vector<KeyTransaction> items_;
+  // Transactions before this one are removed.
+  std::size_t head_ = 0;
 };
 
 class Keystore {
@@ -81,7 +140,7 @@ class Keystore {
   // Applies the batch (each key at most once) and queues its transaction.
   // Returns false, queuing nothing, when the batch changed nothing (only
   // deletions of absent keys).
-  bool beginTransaction(const std::vector<FramePtr>& frames);
+  bool beginTransaction(std::span<const FramePtr> frames);
   // Forgets the oldest pending transaction, keeping its frames.
   // std::logic_error, changing nothing, when none is pending.
   void commitTransaction();
@@ -95,8 +154,11 @@ class Keystore {
   // Closes the notifier and completes once that is done.
   Future<void> close() { return notifier_.close(); }
 
-  // The pending transactions, oldest first.
-  const std::deque<KeyTransaction>& transactions() const noexcept { return transactions_; }
+  static_assert(std::is_nothrow_move_constructible_v<KeyTransaction>,
+              "the queue moves its transactions when it grows");
+
+// The pending transactions, oldest first.
+  const TransactionQueue& transactions() const noexcept { return transactions_; }
 
   // Applies frames read from a box file, given in file order, with the same
   // outcome as insert(frame, false) for each of them in turn: the same live
@@ -123,7 +185,7 @@ class Keystore {
                       const std::vector<std::uint64_t>& offsets, const FrameDecoder& decode);
 
  private:
-  using TransactionIterator = std::deque<KeyTransaction>::iterator;
+  using TransactionIterator = TransactionQueue::iterator;
 
   // Undoes `transaction` given the transactions that were queued after it.
   void _undo(KeyTransaction& transaction, TransactionIterator laterBegin,
@@ -131,7 +193,7 @@ class Keystore {
 
   ChangeNotifier& notifier_;
   Store store_;
-  std::deque<KeyTransaction> transactions_;
+  TransactionQueue transactions_;
   std::int64_t deletedEntries_ = 0;
   std::int64_t autoIncrementKey_ = -1;
 };

@@ -193,7 +193,9 @@ Future<void> StorageBackendVm::_writeGroup() {
         try {
           std::span<const std::uint8_t> bytes = appendWriter_->toBytes().subspan(start, end - start);
           Future<void> writing = plain ? writeRaf_->write(bytes) : _appendBytes(bytes);
-          co_await writing;
+          // Resumed by the end of the write itself: the appends settle in
+          // the turn their bytes reached the file.
+          co_await writing.direct();
         } catch (...) {
           failure = std::current_exception();
         }
