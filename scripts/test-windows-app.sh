@@ -62,6 +62,13 @@ for dll in libstdc++-6.dll libwinpthread-1.dll; do
   runtime_dirs+=("$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)")")
 done
 windows_path() { WINEPREFIX="$work/tests" winepath -w "$1" 2>/dev/null; }
+# Wine leaves every variable whose name starts with QT_ out of a Windows
+# program's environment (they are meant for the Qt of the machine): those
+# the programs need go into the Wine user's environment in the registry.
+set_qt_variable() {
+  wine reg add 'HKCU\Environment' /v "$1" /d "$2" /f >/dev/null 2>&1 ||
+    fail "could not set $1 in the Wine prefix $WINEPREFIX"
+}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine links the prefix's Documents folder to the home's: a home of the
 # test's own keeps the machine's Documents out of it.
@@ -78,14 +85,12 @@ step "tests under Wine"
 WINEPREFIX="$work/tests" wineboot --init >/dev/null 2>&1 || true
 winepath=""
 for dir in "${runtime_dirs[@]}"; do winepath+="$(windows_path "$dir");"; done
-WINEPREFIX="$work/tests" WINEPATH="$winepath" \
-  QT_PLUGIN_PATH="$(windows_path "$qt/plugins")" QML_IMPORT_PATH="$(windows_path "$qt/qml")" \
-  QT_QPA_PLATFORM=offscreen \
-  ctest --test-dir "$build/app" --output-on-failure -j 1 -E '^todo_qml_tests$' ||
+WINEPREFIX="$work/tests" set_qt_variable QT_PLUGIN_PATH "$(windows_path "$qt/plugins")"
+WINEPREFIX="$work/tests" set_qt_variable QT_QPA_PLATFORM offscreen
+WINEPREFIX="$work/tests" set_qt_variable QT_FORCE_STDERR_LOGGING 1
+WINEPREFIX="$work/tests" WINEPATH="$winepath" QML_IMPORT_PATH="$(windows_path "$qt/qml")" \
+  ctest --test-dir "$build/app" --output-on-failure -j 1 ||
   fail "the program's tests under Wine"
-# The Qt Quick tests stop under Wine with an access violation in their
-# context-menu test (Desktop::test_contextMenusAndDoubleClick), which is not
-# understood yet: they are left out here until it is.
 
 # ------------------------------------------------------------- packages --
 step "installer and portable zip"
@@ -99,9 +104,10 @@ echo "installer: $(basename "$installer") ($(du -h "$installer" | cut -f1)), zip
 step "installed under Wine, on a virtual display"
 export WINEPREFIX="$work/prefix"
 wineboot --init >/dev/null 2>&1 || true
-# The Quick renderer of this machine's Wine: software, as Wine has no
-# Direct3D 11 device on a virtual display.
-export QT_QUICK_BACKEND=software
+# The Quick renderer of this machine's Wine: software. Direct3D 11 through
+# Wine on a virtual display clears the window and draws nothing else.
+set_qt_variable QT_QUICK_BACKEND software
+set_qt_variable QT_FORCE_STDERR_LOGGING 1
 
 user=$(whoami)
 users="$WINEPREFIX/drive_c/users/$user"
@@ -174,10 +180,7 @@ quit_program() {
   done
   xdotool search --onlyvisible --name '^Todo( |$)' >/dev/null 2>&1 && fail "Ctrl+Q did not close the window"
   for _ in $(seq 1 200); do kill -0 "$program" 2>/dev/null || return 0; sleep 0.1; done
-  echo "KNOWN PROBLEM: the process outlived its window by 20 s; ending it" >&2
-  kill "$program" 2>/dev/null || true
-  wineserver -k >/dev/null 2>&1 || true
-  wait "$program" 2>/dev/null || true
+  fail "the process outlived its window by 20 s"
 }
 quit_program
 

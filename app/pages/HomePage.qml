@@ -1208,8 +1208,10 @@ Page {
         onActivated: homeState.undo()
     }
     Shortcut {
-        // Ctrl+Shift+Z everywhere, and the platform's own redo key.
-        sequences: Qt.platform.os === "windows" ? [StandardKey.Redo, "Ctrl+Shift+Z"] : [StandardKey.Redo]
+        // The platform's redo keys: Ctrl+Shift+Z, and Ctrl+Y as well on
+        // Windows. A key listed twice would make the shortcut ambiguous,
+        // and an ambiguous shortcut does nothing.
+        sequences: [StandardKey.Redo]
         context: Qt.ApplicationShortcut
         enabled: page._shortcutsEnabled
         onActivated: homeState.redo()

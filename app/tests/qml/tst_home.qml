@@ -23,7 +23,24 @@ Item {
         name: "HomeScreen"
         when: windowShown
 
-        readonly property string bookFamily: "TeX Gyre Pagella"
+        // The Palatino designs "BookAntiqua" may resolve to: TeX Gyre Pagella,
+        // which the package depends on, and on Windows also Book Antiqua and
+        // Palatino Linotype, the faces Windows comes with.
+        readonly property var bookFamilies: Qt.platform.os === "windows"
+                                            ? ["Book Antiqua", "Palatino Linotype", "TeX Gyre Pagella"]
+                                            : ["TeX Gyre Pagella"]
+
+        // The text of `item` is set in one of the Palatino designs installed.
+        // A Windows without any of them (Wine has none) has nothing to
+        // resolve to.
+        function expectBookFamily(item, message) {
+            var installed = Qt.fontFamilies()
+            var present = bookFamilies.filter(function(family) { return installed.indexOf(family) >= 0 })
+            if (present.length === 0 && Qt.platform.os === "windows")
+                return
+            verify(present.indexOf(item.fontInfo.family) >= 0,
+                   message + ": " + item.fontInfo.family + " is not one of " + present)
+        }
 
         // A home screen over a box holding `queues` ([name, [[text, done]...]]
         // each; null for a first start) and `current`.
@@ -128,7 +145,7 @@ Item {
             var title = findChild(page, "title")
             compare(title.text, "Todo")
             verify(title.font.bold)
-            compare(title.fontInfo.family, bookFamily, "BookAntiqua resolves to a Palatino design")
+            expectBookFamily(title, "BookAntiqua resolves to a Palatino design")
             var logo = findChild(page, "logo")
             compare(logo.status, Image.Ready)
         }
@@ -173,7 +190,7 @@ Item {
             compare(done.boxColor, Qt.color("#9C27B0"))
             verify(done.textItem.font.strikeout)
             verify(done.checkBox.checked)
-            compare(done.textItem.fontInfo.family, bookFamily)
+            expectBookFamily(done.textItem, "a row's text is set in a Palatino design")
 
             compare(next.boxColor, Qt.color("#4CAF50"))
             verify(findChild(next, "nextTodoMark").visible)
