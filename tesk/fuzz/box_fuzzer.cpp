@@ -58,7 +58,7 @@ std::string describe(const Contents& contents) {
 
 Contents contentsOf(const BoxBaseImpl& box) {
   Contents contents;
-  for (const FramePtr& frame : box.keystore().frames()) contents.emplace_back(frame->key, frame->value);
+  for (const FramePtr& frame : box.keystore().frames()) contents.emplace_back(frame->key, frame->value());
   return contents;
 }
 

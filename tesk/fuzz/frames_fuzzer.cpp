@@ -63,7 +63,7 @@ void parse(std::span<const std::uint8_t> bytes) {
   for (std::size_t i = 0; i < again.frames.size(); ++i) {
     fuzz::check(again.frames[i]->key == recorder.frames[i]->key &&
                     again.frames[i]->deleted == recorder.frames[i]->deleted &&
-                    fuzz::sameValue(again.frames[i]->value, recorder.frames[i]->value),
+                    fuzz::sameValue(again.frames[i]->value(), recorder.frames[i]->value()),
                 "the good part reads differently");
   }
   std::int64_t live = 0;

@@ -21,6 +21,7 @@ namespace {
 using testing::ByteVector;
 using testing::CollectingReceiver;
 using testing::concat;
+using testing::encode;
 using testing::encodeFrames;
 using testing::hexBytes;
 using testing::hexText;
@@ -78,8 +79,8 @@ TEST(FrameWriting, WorkedExampleBytes) {
 }
 
 TEST(FrameWriting, ADeletedFrameWritesOnlyItsKey) {
-  auto deleted = Frame::deletion(7);
-  deleted->value = Value("left over");
+  auto deleted = Frame::make(7, Value("left over"));
+  deleted->deleted = true;
   EXPECT_EQ(hexText(encodeFrames({deleted})), kDeletedFrame);
 }
 
@@ -115,7 +116,7 @@ TEST(FrameParsing, WorkedExampleFrames) {
   ASSERT_EQ(receiver.frames.size(), 2u);
   const Frame& queue = *receiver.frames[0];
   EXPECT_EQ(queue.key, Key("QUEUE"));
-  EXPECT_EQ(queue.value, Value(0));
+  EXPECT_EQ(queue.value(), Value(0));
   EXPECT_FALSE(queue.deleted);
   EXPECT_FALSE(queue.lazy);
   EXPECT_EQ(queue.length, 24);
@@ -123,7 +124,7 @@ TEST(FrameParsing, WorkedExampleFrames) {
   const Frame& deleted = *receiver.frames[1];
   EXPECT_EQ(deleted.key, Key(7));
   EXPECT_TRUE(deleted.deleted);
-  EXPECT_TRUE(deleted.value.isNull());
+  EXPECT_TRUE(deleted.value().isNull());
   EXPECT_EQ(deleted.length, 13);
   EXPECT_EQ(deleted.offset, 24);
   // Loading never raises change events.
@@ -166,7 +167,7 @@ TEST(FrameParsing, FramesKnowTheirLengthAndOffset) {
     EXPECT_EQ(receiver.frames[i]->offset, static_cast<std::int64_t>(file.starts[i]));
     EXPECT_EQ(receiver.frames[i]->length, static_cast<std::int64_t>(end - file.starts[i]));
   }
-  EXPECT_EQ(receiver.frames[0]->value, Value::list({1, "two", 3.5}));
+  EXPECT_EQ(receiver.frames[0]->value(), Value::list({1, "two", 3.5}));
   EXPECT_TRUE(receiver.frames[2]->deleted);
 }
 
@@ -244,7 +245,7 @@ TEST(FrameParsing, BytesAfterTheValueAreSkipped) {
   const ByteVector padded = rawFrame(hexBytes("00 01 00 00 00 03 01 AA BB CC"));
   ASSERT_EQ(parse(concat({padded, hexBytes(kDeletedFrame)}), receiver), -1);
   ASSERT_EQ(receiver.frames.size(), 2u);
-  EXPECT_EQ(receiver.frames[0]->value, Value(true));
+  EXPECT_EQ(receiver.frames[0]->value(), Value(true));
   EXPECT_EQ(receiver.frames[0]->length, static_cast<std::int64_t>(padded.size()));
   EXPECT_EQ(receiver.frames[1]->key, Key(7));
   EXPECT_EQ(receiver.frames[1]->offset, static_cast<std::int64_t>(padded.size()));
@@ -258,7 +259,7 @@ TEST(FrameParsing, KeyOnlyIsDeletedAndNullTypeByteIsANullValue) {
   ASSERT_EQ(receiver.frames.size(), 2u);
   EXPECT_TRUE(receiver.frames[0]->deleted);
   EXPECT_FALSE(receiver.frames[1]->deleted);
-  EXPECT_TRUE(receiver.frames[1]->value.isNull());
+  EXPECT_TRUE(receiver.frames[1]->value().isNull());
 }
 
 TEST(FrameParsing, ReadFrameTakesTheOffsetItIsGiven) {
@@ -281,9 +282,60 @@ TEST(Frames, ToLazy) {
   EXPECT_NE(lazy, receiver.frames[0]);
   EXPECT_TRUE(lazy->lazy);
   EXPECT_EQ(lazy->key, Key("QUEUE"));
-  EXPECT_TRUE(lazy->value.isNull());
+  EXPECT_TRUE(lazy->value().isNull());
   EXPECT_EQ(lazy->length, 24);
   EXPECT_EQ(lazy->offset, 0);
+}
+
+// A frame holds a small byte array or string in place and anything else as
+// a value object; either way it writes the value's own encoding, reads back
+// to the same form, and hands out a value that outlives it.
+TEST(Frames, ValuesInPlaceAndHeldWriteAndReadAlike) {
+  struct Case {
+    const char* name;
+    Value value;
+    FrameValueForm form;
+  };
+  const auto bytesOf = [](std::size_t n) {
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    return Value(Bytes{ByteArray(bytes)});
+  };
+  const std::size_t limit = Frame::kInlineLimit;
+  const Case cases[] = {
+      {"null", Value(), FrameValueForm::None},
+      {"integer", Value(5), FrameValueForm::Held},
+      {"empty byte array", bytesOf(0), FrameValueForm::InlineBytes},
+      {"one byte", bytesOf(1), FrameValueForm::InlineBytes},
+      {"byte array at the limit", bytesOf(limit), FrameValueForm::InlineBytes},
+      {"byte array past the limit", bytesOf(limit + 1), FrameValueForm::Held},
+      {"empty string", Value(""), FrameValueForm::InlineText},
+      {"non-ASCII string", Value("gr\u00fc\u00dfe \U0001F600"), FrameValueForm::InlineText},
+      {"string at the limit", Value(std::string(limit, 'x')), FrameValueForm::InlineText},
+      {"string past the limit", Value(std::string(limit + 1, 'x')), FrameValueForm::Held},
+      {"list", Value::list({1, "two"}), FrameValueForm::Held},
+  };
+  for (const auto& c : cases) {
+    Value copy;
+    {
+      const FramePtr frame = Frame::make("k", c.value);
+      EXPECT_EQ(frame->valueForm(), c.form) << c.name;
+      EXPECT_EQ(frame->value(), c.value) << c.name;
+      const ByteVector expected = rawFrame(concat({hexBytes("01 01 6B"), encode(c.value)}));
+      const ByteVector written = encodeFrames({frame});
+      EXPECT_EQ(hexText(written), hexText(expected)) << c.name;
+
+      CollectingReceiver receiver;
+      ASSERT_EQ(parse(written, receiver), -1) << c.name;
+      ASSERT_EQ(receiver.frames.size(), 1u) << c.name;
+      EXPECT_EQ(receiver.frames[0]->valueForm(), c.form) << c.name;
+      EXPECT_EQ(receiver.frames[0]->value(), c.value) << c.name;
+      EXPECT_EQ(receiver.frames[0]->length, static_cast<std::int64_t>(written.size())) << c.name;
+      copy = frame->value();
+    }
+    // The frames are gone (the sanitizer build checks the memory).
+    EXPECT_EQ(copy, c.value) << c.name;
+  }
 }
 
 // Frames come from slots of shared blocks: many frames across several
@@ -300,7 +352,7 @@ TEST(Frames, SlotsKeepEveryFrameApartAcrossBlocksAndThreads) {
     if (i % 2 == 0) {
       ASSERT_TRUE(frames[i]->deleted && frames[i]->key == Key(-i)) << i;
     } else {
-      ASSERT_TRUE(frames[i]->key == Key(i) && frames[i]->value == Value(std::to_string(i))) << i;
+      ASSERT_TRUE(frames[i]->key == Key(i) && frames[i]->value() == Value(std::to_string(i))) << i;
     }
   }
   frames.clear();
@@ -311,7 +363,7 @@ TEST(Frames, SlotsKeepEveryFrameApartAcrossBlocksAndThreads) {
     // Some go while the thread runs, the rest after it has ended.
     fromThread.resize(kFrames / 2);
   }).join();
-  for (int i = 0; i < kFrames / 2; ++i) ASSERT_EQ(fromThread[i]->value, Value(i));
+  for (int i = 0; i < kFrames / 2; ++i) ASSERT_EQ(fromThread[i]->value(), Value(i));
   fromThread.clear();
 }
 

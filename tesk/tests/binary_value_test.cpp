@@ -119,7 +119,7 @@ TEST(ValueEncoding, ByteArraysAreSharedAndOutliveTheirSource) {
     EXPECT_EQ(copy.as<Bytes>().data(), decoded.as<Bytes>().data());
   }
   FramePtr frame = Frame::make("k", copy);
-  const Value read = frame->value;
+  const Value read = frame->value();
   frame.reset();
   copy = Value();
   const Bytes& bytes = read.as<Bytes>();

@@ -116,7 +116,7 @@ TEST_F(BoxSalvageTest, EveryFrameOutsideTheDamageComesBackWithTheLastValueOfItsK
     auto box = std::static_pointer_cast<BoxBaseImpl>(loop.run(registry.openBox(name)));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the new box opens cleanly";
     EXPECT_EQ(box->length(), static_cast<std::int64_t>(expected.size()));
-    for (const auto& [key, frame] : expected) EXPECT_EQ(box->get(key), frame->value);
+    for (const auto& [key, frame] : expected) EXPECT_EQ(box->get(key), frame->value());
     loop.run(box->close());
   }
   EXPECT_GT(salvaged, 50);

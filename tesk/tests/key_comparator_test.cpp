@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "box/key_comparator.h"
@@ -19,6 +21,51 @@ struct ComparatorCase {
   Key b;
   int expected;
 };
+
+// Keys hold integers in place, strings of up to 15 bytes in place and
+// longer ones in an allocation of their own; copies, moves and assignments
+// between all of these keep each key's content (the sanitizer build checks
+// the memory).
+TEST(Key, HoldsIntegersAndStringsOfEveryLengthThroughCopiesAndMoves) {
+  const std::vector<Key> keys = {
+      Key(0),
+      Key(-1),
+      Key(std::int64_t{1} << 40),
+      Key(""),
+      Key("a"),
+      Key(std::string(15, 'b')),
+      Key(std::string(16, 'b')),
+      Key(std::string(255, 'c')),
+      Key(std::string("nul\0inside", 10)),
+      Key(std::string("long nul\0inside, past fifteen bytes", 36)),
+  };
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const Key& key = keys[i];
+    const std::string name = key.toString();
+    if (key.isString()) {
+      EXPECT_EQ(Key(key.asString()), key) << name;
+    }
+    Key copy(key);
+    EXPECT_EQ(copy, key) << name;
+    EXPECT_EQ(copy.hash(), key.hash()) << name;
+    Key moved(std::move(copy));
+    EXPECT_EQ(moved, key) << name;
+    for (std::size_t j = 0; j < keys.size(); ++j) {
+      Key target(keys[j]);
+      target = key;
+      EXPECT_EQ(target, key) << name << " over " << keys[j].toString();
+      Key other(keys[j]);
+      Key source(key);
+      other = std::move(source);
+      EXPECT_EQ(other, key) << name << " moved over " << keys[j].toString();
+      EXPECT_EQ(keys[i] == keys[j], i == j) << name << " and " << keys[j].toString();
+    }
+  }
+  EXPECT_NE(Key(1), Key("1"));
+  EXPECT_NE(Key(std::string(16, 'b')), Key(std::string(15, 'b')));
+  EXPECT_THROW(Key(1).asString(), std::bad_variant_access);
+  EXPECT_THROW(Key("1").asInt(), std::bad_variant_access);
+}
 
 TEST(DefaultKeyComparator, OrdersIntegersBeforeStringsAndStringsByUtf16Units) {
   const std::vector<ComparatorCase> cases = {

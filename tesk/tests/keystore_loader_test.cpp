@@ -200,9 +200,9 @@ void expectEqualStores(const Keystore& expected, const Keystore& actual) {
   std::vector<std::pair<std::int64_t, Value>> expectedFrames;
   std::vector<std::pair<std::int64_t, Value>> actualFrames;
   for (const FramePtr& frame : expected.frames()) {
-    expectedFrames.emplace_back(frame->offset, frame->value);
+    expectedFrames.emplace_back(frame->offset, frame->value());
   }
-  for (const FramePtr& frame : actual.frames()) actualFrames.emplace_back(frame->offset, frame->value);
+  for (const FramePtr& frame : actual.frames()) actualFrames.emplace_back(frame->offset, frame->value());
   EXPECT_EQ(actualFrames, expectedFrames);
   EXPECT_EQ(actual.deletedEntries(), expected.deletedEntries());
   EXPECT_EQ(actual.autoIncrementKey(), expected.autoIncrementKey());
@@ -339,7 +339,7 @@ TEST_F(LoadFramesTest, ADefectiveFrameRaisesAfterTheFramesBeforeItAreLoaded) {
   EXPECT_THROW(FrameHelper::framesFromBytes(bytes, incremental, defaultRegistry()), TeskError);
   EXPECT_THROW(FrameIoHelper::loadFrames(bytes, bulk, defaultRegistry()), TeskError);
   EXPECT_EQ(bulk.length(), 2);
-  EXPECT_EQ(bulk.get(3)->value, Value("b"));
+  EXPECT_EQ(bulk.get(3)->value(), Value("b"));
   EXPECT_EQ(bulk.get(4), nullptr);
   EXPECT_EQ(bulk.deletedEntries(), 1);
   EXPECT_EQ(bulk.autoIncrementKey(), 3);

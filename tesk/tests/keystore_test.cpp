@@ -65,7 +65,7 @@ class KeystoreTest : public ::testing::Test {
     Contents result;
     std::vector<Key> order;
     for (const FramePtr& frame : keystore.frames()) {
-      result.emplace(frame->key, frame->value.as<std::string>());
+      result.emplace(frame->key, frame->value().as<std::string>());
       order.push_back(frame->key);
     }
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), KeyLess()));
@@ -77,7 +77,7 @@ class KeystoreTest : public ::testing::Test {
   static Contents recordOf(const KeyTransaction& transaction) {
     Contents result;
     for (const auto& [key, frame] : transaction.previousFrames) {
-      result.emplace(key, frame != nullptr ? frame->value.as<std::string>() : kAbsent);
+      result.emplace(key, frame != nullptr ? frame->value().as<std::string>() : kAbsent);
     }
     return result;
   }
@@ -211,7 +211,7 @@ TEST_F(KeystoreTest, CancellingTheOldestLeavesLaterTransactionsAsIfItNeverHappen
     auto walk = [&store] {
       Contents result;
       for (const FramePtr& frame : store.frames()) {
-        result.emplace(frame->key, frame->value.as<std::string>());
+        result.emplace(frame->key, frame->value().as<std::string>());
       }
       return result;
     };
@@ -311,7 +311,7 @@ TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
     };
     auto eventOf = [](const Key& key, const State& state) {
       auto found = state.find(key);
-      return BoxEvent{key, found == state.end() ? Value() : found->second->value};
+      return BoxEvent{key, found == state.end() ? Value() : found->second->value()};
     };
 
     for (int step = 0; step < 2500; ++step) {
@@ -337,7 +337,7 @@ TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
           if (!frame->deleted || present) {
             changes = true;
             expectedEvents.push_back(
-                BoxEvent{frame->key, frame->deleted ? Value() : frame->value});
+                BoxEvent{frame->key, frame->deleted ? Value() : frame->value()});
           }
           if (!frame->deleted && frame->key.isInt()) {
             highestKey = std::max(highestKey, frame->key.asInt());

@@ -285,7 +285,7 @@ class Quiet {
 
 State stateOf(const BoxBaseImpl& box) {
   State state;
-  for (const FramePtr& frame : box.keystore().frames()) state.emplace(frame->key, frame->value);
+  for (const FramePtr& frame : box.keystore().frames()) state.emplace(frame->key, frame->value());
   return state;
 }
 

@@ -61,7 +61,7 @@ int dumpCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     for (const FramePtr& frame : keystore.frames()) {
       Json line = Json::object();
       line["key"] = keyToJson(frame->key);
-      line["value"] = valueToJson(frame->value);
+      line["value"] = valueToJson(frame->value());
       text += toLine(line);
       text += '\n';
     }

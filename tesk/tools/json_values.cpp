@@ -144,7 +144,7 @@ void writeLine(std::string& out, const Json& json) {
 
 Json keyToJson(const Key& key) {
   if (key.isInt()) return key.asInt();
-  return key.asString();
+  return std::string(key.asString());
 }
 
 Key keyFromJson(const Json& json) {

@@ -244,6 +244,20 @@ Value BinaryReaderImpl::read() {
   return resolved->adapter()->read(*this);
 }
 
+bool BinaryReaderImpl::_readSmallBytesOrText(std::span<const std::uint8_t>& bytes, bool& text) {
+  if (limit_ - position_ < 5) return false;
+  const std::uint8_t typeId = data_[position_];
+  if (typeId != 4 && typeId != 5) return false;
+  const std::uint32_t count = byte_order::load32(data_ + position_ + 1);
+  if (count > Frame::kInlineLimit || limit_ - position_ - 5 < count) return false;
+  const std::uint8_t* at = data_ + position_ + 5;
+  if (typeId == 4) utf8::requireValid(at, count);
+  position_ += 5 + count;
+  bytes = {at, count};
+  text = typeId == 4;
+  return true;
+}
+
 FramePtr BinaryReaderImpl::readFrame(std::int64_t frameStart) {
   // Checks that answer "no frame here": a cut-off or damaged tail.
   const std::size_t start = position_;
@@ -263,12 +277,16 @@ FramePtr BinaryReaderImpl::readCheckedFrame(std::int64_t frameStart) {
   // The checksum matches: from here on a defect is an error. The limit keeps
   // key and value off the checksum and the next frame.
   _limitAvailableBytes(length - 8);
-  FramePtr frame = Frame::create();
-  frame->key = readKey();
+  Key key = readKey();
+  FramePtr frame;
+  bool text = false;
   if (position_ == limit_) {
-    frame->deleted = true;
+    frame = Frame::deletion(std::move(key));
+  } else if (std::span<const std::uint8_t> bytes; _readSmallBytesOrText(bytes, text)) {
+    // Held in place by the frame: copied once, from the file's bytes.
+    frame = Frame::withBytes(std::move(key), bytes, text);
   } else {
-    frame->value = read();
+    frame = Frame::make(std::move(key), read());
   }
   frame->length = length;
   frame->offset = frameStart;

@@ -66,6 +66,11 @@ class BinaryReaderImpl final : public BinaryReader {
   // Checks that `count` elements of `width` bytes each lie before the limit.
   void _requireElements(std::uint64_t count, std::size_t width) const;
   std::string _readUtf8(std::size_t byteCount);
+  // Reads a byte array or a string (type, count, bytes) of at most
+  // Frame::kInlineLimit bytes that lies wholly before the limit, checking
+  // the text's UTF-8, and gives its bytes and whether they are text. Reads nothing and returns false
+  // for any other value.
+  bool _readSmallBytesOrText(std::span<const std::uint8_t>& bytes, bool& text);
   std::int64_t _toInt(double stored) const;
 
   const std::uint8_t* data_;

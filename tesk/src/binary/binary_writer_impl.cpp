@@ -182,7 +182,7 @@ void BinaryWriterImpl::writeKey(const Key& key) {
     writeByte(0);
     writeUint32(static_cast<std::uint32_t>(key.asInt()));
   } else {
-    const std::string& text = key.asString();
+    const std::string_view text = key.asString();
     writeByte(1);
     writeByte(static_cast<int>(text.size()));
     _ensure(text.size());
@@ -273,7 +273,26 @@ std::int64_t BinaryWriterImpl::writeFrame(const Frame& frame) {
   _ensure(4);
   position_ += 4;
   writeKey(frame.key);
-  if (!frame.deleted) write(frame.value);
+  if (!frame.deleted) {
+    switch (frame.valueForm()) {
+      case FrameValueForm::None:
+        writeByte(0);
+        break;
+      case FrameValueForm::Held:
+        write(frame.heldValue());
+        break;
+      case FrameValueForm::InlineBytes:
+        writeByte(5);
+        writeByteList(frame.inlineBytes());
+        break;
+      case FrameValueForm::InlineText: {
+        const std::span<const std::uint8_t> text = frame.inlineBytes();
+        writeByte(4);
+        writeString({reinterpret_cast<const char*>(text.data()), text.size()}, true);
+        break;
+      }
+    }
+  }
   const std::size_t length = position_ - start + 4;
   if (length > kMaxCount) {
     throw TeskError("Cannot write a frame of " + std::to_string(length) +

@@ -16,7 +16,7 @@ void requireEncodableKey(const Key& key) {
     }
     return;
   }
-  const std::string& text = key.asString();
+  const std::string_view text = key.asString();
   if (text.size() > kMaxStringKeyBytes) {
     throw TeskError("String keys can have at most 255 bytes of UTF-8, got " +
                     std::to_string(text.size()) + ".");

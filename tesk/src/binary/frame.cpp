@@ -1,5 +1,8 @@
 #include "binary/frame.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace tesk {
 
 namespace {
@@ -8,7 +11,72 @@ std::string lengthText(std::int64_t length) {
   return length == Frame::kUnset ? "null" : std::to_string(length);
 }
 
+constexpr std::size_t kInlineOffset = offsetof(Frame, inline_);
+
 }  // namespace
+
+std::size_t Frame::_allocationSize(FrameValueForm form, std::size_t inlineSize) noexcept {
+  switch (form) {
+    case FrameValueForm::None:
+      return sizeof(Frame);
+    case FrameValueForm::Held:
+      return kHeldOffset + sizeof(Value);
+    case FrameValueForm::InlineBytes:
+    case FrameValueForm::InlineText:
+      break;
+  }
+  const std::size_t size = kInlineOffset + inlineSize;
+  return size < sizeof(Frame) ? sizeof(Frame) : size;
+}
+
+FramePtr Frame::_allocate(FrameValueForm form, std::size_t inlineSize) {
+  void* slot = detail::allocateFrameSlot(_allocationSize(form, inlineSize));
+  Frame* frame = ::new (slot) Frame();
+  frame->form_ = form;
+  frame->inlineSize_ = static_cast<std::uint32_t>(inlineSize);
+  return FramePtr(frame);
+}
+
+void Frame::_destroy() noexcept {
+  const std::size_t size = _allocationSize();
+  if (form_ == FrameValueForm::Held) {
+    std::launder(reinterpret_cast<Value*>(reinterpret_cast<std::byte*>(this) + kHeldOffset))->~Value();
+  }
+  this->~Frame();
+  detail::releaseFrameSlot(this, size);
+}
+
+FramePtr Frame::withBytes(Key key, std::span<const std::uint8_t> bytes, bool text) {
+  if (bytes.size() > kInlineLimit) {
+    if (text) return make(std::move(key), Value(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    return make(std::move(key), Value(Bytes{ByteArray(bytes)}));
+  }
+  FramePtr frame = _allocate(text ? FrameValueForm::InlineText : FrameValueForm::InlineBytes, bytes.size());
+  if (!bytes.empty()) std::memcpy(frame->inline_, bytes.data(), bytes.size());
+  frame->key = std::move(key);
+  return frame;
+}
+
+FramePtr Frame::make(Key key, Value value) {
+  if (const auto* bytes = value.getIf<Bytes>(); bytes != nullptr && bytes->size() <= kInlineLimit) {
+    return withBytes(std::move(key), bytes->items, false);
+  }
+  if (const auto* text = value.getIf<std::string>(); text != nullptr && text->size() <= kInlineLimit) {
+    return withBytes(std::move(key), {reinterpret_cast<const std::uint8_t*>(text->data()), text->size()}, true);
+  }
+  if (value.isNull()) {
+    FramePtr frame = create();
+    frame->key = std::move(key);
+    return frame;
+  }
+  static_assert(std::is_nothrow_move_constructible_v<Value>);
+  void* slot = detail::allocateFrameSlot(_allocationSize(FrameValueForm::Held, 0));
+  Frame* frame = ::new (slot) Frame();
+  ::new (reinterpret_cast<std::byte*>(frame) + kHeldOffset) Value(std::move(value));
+  frame->form_ = FrameValueForm::Held;
+  frame->key = std::move(key);
+  return FramePtr(frame);
+}
 
 FramePtr Frame::toLazy(const FramePtr& frame) {
   if (frame->deleted) return frame;
@@ -20,13 +88,27 @@ FramePtr Frame::toLazy(const FramePtr& frame) {
   return lazy;
 }
 
+Value Frame::value() const {
+  switch (form_) {
+    case FrameValueForm::None:
+      return Value();
+    case FrameValueForm::Held:
+      return heldValue();
+    case FrameValueForm::InlineBytes:
+      return Value(Bytes{ByteArray(inlineBytes())});
+    case FrameValueForm::InlineText:
+      break;
+  }
+  return Value(std::string(reinterpret_cast<const char*>(inline_), inlineSize_));
+}
+
 bool operator==(const Frame& a, const Frame& b) {
-  return a.key == b.key && a.value == b.value && a.length == b.length && a.deleted == b.deleted;
+  return a.key == b.key && a.value() == b.value() && a.length == b.length && a.deleted == b.deleted;
 }
 
 std::size_t Frame::hash() const noexcept {
   std::size_t h = key.hash();
-  h = h * 31 + value.hash();
+  h = h * 31 + value().hash();
   h = h * 31 + std::hash<std::int64_t>{}(length);
   return h * 31 + (deleted ? 1 : 0);
 }
@@ -39,7 +121,7 @@ std::string Frame::toString() const {
     return "Frame.lazy(key: " + key.toString() + ", length: " + lengthText(length) +
            ", offset: " + std::to_string(offset) + ")";
   }
-  return "Frame(key: " + key.toString() + ", value: " + value.toString() +
+  return "Frame(key: " + key.toString() + ", value: " + value().toString() +
          ", length: " + lengthText(length) + ", offset: " + std::to_string(offset) + ")";
 }
 

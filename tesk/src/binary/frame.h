@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <span>
+#include <type_traits>
 #include <string>
 #include <utility>
 
@@ -64,49 +66,62 @@ class FramePtr {
   Frame* frame_ = nullptr;
 };
 
+// How a frame holds its value.
+enum class FrameValueForm : std::uint8_t {
+  // No value: a deletion, a lazy frame, or a null value.
+  None,
+  // A Value object after the frame's fields.
+  Held,
+  // The bytes of a byte array, in place after the frame's fields.
+  InlineBytes,
+  // The UTF-8 text of a string, in place after the frame's fields.
+  InlineText,
+};
+
 // One record of a box file: a key's new value, or its deletion.
+//
+// A box holds one frame per entry, so a frame is one allocation sized to
+// its value: a byte array or a string of up to kInlineLimit bytes lies in
+// place after the fields, anything else is a Value object there. The value
+// is therefore fixed when the frame is made, and value() hands out a copy
+// that stays valid after the frame is gone.
+//
+// The data members are all public so that the layout is standard and the
+// place of the in-place bytes known; those ending in an underscore are the
+// frame's own business.
 struct Frame {
   static constexpr std::int64_t kUnset = -1;
+  // The largest byte array or string held in place.
+  static constexpr std::size_t kInlineLimit = 256;
 
-  Frame() = default;
   // A frame is shared by reference, never copied: a copy would take the
   // count along.
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
   Key key;
-  Value value;
-  bool deleted = false;
-  bool lazy = false;
-
- private:
-  friend class FramePtr;
-  // References held by FramePtrs, in the padding after the flags.
+  // References held by FramePtrs.
   std::uint32_t references_ = 0;
-
- public:
+  // Bytes held in place (InlineBytes, InlineText).
+  std::uint32_t inlineSize_ = 0;
   // Bytes the frame occupies on disk; kUnset until known.
   std::int64_t length = kUnset;
   // Position of the frame's first byte in the box file; -1 while not on disk.
   std::int64_t offset = -1;
+  bool deleted = false;
+  bool lazy = false;
+  FrameValueForm form_ = FrameValueForm::None;
+  // The first of the bytes held in place; the others follow.
+  unsigned char inline_[5] = {};
 
-  // A new empty frame (no key, no value, not deleted), the only way to make
-  // one.
-  static FramePtr create() {
-    void* slot = detail::allocateFrameSlot(sizeof(Frame));
-    try {
-      return FramePtr(::new (slot) Frame());
-    } catch (...) {
-      detail::releaseFrameSlot(slot);
-      throw;
-    }
-  }
-  static FramePtr make(Key key, Value value) {
-    FramePtr frame = create();
-    frame->key = std::move(key);
-    frame->value = std::move(value);
-    return frame;
-  }
+  // A new frame without key or value, not deleted.
+  static FramePtr create() { return _allocate(FrameValueForm::None, 0); }
+  // A frame of the key's new value.
+  static FramePtr make(Key key, Value value);
+  // A frame of a byte array (or, with `text`, a string of these UTF-8
+  // bytes) copied from `bytes`: what a reader makes without building the
+  // value first.
+  static FramePtr withBytes(Key key, std::span<const std::uint8_t> bytes, bool text);
   static FramePtr deletion(Key key) {
     FramePtr frame = create();
     frame->key = std::move(key);
@@ -118,25 +133,48 @@ struct Frame {
   // same key, length and offset and no value.
   static FramePtr toLazy(const FramePtr& frame);
 
+  // A copy of the value: null for a deletion or a lazy frame.
+  Value value() const;
+  FrameValueForm valueForm() const noexcept { return form_; }
+  // The bytes held in place (InlineBytes, InlineText).
+  std::span<const std::uint8_t> inlineBytes() const noexcept {
+    return {reinterpret_cast<const std::uint8_t*>(inline_), inlineSize_};
+  }
+  // The value object (Held).
+  const Value& heldValue() const noexcept {
+    return *std::launder(reinterpret_cast<const Value*>(reinterpret_cast<const std::byte*>(this) + kHeldOffset));
+  }
+
   // Equal when key, value, length and deleted are; lazy and offset take no
   // part.
   friend bool operator==(const Frame& a, const Frame& b);
   std::size_t hash() const noexcept;
   std::string toString() const;
+
+  // Bytes of the allocation of a frame of that form and in-place size.
+  static std::size_t _allocationSize(FrameValueForm form, std::size_t inlineSize) noexcept;
+  std::size_t _allocationSize() const noexcept { return _allocationSize(form_, inlineSize_); }
+  static FramePtr _allocate(FrameValueForm form, std::size_t inlineSize);
+  void _destroy() noexcept;
+
+  static constexpr std::size_t kHeldOffset = (sizeof(Key) + 4 + 4 + 8 + 8 + 3 + 5 + 7) / 8 * 8;
+
+ private:
+  Frame() = default;
+  ~Frame() = default;
 };
 
-static_assert(sizeof(Frame) == sizeof(Key) + sizeof(Value) + 3 * 8, "the count takes no room of its own");
-static_assert(alignof(Frame) <= detail::kSlotAlignment);
+static_assert(std::is_standard_layout_v<Frame>);
+static_assert(sizeof(Frame) == sizeof(Key) + 32, "a frame without a value takes 48 bytes");
+static_assert(Frame::kHeldOffset == sizeof(Frame));
+static_assert(alignof(Frame) <= detail::kSlotAlignment && alignof(Value) <= detail::kSlotAlignment);
 
 inline void FramePtr::_retain() const noexcept {
   if (frame_ != nullptr) ++frame_->references_;
 }
 
 inline void FramePtr::_release() noexcept {
-  if (frame_ != nullptr && --frame_->references_ == 0) {
-    frame_->~Frame();
-    detail::releaseFrameSlot(frame_);
-  }
+  if (frame_ != nullptr && --frame_->references_ == 0) frame_->_destroy();
 }
 
 }  // namespace tesk

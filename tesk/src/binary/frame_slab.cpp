@@ -1,9 +1,11 @@
 #include "binary/frame_slab.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "platform/huge_pages.h"
+#include "platform/page_memory.h"
 #include "platform/poison.h"
 
 namespace tesk::detail {
@@ -46,7 +48,7 @@ Block* blockOf(void* slot) noexcept {
 void freeBlock(Block* block) noexcept {
   unpoisonMemory(block, kBlockSize);
   block->~Block();
-  ::operator delete(static_cast<void*>(block), std::align_val_t{kBlockSize});
+  releasePages(block, kBlockSize);
 }
 
 class FrameSlab {
@@ -71,7 +73,6 @@ class FrameSlab {
   }
 
   void* allocate(std::size_t size) {
-    size = (size + kSlotAlignment - 1) / kSlotAlignment * kSlotAlignment;
     if (open_ == nullptr) _newBlock(size);
     Block* block = open_;
     void* slot;
@@ -106,7 +107,7 @@ class FrameSlab {
 
  private:
   void _newBlock(std::size_t slotSize) {
-    void* memory = ::operator new(kBlockSize, std::align_val_t{kBlockSize});
+    void* memory = allocatePages(kBlockSize, kBlockSize);
     if (all_ != nullptr) adviseHugePages(memory, kBlockSize);
     auto* block = ::new (memory) Block();
     block->owner = this;
@@ -154,16 +155,40 @@ class FrameSlab {
   std::size_t empty_ = 0;
 };
 
-FrameSlab& threadSlab() {
-  thread_local FrameSlab slab;
-  return slab;
+constexpr std::size_t kClasses = kMaxSlotSize / kSlotAlignment + 1;
+
+std::size_t classOf(std::size_t size) noexcept { return (size + kSlotAlignment - 1) / kSlotAlignment; }
+
+// One slab per size class, each made when first used.
+class FrameSlabs {
+ public:
+  FrameSlab& operator[](std::size_t sizeClass) {
+    if (!slabs_[sizeClass]) slabs_[sizeClass] = std::make_unique<FrameSlab>();
+    return *slabs_[sizeClass];
+  }
+
+ private:
+  std::unique_ptr<FrameSlab> slabs_[kClasses];
+};
+
+FrameSlabs& threadSlabs() {
+  thread_local FrameSlabs slabs;
+  return slabs;
 }
 
 }  // namespace
 
-void* allocateFrameSlot(std::size_t size) { return threadSlab().allocate(size); }
+void* allocateFrameSlot(std::size_t size) {
+  if (size > kMaxSlotSize) return ::operator new(size);
+  const std::size_t sizeClass = classOf(size);
+  return threadSlabs()[sizeClass].allocate(sizeClass * kSlotAlignment);
+}
 
-void releaseFrameSlot(void* slot) noexcept {
+void releaseFrameSlot(void* slot, std::size_t size) noexcept {
+  if (size > kMaxSlotSize) {
+    ::operator delete(slot);
+    return;
+  }
   Block* block = blockOf(slot);
   if (block->owner != nullptr) {
     block->owner->release(block, slot);

@@ -1,10 +1,12 @@
 #pragma once
 
-// Memory for frames: fixed-size slots cut from large blocks instead of one
-// general-purpose allocation per frame. A box holds one frame per entry, so
-// this saves the allocator's header and rounding on every entry and makes
-// loading a box a run of slot cuts. Huge pages are advised for every block
-// after a thread's first one.
+// Memory for frames: slots of one size class (a multiple of 8 bytes) cut
+// from large blocks of that class instead of one general-purpose allocation
+// per frame. A box holds one frame per entry, so this saves the allocator's
+// header and rounding on every entry and makes loading a box a run of slot
+// cuts. Huge pages are advised for every block of a class after the
+// thread's first one. Blocks are pages of their own (page_memory.h). Slots
+// above kMaxSlotSize come from the general allocator.
 //
 // Each thread that makes frames has slabs of its own, and a frame goes back
 // to the slab of the thread that made it: release a frame on that thread
@@ -21,9 +23,11 @@ namespace tesk::detail {
 // needs no more, and rounding its size up to 16 would waste 8 bytes a frame.
 inline constexpr std::size_t kSlotAlignment = 8;
 
-// A slot of `size` bytes aligned to kSlotAlignment; the size is the same for
-// every call of a program (that of a frame).
+inline constexpr std::size_t kMaxSlotSize = 320;
+
+// A slot of at least `size` bytes aligned to kSlotAlignment.
 void* allocateFrameSlot(std::size_t size);
-void releaseFrameSlot(void* slot) noexcept;
+// Gives back a slot, with the size it was asked for.
+void releaseFrameSlot(void* slot, std::size_t size) noexcept;
 
 }  // namespace tesk::detail

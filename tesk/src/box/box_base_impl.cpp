@@ -83,7 +83,7 @@ std::int64_t BoxBaseImpl::length() const {
 Value BoxBaseImpl::get(const Key& key) const {
   checkOpen();
   const Frame* frame = keystore_.find(key);
-  return frame != nullptr ? frame->value : Value();
+  return frame != nullptr ? frame->value() : Value();
 }
 
 bool BoxBaseImpl::containsKey(const Key& key) const {
@@ -109,7 +109,7 @@ Future<void> BoxBaseImpl::putAll(Entries entries) {
       if (inserted) {
         frames.push_back(Frame::make(std::move(key), std::move(value)));
       } else {
-        frames[it->second]->value = std::move(value);
+        frames[it->second] = Frame::make(it->first, std::move(value));
       }
     }
   } else {

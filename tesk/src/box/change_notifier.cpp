@@ -148,7 +148,7 @@ ChangeNotifier::~ChangeNotifier() {
 
 void ChangeNotifier::notify(const Frame& frame) {
   if (state_->activeListeners == 0 || state_->closed) return;
-  state_->add(State::Item{BoxEvent{frame.key, frame.deleted ? Value() : frame.value},
+  state_->add(State::Item{BoxEvent{frame.key, frame.deleted ? Value() : frame.value()},
                           state_->nextListenerId, false});
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "binary/key.h"
 
@@ -67,7 +68,7 @@ struct DefaultKeyOrder {
     return i;
   }
 
-  static int compareUtf16(const std::string& a, const std::string& b) noexcept {
+  static int compareUtf16(std::string_view a, std::string_view b) noexcept {
     const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
     const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();

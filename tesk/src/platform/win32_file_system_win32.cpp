@@ -4,13 +4,7 @@
 // keep their own 64-bit position and pass it with every read and write, so
 // the system's file pointer plays no part.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_include.h"
 
 #include <algorithm>
 #include <atomic>

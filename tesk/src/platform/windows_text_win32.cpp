@@ -1,12 +1,6 @@
 #include "platform/windows_text.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_include.h"
 
 #include <limits>
 #include <system_error>
