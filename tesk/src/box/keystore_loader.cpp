@@ -256,6 +256,23 @@ LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey) {
   return plan;
 }
 
+// Replaces each index in `live` (frames in key order, by their place in
+// the file) by the frame's place among the live frames in file order: the
+// live frames below it in the file, counted from the bits of
+// `liveBits` (one per frame) and the counts of `liveBefore` (per word of
+// bits). Where the processor counts bits in one instruction, a copy built
+// for it is chosen when the program starts.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+void toLivePlaces(std::vector<std::size_t>& live, const std::vector<std::uint64_t>& liveBits,
+                  const std::vector<std::size_t>& liveBefore) {
+  for (std::size_t& index : live) {
+    const std::uint64_t below = liveBits[index / 64] & ((std::uint64_t{1} << (index % 64)) - 1);
+    index = liveBefore[index / 64] + static_cast<std::size_t>(std::popcount(below));
+  }
+}
+
 }  // namespace
 
 void Keystore::loadFrames(std::vector<FramePtr> frames) {
@@ -289,7 +306,7 @@ void Keystore::loadFrameBytes(std::span<const std::uint8_t> bytes,
     for (std::size_t i = 0; i < offsets.size(); ++i) insert(decode(i), false);
     return;
   }
-  const LoadPlan plan = planLoad(FileKeys(bytes, offsets), autoIncrementKey_);
+  LoadPlan plan = planLoad(FileKeys(bytes, offsets), autoIncrementKey_);
 
   // Which frames hold live entries: one bit per frame, and per word of
   // bits the number of live frames before it, which gives each live
@@ -304,10 +321,6 @@ void Keystore::loadFrameBytes(std::span<const std::uint8_t> bytes,
     counted += static_cast<std::size_t>(std::popcount(liveBits[w]));
   }
   auto isLive = [&](std::size_t index) { return (liveBits[index / 64] >> (index % 64)) & 1; };
-  auto placeOf = [&](std::size_t index) {
-    const std::uint64_t below = liveBits[index / 64] & ((std::uint64_t{1} << (index % 64)) - 1);
-    return liveBefore[index / 64] + static_cast<std::size_t>(std::popcount(below));
-  };
 
   // Every frame is decoded, dead ones too: a frame that cannot be decoded
   // stops the load wherever it lies. Only the live ones are kept, in file
@@ -328,14 +341,15 @@ void Keystore::loadFrameBytes(std::span<const std::uint8_t> bytes,
     if (isLive(i)) liveFrames.push_back(std::move(frame));
   }
 
-  const std::vector<std::size_t>& live = plan.live;
-  store_.appendAscending(live.size(), [&](std::size_t k) {
+  // The frames were made in file order and come in key order.
+  std::vector<std::size_t>& places = plan.live;
+  toLivePlaces(places, liveBits, liveBefore);
+  store_.appendAscending(places.size(), [&](std::size_t k) {
 #if defined(__GNUC__)
-    // The frames were made in file order and come in key order.
     constexpr std::size_t kAhead = 8;
-    if (k + kAhead < live.size()) __builtin_prefetch(liveFrames[placeOf(live[k + kAhead])].get());
+    if (k + kAhead < places.size()) __builtin_prefetch(liveFrames[places[k + kAhead]].get());
 #endif
-    FramePtr& frame = liveFrames[placeOf(live[k])];
+    FramePtr& frame = liveFrames[places[k]];
     return std::pair<Key, FramePtr>(frame->key, std::move(frame));
   });
   deletedEntries_ += plan.displaced;

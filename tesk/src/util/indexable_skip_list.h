@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/huge_pages.h"
+#include "platform/page_memory.h"
 #include "platform/poison.h"
 
 namespace tesk {
@@ -41,9 +42,10 @@ namespace detail {
 // Memory for the nodes of one list: exact-size slots cut from blocks that
 // grow from 4 KiB to 16 MiB, and one free list per slot size for reuse after
 // removals. Loading a box inserts every entry at once; this keeps that from
-// being one general-purpose allocation per entry. Large blocks ask for huge
-// pages: a big box fills them at once. Memory goes back to the system when
-// the list is cleared or destroyed.
+// being one general-purpose allocation per entry. Blocks are pages of their
+// own (page_memory.h), and large ones ask for huge pages: a big box fills
+// them at once. Memory goes back to the system when the list is cleared or
+// destroyed.
 class NodePool {
  public:
   static constexpr int kSizeClasses = 12;
@@ -76,7 +78,7 @@ class NodePool {
     while (block != nullptr) {
       Block* previous = block->previous;
       unpoisonMemory(block, block->size);
-      ::operator delete(static_cast<void*>(block));
+      releasePages(block, block->size);
       block = previous;
     }
     blocks_ = nullptr;
@@ -90,13 +92,14 @@ class NodePool {
     Block* previous;
     std::size_t size;
   };
-  static constexpr std::size_t kFirstBlockSize = 4096;
+  static constexpr std::size_t kPage = 4096;
+  static constexpr std::size_t kFirstBlockSize = kPage;
   static constexpr std::size_t kMaxBlockSize = std::size_t{16} << 20;
 
   void _newBlock(std::size_t slotSize) {
     std::size_t size = nextBlockSize_;
-    if (size < sizeof(Block) + slotSize) size = sizeof(Block) + slotSize;
-    auto* block = static_cast<Block*>(::operator new(size));
+    if (size < sizeof(Block) + slotSize) size = (sizeof(Block) + slotSize + kPage - 1) / kPage * kPage;
+    auto* block = static_cast<Block*>(allocatePages(size));
     adviseHugePages(block, size);
     block->previous = blocks_;
     block->size = size;
