@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QLocale>
@@ -102,13 +103,7 @@ int main(int argc, char* argv[]) {
   todo::moveOldSettings();
   QGuiApplication::setApplicationDisplayName(QString());
   QGuiApplication::setDesktopFileName(QStringLiteral("org.todoqueues.Todo"));
-  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/lib/images/iconTransparent2ForApp.png")));
-  todo::setUpLook();
-  // The texts in the user's language, where a catalogue for it exists.
-  QTranslator translator;
-  if (translator.load(QLocale(), QStringLiteral("todo"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
-    QCoreApplication::installTranslator(&translator);
-  }
+  todo::setUpStyle();
 
   todo::QtEventLoop loop(&app);
   tesk::EventLoop::setCurrent(&loop);
@@ -125,6 +120,18 @@ int main(int argc, char* argv[]) {
   }
   // The static module "Todo" lies at qrc:/Todo.
   engine.addImportPath(QStringLiteral("qrc:/"));
+  // The screen's QML is compiled on the engine's loader thread from here on,
+  // while this thread sets up the fonts, the icon and the translations and
+  // opens the box; the screen is then made from the compiled types.
+  const QUrl shellUrl(QStringLiteral("qrc:/Todo/pages/MyApp.qml"));
+  const QQmlComponent compiledShell(&engine, shellUrl, QQmlComponent::Asynchronous);
+  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/lib/images/iconTransparent2ForApp.png")));
+  todo::setUpFonts();
+  // The texts in the user's language, where a catalogue for it exists.
+  QTranslator translator;
+  if (translator.load(QLocale(), QStringLiteral("todo"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+    QCoreApplication::installTranslator(&translator);
+  }
   bool failed = false;
 
   // Shows why the program cannot run, on the console and in a small window
@@ -172,7 +179,7 @@ int main(int argc, char* argv[]) {
     failed = false;
     instance->listen();
     engine.setInitialProperties({{QStringLiteral("startupNotice"), notice}});
-    engine.load(QUrl(QStringLiteral("qrc:/Todo/pages/MyApp.qml")));
+    engine.load(shellUrl);
     auto* window = engine.rootObjects().isEmpty()
                        ? nullptr
                        : qobject_cast<QQuickWindow*>(engine.rootObjects().constLast());

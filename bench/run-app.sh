@@ -2,7 +2,7 @@
 # Builds the application and its benchmarks (Release, in build/bench-app)
 # and runs both: the write path of the home screen's operations over a box
 # of 10 queues x 200 items, and the time to the first frame of the program
-# against an empty Qt Quick window.
+# against an empty Qt Quick window and a Material window with one text.
 #
 #   bench/run-app.sh [--iterations N] [--runs R] [--dir PATH] [--json-only]
 #

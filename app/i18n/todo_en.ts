@@ -40,160 +40,160 @@
 <context>
     <name>HomePage</name>
     <message>
-        <location filename="../pages/HomePage.qml" line="75"/>
-        <location filename="../pages/HomePage.qml" line="306"/>
-        <location filename="../pages/HomePage.qml" line="328"/>
-        <location filename="../pages/HomePage.qml" line="364"/>
+        <location filename="../pages/HomePage.qml" line="103"/>
+        <location filename="../pages/HomePage.qml" line="340"/>
+        <location filename="../pages/HomePage.qml" line="369"/>
+        <location filename="../pages/HomePage.qml" line="405"/>
         <source>Queues</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="96"/>
-        <location filename="../pages/HomePage.qml" line="1027"/>
+        <location filename="../pages/HomePage.qml" line="124"/>
+        <location filename="../pages/HomePage.qml" line="1090"/>
         <source>More actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="118"/>
+        <location filename="../pages/HomePage.qml" line="146"/>
         <source>Todo</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="145"/>
+        <location filename="../pages/HomePage.qml" line="173"/>
         <source>Add a new queue.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="185"/>
+        <location filename="../pages/HomePage.qml" line="219"/>
         <source>To-dos</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="256"/>
+        <location filename="../pages/HomePage.qml" line="290"/>
         <source>No to-do here contains “%1”.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="257"/>
+        <location filename="../pages/HomePage.qml" line="291"/>
         <source>Nothing to do — add a to-do with +</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="274"/>
+        <location filename="../pages/HomePage.qml" line="308"/>
         <source>Add to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="350"/>
+        <location filename="../pages/HomePage.qml" line="391"/>
         <source>Add a new queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="413"/>
+        <location filename="../pages/HomePage.qml" line="454"/>
         <source>Add</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="414"/>
+        <location filename="../pages/HomePage.qml" line="455"/>
         <source>Add queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="569"/>
+        <location filename="../pages/HomePage.qml" line="593"/>
         <source>Not saved: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="583"/>
+        <location filename="../pages/HomePage.qml" line="636"/>
         <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="584"/>
+        <location filename="../pages/HomePage.qml" line="637"/>
         <source>Retry saving</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="760"/>
+        <location filename="../pages/HomePage.qml" line="822"/>
         <source>Undo</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="870"/>
+        <location filename="../pages/HomePage.qml" line="933"/>
         <source>Move to queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="878"/>
+        <location filename="../pages/HomePage.qml" line="941"/>
         <source>No other queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="890"/>
+        <location filename="../pages/HomePage.qml" line="953"/>
         <source>Queue without a name</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="909"/>
+        <location filename="../pages/HomePage.qml" line="972"/>
         <source>To-do actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="923"/>
+        <location filename="../pages/HomePage.qml" line="986"/>
         <source>Edit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="929"/>
+        <location filename="../pages/HomePage.qml" line="992"/>
         <source>Mark not done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="929"/>
+        <location filename="../pages/HomePage.qml" line="992"/>
         <source>Mark done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="935"/>
-        <location filename="../pages/HomePage.qml" line="983"/>
+        <location filename="../pages/HomePage.qml" line="998"/>
+        <location filename="../pages/HomePage.qml" line="1046"/>
         <source>Move up</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="942"/>
-        <location filename="../pages/HomePage.qml" line="990"/>
+        <location filename="../pages/HomePage.qml" line="1005"/>
+        <location filename="../pages/HomePage.qml" line="1053"/>
         <source>Move down</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="953"/>
-        <location filename="../pages/HomePage.qml" line="1003"/>
+        <location filename="../pages/HomePage.qml" line="1016"/>
+        <location filename="../pages/HomePage.qml" line="1066"/>
         <source>Delete</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="967"/>
+        <location filename="../pages/HomePage.qml" line="1030"/>
         <source>Queue actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="977"/>
+        <location filename="../pages/HomePage.qml" line="1040"/>
         <source>Rename</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="997"/>
-        <location filename="../pages/HomePage.qml" line="1053"/>
+        <location filename="../pages/HomePage.qml" line="1060"/>
+        <location filename="../pages/HomePage.qml" line="1116"/>
         <source>Clear done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="1043"/>
+        <location filename="../pages/HomePage.qml" line="1106"/>
         <source>Find</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="1059"/>
+        <location filename="../pages/HomePage.qml" line="1122"/>
         <source>Keyboard shortcuts</source>
         <translation type="unfinished"></translation>
     </message>
@@ -540,17 +540,17 @@
 <context>
     <name>ToDoItem</name>
     <message>
-        <location filename="../pages/utilities/ToDoItem.qml" line="63"/>
+        <location filename="../pages/utilities/ToDoItem.qml" line="66"/>
         <source>Next Todo</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ToDoItem.qml" line="102"/>
+        <location filename="../pages/utilities/ToDoItem.qml" line="106"/>
         <source>%1, next to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ToDoItem.qml" line="155"/>
+        <location filename="../pages/utilities/ToDoItem.qml" line="159"/>
         <source>Done</source>
         <translation type="unfinished"></translation>
     </message>

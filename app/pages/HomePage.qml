@@ -15,35 +15,63 @@ Page {
     readonly property MyHomePageState state: homeState
     readonly property alias drawer: drawer
     readonly property alias itemList: itemList
-    readonly property alias queueList: queueList
-    readonly property alias dialogBox: dialogBox
-    readonly property alias editBox: editBox
-    readonly property alias confirmationBox: confirmationBox
+    // The drawer's content is made when the drawer first opens (null until
+    // then).
+    readonly property ReorderableList queueList: drawerContent.item ? drawerContent.item.list : null
     readonly property alias addButton: addButton
     readonly property alias menuButton: menuButton
     readonly property alias moreButton: moreButton
-    readonly property alias findBar: findBar
     readonly property alias emptyHint: emptyHint
-    readonly property alias shortcutsDialog: shortcutsDialog
-    // The menus, made the first time one is opened (null until then): the
-    // rows' context menus, the list of queues to move a to-do to, and the
-    // top bar's menu of more actions.
+    // The menus, the dialogs and the find bar are made the first time they
+    // are needed (null until then), so that the first frame waits only for
+    // what it shows: the rows' context menus, the list of queues to move a
+    // to-do to, the top bar's menu of more actions, the dialogs that ask for
+    // a text or a confirmation, the list of keyboard shortcuts, and the
+    // question before quitting with a change not stored. The dialogs and
+    // the find bar come from their own files, which are compiled only then.
     readonly property Menu itemMenu: _itemMenu
     readonly property Menu queueMenu: _queueMenu
     readonly property Menu moveMenu: _moveMenu
     readonly property Menu moreMenu: _moreMenu
+    readonly property Popup dialogBox: _dialogBox
+    readonly property Popup editBox: _editBox
+    readonly property Popup confirmationBox: _confirmationBox
+    readonly property Popup shortcutsDialog: _shortcutsDialog
+    readonly property Popup unsavedQuitDialog: _unsavedQuitDialog
+    readonly property Item findBar: findBarSpace.item
     property Menu _itemMenu: null
     property Menu _queueMenu: null
     property Menu _moveMenu: null
     property Menu _moreMenu: null
+    property Popup _dialogBox: null
+    property Popup _editBox: null
+    property Popup _confirmationBox: null
+    property Popup _shortcutsDialog: null
+    property Popup _unsavedQuitDialog: null
+    property Popup _undoPopup: null
+
+    // The popup kept in property `name`, made the first time it is asked
+    // for from `component` (a Component, or the URL of a file) with the
+    // initial `properties` and the `handlers` of its signals.
+    function _made(name, component, properties, handlers) {
+        if (page[name] !== null)
+            return page[name]
+        if (typeof component === "string")
+            component = Qt.createComponent(component)
+        var made = component.createObject(page, properties || {})
+        for (var signal in handlers)
+            made[signal].connect(handlers[signal])
+        page[name] = made
+        return made
+    }
+
     // Whether the find bar is open, and whether it filters the rows (its
     // field is not empty): the item list then shows a selection of the
     // items, so that its row numbers are not the items' positions.
     property bool finding: false
     readonly property bool filtering: finding && homeState.foundItems.filtering
-    readonly property alias undoBar: undoBar
+    readonly property Item undoBar: _undoPopup ? _undoPopup.contentItem : null
     readonly property alias unsavedBar: unsavedBar
-    readonly property alias unsavedQuitDialog: unsavedQuitDialog
 
     // The window may close: nothing is unsaved, or the user chose to quit
     // without saving (see requestClose).
@@ -148,18 +176,24 @@ Page {
         font.pixelSize: 20
     }
 
-    FindBar {
-        id: findBar
-        objectName: "findBar"
+    // The find bar's space: empty until Find is first opened.
+    Loader {
+        id: findBarSpace
+        active: false
+        source: "utilities/FindBar.qml"
         visible: page.finding && homeState.selectedQueue !== -1
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: unsavedBar.visible ? unsavedBar.bottom : parent.top
         height: visible ? implicitHeight : 0
-        onTextChanged: homeState.foundItems.query = text
-        onDismissed: page.closeFind(true)
-        onAccepted: page.goToFound(itemList.currentIndex >= 0 ? itemList.currentIndex : 0)
-        onToList: {
+        onLoaded: item.objectName = "findBar"
+    }
+    Connections {
+        target: findBarSpace.item
+        function onTextChanged() { homeState.foundItems.query = findBarSpace.item.text }
+        function onDismissed() { page.closeFind(true) }
+        function onAccepted() { page.goToFound(itemList.currentIndex >= 0 ? itemList.currentIndex : 0) }
+        function onToList() {
             if (itemList.count === 0)
                 return
             itemList.keyboardUsed = true
@@ -174,7 +208,7 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.top: findBar.visible ? findBar.bottom : (unsavedBar.visible ? unsavedBar.bottom : parent.top)
+        anchors.top: findBarSpace.visible ? findBarSpace.bottom : (unsavedBar.visible ? unsavedBar.bottom : parent.top)
         // While Find filters, the rows are the found items, and they stay
         // in their order: moving them waits until Find is closed.
         model: page.filtering ? homeState.foundItems : homeState.items
@@ -299,7 +333,7 @@ Page {
         height: page.Window.height > 0 ? page.Window.height : page.height
         // A row being pressed may be slid sideways: that slide must not
         // close the drawer.
-        interactive: !queueList.pointerDown
+        interactive: !(queueList && queueList.pointerDown)
         background: Rectangle { color: "#212121" }
         // Assistive technology sees the drawer as a dialog: named after its
         // heading.
@@ -311,166 +345,168 @@ Page {
                 queueList.currentIndex = homeState.selectedQueue
                 queueList.forceActiveFocus()
             } else {
-                addQueueButton.forceActiveFocus()
+                drawerContent.item.addButton.forceActiveFocus()
             }
         }
         onClosed: page.restoreFocus()
+        // Opening by a button, a key or a slide from the edge.
+        onAboutToShow: drawerContent.active = true
 
-        ColumnLayout {
+        Loader {
+            id: drawerContent
+            active: false
             anchors.fill: parent
-            spacing: 0
-
-            Text {
-                objectName: "queuesHeading"
-                Layout.fillWidth: true
-                Layout.topMargin: 16
-                Layout.bottomMargin: 12
-                text: qsTr("Queues")
-                color: "white"
-                font.family: "BookAntiqua"
-                font.pixelSize: 26
-                horizontalAlignment: Text.AlignHCenter
-            }
-
-            Rectangle {
-                objectName: "divider"
-                Layout.fillWidth: true
-                Layout.preferredHeight: 1
-                color: "#757575"
-            }
-
-            Item {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+            sourceComponent: ColumnLayout {
+                readonly property alias list: queueList
+                readonly property alias addButton: addQueueButton
+                spacing: 0
 
                 Text {
-                    objectName: "noQueueDrawerText"
-                    visible: homeState.selectedQueue === -1
-                    anchors.centerIn: parent
-                    text: qsTr("Add a new queue")
+                    objectName: "queuesHeading"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 16
+                    Layout.bottomMargin: 12
+                    text: qsTr("Queues")
                     color: "white"
                     font.family: "BookAntiqua"
-                    font.pixelSize: 18
+                    font.pixelSize: 26
+                    horizontalAlignment: Text.AlignHCenter
                 }
 
-                ReorderableList {
-                    id: queueList
-                    objectName: "queueList"
-                    visible: homeState.selectedQueue !== -1
-                    anchors.fill: parent
-                    clip: true
-                    model: homeState.queues
-                    markColor: "white"
-                    listName: qsTr("Queues")
-                    onMoved: (from, to) => homeState.updateQueueOrder(from, to)
-                    onSpacePressed: (i) => homeState.changeQueue(i)
-                    onEnterPressed: (i) => homeState.changeQueue(i)
-                    onRenamePressed: (i) => homeState.editQueue(i, homeState.queueName(i))
-                    onDeletePressed: (i) => homeState.deleteQueueConfirm(i)
-                    onMenuRequested: (i) => page.openQueueMenu(i, itemAtIndex(i), null)
-                    onContextClicked: (i, row, position) => page.openQueueMenu(i, row, position)
+                Rectangle {
+                    objectName: "divider"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 1
+                    color: "#757575"
+                }
 
-                    delegate: Queue {
-                        id: queueRow
-                        queueName: model.queueName
-                        isCurrent: model.isCurrent
-                        toDoCount: model.toDoCount
-                        readonly property int rowIndex: index
-                        readonly property string rowKey: String(index)
-                        isCurrentRow: ListView.isCurrentItem
-                        listFocused: queueList.activeFocus
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
 
-                        width: ListView.view.width
-                        z: queueList.dragFrom === index ? 2 : 1
-                        onYChanged: queueList.rowPlaced()
-                        transform: Translate { y: queueList.offsetOf(queueRow.rowIndex) }
-                        swipe.enabled: queueList.dragFrom < 0
+                    Text {
+                        objectName: "noQueueDrawerText"
+                        visible: homeState.selectedQueue === -1
+                        anchors.centerIn: parent
+                        text: qsTr("Add a new queue")
+                        color: "white"
+                        font.family: "BookAntiqua"
+                        font.pixelSize: 18
+                    }
 
-                        onClicked: {
-                            queueList.makeCurrent(index)
-                            homeState.changeQueue(index)
-                        }
-                        onEdit: homeState.editQueue(index, homeState.queueName(index))
-                        onRemove: homeState.deleteQueueConfirm(index)
-                        onPressAndHold: queueDrag.start()
+                    ReorderableList {
+                        id: queueList
+                        objectName: "queueList"
+                        visible: homeState.selectedQueue !== -1
+                        anchors.fill: parent
+                        clip: true
+                        model: homeState.queues
+                        markColor: "white"
+                        listName: qsTr("Queues")
+                        onMoved: (from, to) => homeState.updateQueueOrder(from, to)
+                        onSpacePressed: (i) => homeState.changeQueue(i)
+                        onEnterPressed: (i) => homeState.changeQueue(i)
+                        onRenamePressed: (i) => homeState.editQueue(i, homeState.queueName(i))
+                        onDeletePressed: (i) => homeState.deleteQueueConfirm(i)
+                        onMenuRequested: (i) => page.openQueueMenu(i, itemAtIndex(i), null)
+                        onContextClicked: (i, row, position) => page.openQueueMenu(i, row, position)
 
-                        RowDragHandler {
-                            id: queueDrag
-                            list: queueList
-                            row: queueRow
-                            index: queueRow.rowIndex
+                        delegate: Queue {
+                            id: queueRow
+                            queueName: model.queueName
+                            isCurrent: model.isCurrent
+                            toDoCount: model.toDoCount
+                            readonly property int rowIndex: index
+                            readonly property string rowKey: String(index)
+                            isCurrentRow: ListView.isCurrentItem
+                            listFocused: queueList.activeFocus
+
+                            width: ListView.view.width
+                            z: queueList.dragFrom === index ? 2 : 1
+                            onYChanged: queueList.rowPlaced()
+                            transform: Translate { y: queueList.offsetOf(queueRow.rowIndex) }
+                            swipe.enabled: queueList.dragFrom < 0
+
+                            onClicked: {
+                                queueList.makeCurrent(index)
+                                homeState.changeQueue(index)
+                            }
+                            onEdit: homeState.editQueue(index, homeState.queueName(index))
+                            onRemove: homeState.deleteQueueConfirm(index)
+                            onPressAndHold: queueDrag.start()
+
+                            RowDragHandler {
+                                id: queueDrag
+                                list: queueList
+                                row: queueRow
+                                index: queueRow.rowIndex
+                            }
                         }
                     }
                 }
-            }
 
-            Button {
-                id: addQueueButton
-                objectName: "addQueueButton"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 8
-                Layout.bottomMargin: 16
-                text: qsTr("Add")
-                Accessible.name: qsTr("Add queue")
-                font.family: "BookAntiqua"
-                font.capitalization: Font.MixedCase
-                font.pixelSize: 18
-                contentItem: Text {
-                    text: addQueueButton.text
-                    font: addQueueButton.font
-                    color: "white"
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
+                Button {
+                    id: addQueueButton
+                    objectName: "addQueueButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 8
+                    Layout.bottomMargin: 16
+                    text: qsTr("Add")
+                    Accessible.name: qsTr("Add queue")
+                    font.family: "BookAntiqua"
+                    font.capitalization: Font.MixedCase
+                    font.pixelSize: 18
+                    contentItem: Text {
+                        text: addQueueButton.text
+                        font: addQueueButton.font
+                        color: "white"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        implicitWidth: 120
+                        implicitHeight: 44
+                        radius: 6
+                        color: addQueueButton.down ? Qt.darker(addQueueButton.Material.accentColor, 1.2) : addQueueButton.Material.accentColor
+                        FocusFrame { shown: addQueueButton.activeFocus; markColor: "white" }
+                    }
+                    onClicked: homeState.newQueue()
                 }
-                background: Rectangle {
-                    implicitWidth: 120
-                    implicitHeight: 44
-                    radius: 6
-                    color: addQueueButton.down ? Qt.darker(addQueueButton.Material.accentColor, 1.2) : addQueueButton.Material.accentColor
-                    FocusFrame { shown: addQueueButton.activeFocus; markColor: "white" }
-                }
-                onClicked: homeState.newQueue()
             }
         }
     }
 
     // ---------------------------------------------------------------- dialogs
 
-    DialogBox {
-        id: dialogBox
-        inputText: homeState.inputText
-        hint: homeState.dialogHint
-        title: homeState.dialogTitle
-        onInputTextEdited: (text) => homeState.inputText = text
-        onSave: homeState.dialogSave()
-        onAboutToHide: page._dismissed(MyHomePageState.DialogBoxDialog)
-        onClosed: page.restoreFocus()
+    // Each dialog follows the state: its texts, and each edit and answer
+    // goes back to it.
+
+    // The dialog that asks for a new text (DialogBox) or a changed one
+    // (EditBox), for the state's dialog `kind`.
+    function _textDialog(name, url, kind) {
+        return _made(name, url, {
+            parent: page,
+            inputText: Qt.binding(function() { return homeState.inputText }),
+            hint: Qt.binding(function() { return homeState.dialogHint }),
+            title: Qt.binding(function() { return homeState.dialogTitle })
+        }, {
+            inputTextEdited: function(text) { homeState.inputText = text },
+            save: function() { homeState.dialogSave() },
+            aboutToHide: function() { page._dismissed(kind) },
+            closed: function() { page.restoreFocus() }
+        })
     }
 
-    EditBox {
-        id: editBox
-        inputText: homeState.inputText
-        hint: homeState.dialogHint
-        title: homeState.dialogTitle
-        onInputTextEdited: (text) => homeState.inputText = text
-        onSave: homeState.dialogSave()
-        onAboutToHide: page._dismissed(MyHomePageState.EditBoxDialog)
-        onClosed: page.restoreFocus()
-    }
-
-    ConfirmationBox {
-        id: confirmationBox
-        detail: homeState.dialogDetail
-        onRemove: homeState.dialogDelete()
-        onCancel: homeState.closeDialog()
-        onAboutToHide: page._dismissed(MyHomePageState.ConfirmationBoxDialog)
-        onClosed: page.restoreFocus()
-    }
-
-    ShortcutsDialog {
-        id: shortcutsDialog
-        objectName: "shortcutsDialog"
-        onClosed: page.restoreFocus()
+    function _confirmation() {
+        return _made("_confirmationBox", "utilities/ConfirmationBox.qml", {
+            parent: page,
+            detail: Qt.binding(function() { return homeState.dialogDetail })
+        }, {
+            remove: function() { homeState.dialogDelete() },
+            cancel: function() { homeState.closeDialog() },
+            aboutToHide: function() { page._dismissed(MyHomePageState.ConfirmationBoxDialog) },
+            closed: function() { page.restoreFocus() }
+        })
     }
 
     // At start the keys go to the item list, with the next to-do (or the
@@ -501,10 +537,10 @@ Page {
     // closes (a closing popup gives the focus to the window, not back to
     // the control that had it).
     function restoreFocus() {
-        if (homeState.dialog !== MyHomePageState.NoDialog || shortcutsDialog.visible)
+        if (homeState.dialog !== MyHomePageState.NoDialog || (_shortcutsDialog && _shortcutsDialog.visible))
             return
         if (drawer.opened)
-            (queueList.visible ? queueList : addQueueButton).forceActiveFocus()
+            (queueList.visible ? queueList : drawerContent.item.addButton).forceActiveFocus()
         else
             itemList.forceActiveFocus()
     }
@@ -518,18 +554,22 @@ Page {
 
     function _showDialog() {
         var shown = homeState.dialog
-        var popups = [[dialogBox, MyHomePageState.DialogBoxDialog],
-                      [editBox, MyHomePageState.EditBoxDialog],
-                      [confirmationBox, MyHomePageState.ConfirmationBoxDialog]]
+        var popups = [["_dialogBox", MyHomePageState.DialogBoxDialog,
+                       function() { return _textDialog("_dialogBox", "utilities/DialogBox.qml",
+                                                       MyHomePageState.DialogBoxDialog) }],
+                      ["_editBox", MyHomePageState.EditBoxDialog,
+                       function() { return _textDialog("_editBox", "utilities/EditBox.qml",
+                                                       MyHomePageState.EditBoxDialog) }],
+                      ["_confirmationBox", MyHomePageState.ConfirmationBoxDialog, _confirmation]]
         for (var i = 0; i < popups.length; ++i) {
-            var popup = popups[i][0]
             if (popups[i][1] === shown) {
+                var popup = popups[i][2]()
                 // A dialog that is still fading out after closing opens
                 // again at once.
                 if (!popup.opened)
                     popup.open()
-            } else if (popup.visible) {
-                popup.close()
+            } else if (page[popups[i][0]] !== null && page[popups[i][0]].visible) {
+                page[popups[i][0]].close()
             }
         }
     }
@@ -537,6 +577,10 @@ Page {
     Connections {
         target: homeState
         function onDialogChanged() { page._showDialog() }
+        function onUndoNoticeChanged() {
+            if (homeState.undoNotice !== "")
+                page._made("_undoPopup", undoPopupComponent)
+        }
     }
 
     // ---------------------------------------------------------------- saving
@@ -546,64 +590,75 @@ Page {
     Rectangle {
         id: unsavedBar
         objectName: "unsavedBar"
+        readonly property string message: qsTr("Not saved: %1").arg(homeState.saveStatus.reason)
         visible: homeState.saveStatus.unsaved
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        height: visible ? Math.max(unsavedText.implicitHeight, retryButton.implicitHeight) + 16 : 0
+        height: visible ? unsavedContent.implicitHeight + 16 : 0
         color: "#B71C1C"
         z: 6
 
         Accessible.role: Accessible.AlertMessage
-        Accessible.name: unsavedText.text
+        Accessible.name: message
         Accessible.ignored: !visible
 
-        Text {
-            id: unsavedText
-            objectName: "unsavedText"
-            anchors.left: parent.left
-            anchors.right: retryButton.left
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.leftMargin: 12
-            anchors.rightMargin: 8
-            text: qsTr("Not saved: %1").arg(homeState.saveStatus.reason)
-            color: "white"
-            wrapMode: Text.Wrap
-            font.family: "BookAntiqua"
-            font.pixelSize: 15
-        }
+        // Its text and button are made while it is shown.
+        Loader {
+            id: unsavedContent
+            active: unsavedBar.visible
+            anchors.fill: parent
+            sourceComponent: Item {
+                implicitHeight: Math.max(unsavedText.implicitHeight, retryButton.implicitHeight)
 
-        Button {
-            id: retryButton
-            objectName: "retryButton"
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.rightMargin: 8
-            flat: true
-            text: qsTr("Retry")
-            Accessible.name: qsTr("Retry saving")
-            font.family: "BookAntiqua"
-            font.capitalization: Font.MixedCase
-            font.pixelSize: 15
-            font.bold: true
-            contentItem: Text {
-                text: retryButton.text
-                font: retryButton.font
-                color: "white"
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                implicitWidth: 72
-                implicitHeight: 36
-                radius: 4
-                color: retryButton.down ? "#7F0000" : "transparent"
-                border.color: "white"
-                FocusFrame { shown: retryButton.activeFocus; markColor: "white" }
-            }
-            onClicked: {
-                homeState.saveStatus.retry()
-                page.restoreFocus()
+                Text {
+                    id: unsavedText
+                    objectName: "unsavedText"
+                    anchors.left: parent.left
+                    anchors.right: retryButton.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 8
+                    text: unsavedBar.message
+                    color: "white"
+                    wrapMode: Text.Wrap
+                    font.family: "BookAntiqua"
+                    font.pixelSize: 15
+                }
+
+                Button {
+                    id: retryButton
+                    objectName: "retryButton"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.rightMargin: 8
+                    flat: true
+                    text: qsTr("Retry")
+                    Accessible.name: qsTr("Retry saving")
+                    font.family: "BookAntiqua"
+                    font.capitalization: Font.MixedCase
+                    font.pixelSize: 15
+                    font.bold: true
+                    contentItem: Text {
+                        text: retryButton.text
+                        font: retryButton.font
+                        color: "white"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        implicitWidth: 72
+                        implicitHeight: 36
+                        radius: 4
+                        color: retryButton.down ? "#7F0000" : "transparent"
+                        border.color: "white"
+                        FocusFrame { shown: retryButton.activeFocus; markColor: "white" }
+                    }
+                    onClicked: {
+                        homeState.saveStatus.retry()
+                        page.restoreFocus()
+                    }
+                }
             }
         }
     }
@@ -635,8 +690,24 @@ Page {
         if (!_closeRequested || status.saving)
             return
         if (status.unsaved) {
-            if (!unsavedQuitDialog.opened)
-                unsavedQuitDialog.open()
+            var dialog = _made("_unsavedQuitDialog", "../widgets/UnsavedQuitDialog.qml", {
+                parent: page,
+                reason: Qt.binding(function() { return homeState.saveStatus.reason })
+            }, {
+                // Closes once the write has gone through; asks again if it
+                // fails.
+                retry: function() { homeState.saveStatus.retry() },
+                quitWithoutSaving: function() {
+                    page._closeConfirmed = true
+                    page.closeApproved()
+                },
+                stay: function() {
+                    page._closeRequested = false
+                    page.restoreFocus()
+                }
+            })
+            if (!dialog.opened)
+                dialog.open()
         } else {
             _closeConfirmed = true
             closeApproved()
@@ -648,146 +719,138 @@ Page {
         function onChanged() { page._saveStateChanged() }
     }
 
-    UnsavedQuitDialog {
-        id: unsavedQuitDialog
-        reason: homeState.saveStatus.reason
-        // Closes once the write has gone through; asks again if it fails.
-        onRetry: homeState.saveStatus.retry()
-        onQuitWithoutSaving: {
-            page._closeConfirmed = true
-            page.closeApproved()
-        }
-        onStay: {
-            page._closeRequested = false
-            page.restoreFocus()
-        }
-    }
-
     // ---------------------------------------------------------------- notice
 
-    // A write that did not reach the disk: shown without stopping the user.
-    Rectangle {
-        id: notice
-        objectName: "notice"
-        visible: homeState.notice !== ""
+    // A write that did not reach the disk: shown without stopping the user,
+    // and made only while there is one.
+    Loader {
+        active: homeState.notice !== ""
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 12
-        anchors.bottomMargin: undoBar.visible ? 88 + undoBar.height : 80
-        height: noticeText.implicitHeight + 24
-        radius: 6
-        color: "#323232"
+        anchors.bottomMargin: undoBar && undoBar.visible ? 88 + undoBar.height : 80
         z: 5
 
-        Text {
-            id: noticeText
-            anchors.fill: parent
-            anchors.margins: 12
-            text: homeState.notice
-            color: "white"
-            wrapMode: Text.Wrap
-            font.family: "BookAntiqua"
-            font.pixelSize: 15
-        }
+        sourceComponent: Rectangle {
+            objectName: "notice"
+            implicitHeight: noticeText.implicitHeight + 24
+            radius: 6
+            color: "#323232"
 
-        MouseArea {
-            anchors.fill: parent
-            onClicked: homeState.clearNotice()
-        }
+            Text {
+                id: noticeText
+                anchors.fill: parent
+                anchors.margins: 12
+                text: homeState.notice
+                color: "white"
+                wrapMode: Text.Wrap
+                font.family: "BookAntiqua"
+                font.pixelSize: 15
+            }
 
-        Timer {
-            running: notice.visible
-            interval: 8000
-            onTriggered: homeState.clearNotice()
+            MouseArea {
+                anchors.fill: parent
+                onClicked: homeState.clearNotice()
+            }
+
+            Timer {
+                running: true
+                interval: 8000
+                onTriggered: homeState.clearNotice()
+            }
         }
     }
 
     // What the last delete removed, with a way to take it back, for a few
     // seconds or until the next change. It floats above everything else,
     // the open drawer included, so that its Undo is always within reach;
-    // it never takes the keyboard focus by itself.
-    Popup {
-        id: undoPopup
-        objectName: "undoPopup"
-        visible: homeState.undoNotice !== ""
-        modal: false
-        focus: false
-        closePolicy: Popup.NoAutoClose
-        z: 50
-        x: 12
-        y: page.height - height - 80
-        width: page.width - 24
-        padding: 0
-        enter: Transition {}
-        exit: Transition {}
-        background: null
-        Component.onCompleted: contentItem.parent.title = Qt.binding(function() { return homeState.undoNotice })
-
-        contentItem: Rectangle {
-            id: undoBar
-            objectName: "undoBar"
+    // it never takes the keyboard focus by itself. It is made the first
+    // time there is something to take back.
+    Component {
+        id: undoPopupComponent
+        Popup {
+            id: undoPopup
+            objectName: "undoPopup"
             visible: homeState.undoNotice !== ""
-            implicitHeight: Math.max(undoText.implicitHeight, undoButton.implicitHeight) + 16
-            radius: 6
-            color: "#323232"
+            modal: false
+            focus: false
+            closePolicy: Popup.NoAutoClose
+            z: 50
+            x: 12
+            y: page.height - height - 80
+            width: page.width - 24
+            padding: 0
+            enter: Transition {}
+            exit: Transition {}
+            background: null
+            Component.onCompleted: contentItem.parent.title = Qt.binding(function() { return homeState.undoNotice })
 
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: homeState.undoNotice
+            contentItem: Rectangle {
+                id: bar
+                objectName: "undoBar"
+                visible: homeState.undoNotice !== ""
+                implicitHeight: Math.max(undoText.implicitHeight, undoButton.implicitHeight) + 16
+                radius: 6
+                color: "#323232"
 
-            Text {
-                id: undoText
-                objectName: "undoText"
-                anchors.left: parent.left
-                anchors.right: undoButton.left
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.leftMargin: 12
-                anchors.rightMargin: 8
-                text: homeState.undoNotice
-                color: "white"
-                elide: Text.ElideRight
-                font.family: "BookAntiqua"
-                font.pixelSize: 15
-            }
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: homeState.undoNotice
 
-            Button {
-                id: undoButton
-                objectName: "undoButton"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.rightMargin: 8
-                flat: true
-                text: qsTr("Undo")
-                Accessible.name: text
-                font.family: "BookAntiqua"
-                font.capitalization: Font.MixedCase
-                font.pixelSize: 15
-                font.bold: true
-                focusPolicy: Qt.TabFocus
-                contentItem: Text {
-                    text: undoButton.text
-                    font: undoButton.font
-                    color: "#FFD54F"
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
+                Text {
+                    id: undoText
+                    objectName: "undoText"
+                    anchors.left: parent.left
+                    anchors.right: undoButton.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 8
+                    text: homeState.undoNotice
+                    color: "white"
+                    elide: Text.ElideRight
+                    font.family: "BookAntiqua"
+                    font.pixelSize: 15
                 }
-                background: Rectangle {
-                    implicitWidth: 72
-                    implicitHeight: 36
-                    radius: 4
-                    color: undoButton.down ? "#505050" : "transparent"
-                    FocusFrame { shown: undoButton.activeFocus; markColor: "#FFD54F" }
-                }
-                onClicked: {
-                    homeState.undo()
-                    page.restoreFocus()
-                }
-            }
 
-            Timer {
-                running: undoBar.visible
-                interval: 6000
-                onTriggered: homeState.clearUndoNotice()
+                Button {
+                    id: undoButton
+                    objectName: "undoButton"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.rightMargin: 8
+                    flat: true
+                    text: qsTr("Undo")
+                    Accessible.name: text
+                    font.family: "BookAntiqua"
+                    font.capitalization: Font.MixedCase
+                    font.pixelSize: 15
+                    font.bold: true
+                    focusPolicy: Qt.TabFocus
+                    contentItem: Text {
+                        text: undoButton.text
+                        font: undoButton.font
+                        color: "#FFD54F"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        implicitWidth: 72
+                        implicitHeight: 36
+                        radius: 4
+                        color: undoButton.down ? "#505050" : "transparent"
+                        FocusFrame { shown: undoButton.activeFocus; markColor: "#FFD54F" }
+                    }
+                    onClicked: {
+                        homeState.undo()
+                        page.restoreFocus()
+                    }
+                }
+
+                Timer {
+                    running: bar.visible
+                    interval: 6000
+                    onTriggered: homeState.clearUndoNotice()
+                }
             }
         }
     }
@@ -877,7 +940,7 @@ Page {
             objectName: "noOtherQueue"
             text: qsTr("No other queue")
             enabled: false
-            visible: queueList.count <= 1
+            visible: choices.count <= 1
             height: visible ? implicitHeight : 0
         }
         Instantiator {
@@ -1075,34 +1138,29 @@ Page {
     }
 
     function openItemMenu(index, row, position) {
-        if (_itemMenu === null)
-            _itemMenu = itemMenuComponent.createObject(page)
-        _openMenu(_itemMenu, itemList, index, row, position)
+        _openMenu(_made("_itemMenu", itemMenuComponent), itemList, index, row, position)
     }
     function openQueueMenu(index, row, position) {
-        if (_queueMenu === null)
-            _queueMenu = queueMenuComponent.createObject(page)
-        _openMenu(_queueMenu, queueList, index, row, position)
+        _openMenu(_made("_queueMenu", queueMenuComponent), queueList, index, row, position)
     }
     // The queues to move the to-do of item-list row `index` to, at its row.
     function openMoveMenu(index) {
         if (index < 0 || index >= itemList.count)
             return
-        if (_moveMenu === null)
-            _moveMenu = moveMenuComponent.createObject(page)
+        var menu = _made("_moveMenu", moveMenuComponent)
         itemList.positionViewAtIndex(index, ListView.Contain)
         itemList.forceLayout()
-        _openMenu(_moveMenu, itemList, index, itemList.itemAtIndex(index), null)
+        _openMenu(menu, itemList, index, itemList.itemAtIndex(index), null)
     }
     // The top bar's menu, under its button, at the window's right edge.
     function openMoreMenu() {
-        if (_moreMenu === null)
-            _moreMenu = moreMenuComponent.createObject(page)
-        _moreMenu.popup(moreButton, moreButton.width - _moreMenu.width, moreButton.height)
+        var menu = _made("_moreMenu", moreMenuComponent)
+        menu.popup(moreButton, moreButton.width - menu.width, moreButton.height)
     }
 
     function openShortcuts() {
-        shortcutsDialog.open()
+        _made("_shortcutsDialog", "utilities/ShortcutsDialog.qml", {parent: page, objectName: "shortcutsDialog"},
+              {closed: function() { page.restoreFocus() }}).open()
     }
 
     // ---------------------------------------------------------------- find
@@ -1123,6 +1181,7 @@ Page {
     function openFind() {
         if (homeState.selectedQueue === -1)
             return
+        findBarSpace.active = true
         if (!finding) {
             _itemBeforeFind = itemList.currentIndex
             finding = true
@@ -1169,12 +1228,12 @@ Page {
     // ---------------------------------------------------------------- keys
 
     readonly property bool _shortcutsEnabled: homeState.dialog === MyHomePageState.NoDialog
-                                              && !unsavedQuitDialog.visible
+                                              && !(_unsavedQuitDialog && _unsavedQuitDialog.visible)
                                               && !(_itemMenu && _itemMenu.visible)
                                               && !(_queueMenu && _queueMenu.visible)
                                               && !(_moveMenu && _moveMenu.visible)
                                               && !(_moreMenu && _moreMenu.visible)
-                                              && !shortcutsDialog.visible
+                                              && !(_shortcutsDialog && _shortcutsDialog.visible)
 
     Shortcut {
         objectName: "newItemShortcut"

@@ -8,4 +8,10 @@ namespace todo {
 // QML is loaded.
 void setUpLook();
 
+// The two halves of setUpLook, for a start that compiles its QML while the
+// fonts are set up: the style must be chosen before QtQuick.Controls is
+// first imported, the fonts before the first text is made.
+void setUpStyle();
+void setUpFonts();
+
 }  // namespace todo

@@ -1,9 +1,13 @@
 // Time to the first frame: the program `todo`, started offscreen with a home
-// folder of its own, against an empty Qt Quick window (empty_window), in the
-// same run. Usage:
+// folder of its own, against two programs in the same run: an empty Qt Quick
+// window (empty_window), and a Material ApplicationWindow with one Text set
+// up with the application's style and fonts (material_window), which is
+// what any program with this look pays before it draws anything of its own.
+// Usage:
 //
 //   first_frame_bench [--runs R] [--queues Q] [--items I] [--dir PATH]
-//                     [--todo PATH] [--empty PATH] [--json-only]
+//                     [--todo PATH] [--empty PATH] [--material PATH]
+//                     [--json-only]
 //
 // The application is started with no box yet (a first start, which writes
 // the initial data), over a box of Q queues of I items (default 10 x 200) as
@@ -13,7 +17,8 @@
 // documents and runtime folders; the QML disk cache is shared by all starts
 // and warmed by one untimed round, as on a machine where the programs have
 // run before. Run r of every program comes before run r + 1 of any. Each
-// figure is the median of R starts (default 10).
+// figure is the median of R starts (default 10), with its spread: the
+// slowest start minus the fastest, over the median.
 //
 // The time runs from just before the fork to the moment the program reports
 // its first frame, so it includes loading the program and its libraries.
@@ -106,7 +111,7 @@ fs::path prepareBox(const fs::path& directory, std::size_t queues, std::size_t i
 // Starting a program
 
 struct Scenario {
-  std::string engine;  // "todo" or "empty-window"
+  std::string engine;  // "todo", "empty-window" or "material-window"
   std::string box;     // what the documents folder holds at the start
   std::size_t n = 0;   // items in the box
   fs::path program;
@@ -231,13 +236,15 @@ struct Options {
   fs::path base = fs::temp_directory_path();
   fs::path todo = TODO_PROGRAM;
   fs::path empty = EMPTY_WINDOW_PROGRAM;
+  fs::path material = MATERIAL_WINDOW_PROGRAM;
   bool jsonOnly = false;
 };
 
 [[noreturn]] void usage(const std::string& message) {
   std::fprintf(stderr,
                "%s\nusage: first_frame_bench [--runs R] [--queues Q] [--items I] [--dir PATH]\n"
-               "                         [--todo PATH] [--empty PATH] [--json-only]\n",
+               "                         [--todo PATH] [--empty PATH] [--material PATH]\n"
+               "                         [--json-only]\n",
                message.c_str());
   std::exit(2);
 }
@@ -269,6 +276,8 @@ Options parse(int argc, char** argv) {
       options.todo = value();
     } else if (arg == "--empty") {
       options.empty = value();
+    } else if (arg == "--material") {
+      options.material = value();
     } else if (arg == "--json-only") {
       options.jsonOnly = true;
     } else {
@@ -278,10 +287,20 @@ Options parse(int argc, char** argv) {
   return options;
 }
 
-double median(std::vector<double> values) {
+// The median of a series of starts, its extremes, and its spread: the
+// slowest minus the fastest, over the median.
+struct Summary {
+  double median = 0;
+  double min = 0;
+  double max = 0;
+  double spread() const { return median > 0 ? (max - min) / median : 0; }
+};
+
+Summary summarize(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t mid = values.size() / 2;
-  return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+  const double med = values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+  return {med, values.front(), values.back()};
 }
 
 int runBench(const Options& options) {
@@ -294,8 +313,12 @@ int runBench(const Options& options) {
   const fs::path compact = prepareBox(work.path() / "compact", options.queues, options.items, 0);
   const fs::path dead = prepareBox(work.path() / "dead", options.queues, options.items, kMostDeadCopies);
 
+  // The first two are the references the others are set against.
+  constexpr std::size_t kEmpty = 0;
+  constexpr std::size_t kMaterial = 1;
   const std::vector<Scenario> scenarios = {
       {"empty-window", "none", 0, options.empty, {}},
+      {"material-window", "none", 0, options.material, {}},
       {"todo", "fresh", 0, options.todo, {}},
       {"todo", size, n, options.todo, compact},
       {"todo", size + "+" + std::to_string(kMostDeadCopies) + "-dead", n, options.todo, dead},
@@ -314,35 +337,46 @@ int runBench(const Options& options) {
     }
   }
 
-  const double baseline = median(times[0]);
+  std::vector<Summary> time(scenarios.size());
+  std::vector<Summary> cpuTime(scenarios.size());
+  for (std::size_t i = 0; i < scenarios.size(); ++i) {
+    time[i] = summarize(times[i]);
+    cpuTime[i] = summarize(cpu[i]);
+  }
   std::vector<std::string> json;
   if (!options.jsonOnly) {
-    std::printf("Time to the first frame, offscreen, from the fork; median of %zu starts each\n"
-                "(cpu: processor time the program had used by then, all threads)\n",
+    std::printf("Time to the first frame, offscreen, from the fork; median of %zu starts each, with its\n"
+                "spread (slowest minus fastest, over the median); cpu: processor time the program had\n"
+                "used by then, all threads; x material: over the Material window with one text\n",
                 options.runs);
-    std::printf("%-13s %-18s %12s %10s %10s %12s %12s %10s %8s\n", "program", "box", "box bytes", "median ms",
-                "min ms", "max ms", "- empty ms", "cpu ms", "x empty");
+    std::printf("%-15s %-18s %10s %9s %8s %8s %7s %8s %7s %9s %8s %8s %8s\n", "program", "box", "box bytes",
+                "median ms", "min ms", "max ms", "spread", "cpu ms", "spread", "- empty", "x empty",
+                "x mater.", "cpu x m.");
   }
   for (std::size_t i = 0; i < scenarios.size(); ++i) {
     const Scenario& s = scenarios[i];
-    const double med = median(times[i]);
-    const double lo = *std::min_element(times[i].begin(), times[i].end());
-    const double hi = *std::max_element(times[i].begin(), times[i].end());
-    const double cpuMed = median(cpu[i]);
-    const double cpuRatio = cpuMed / median(cpu[0]);
+    const Summary& t = time[i];
+    const Summary& c = cpuTime[i];
+    const double minusEmpty = t.median - time[kEmpty].median;
+    const double xEmpty = t.median / time[kEmpty].median;
+    const double xMaterial = t.median / time[kMaterial].median;
+    const double cpuXEmpty = c.median / cpuTime[kEmpty].median;
+    const double cpuXMaterial = c.median / cpuTime[kMaterial].median;
     const std::uintmax_t bytes = s.boxFile.empty() ? 0 : fs::file_size(s.boxFile);
     if (!options.jsonOnly) {
-      std::printf("%-13s %-18s %12ju %10.1f %10.1f %12.1f %12.1f %10.1f %8.2f\n", s.engine.c_str(),
-                  s.box.c_str(), bytes, med, lo, hi, med - baseline, cpuMed, cpuRatio);
+      std::printf("%-15s %-18s %10ju %9.1f %8.1f %8.1f %6.0f%% %8.1f %6.0f%% %9.1f %8.2f %8.2f %8.2f\n",
+                  s.engine.c_str(), s.box.c_str(), bytes, t.median, t.min, t.max, 100 * t.spread(), c.median,
+                  100 * c.spread(), minusEmpty, xEmpty, xMaterial, cpuXMaterial);
     }
-    char line[512];
+    char line[768];
     std::snprintf(line, sizeof line,
                   "{\"workload\": \"first-frame\", \"n\": %zu, \"engine\": \"%s\", \"box\": \"%s\", "
                   "\"box_bytes\": %ju, \"runs\": %zu, \"median_ms\": %.1f, \"min_ms\": %.1f, "
-                  "\"max_ms\": %.1f, \"minus_empty_ms\": %.1f, \"cpu_median_ms\": %.1f, "
-                  "\"cpu_x_empty\": %.2f}",
-                  s.n, s.engine.c_str(), s.box.c_str(), bytes, options.runs, med, lo, hi, med - baseline,
-                  cpuMed, cpuRatio);
+                  "\"max_ms\": %.1f, \"spread\": %.2f, \"minus_empty_ms\": %.1f, \"x_empty\": %.2f, "
+                  "\"x_material\": %.2f, \"cpu_median_ms\": %.1f, \"cpu_spread\": %.2f, "
+                  "\"cpu_x_empty\": %.2f, \"cpu_x_material\": %.2f}",
+                  s.n, s.engine.c_str(), s.box.c_str(), bytes, options.runs, t.median, t.min, t.max, t.spread(),
+                  minusEmpty, xEmpty, xMaterial, c.median, c.spread(), cpuXEmpty, cpuXMaterial);
     json.push_back(line);
   }
   if (!options.jsonOnly) std::printf("\n");

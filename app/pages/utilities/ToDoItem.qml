@@ -42,36 +42,40 @@ Column {
 
     spacing: 0
 
-    Item {
+    // Made only for the next to-do's row.
+    Loader {
         objectName: "nextTodoMark"
+        active: root.isTop
         visible: root.isTop
         width: root.width
         height: visible ? 28 : 0
 
-        Rectangle {
-            objectName: "nextTodoLineLeft"
-            anchors.verticalCenter: parent.verticalCenter
-            x: 12
-            width: Math.max(0, caption.x - 8 - x)
-            height: 1
-            color: "grey"
-        }
-        Text {
-            id: caption
-            objectName: "nextTodoText"
-            anchors.centerIn: parent
-            text: qsTr("Next Todo")
-            color: "grey"
-            font.family: "BookAntiqua"
-            font.pixelSize: 14
-        }
-        Rectangle {
-            objectName: "nextTodoLineRight"
-            anchors.verticalCenter: parent.verticalCenter
-            x: caption.x + caption.width + 8
-            width: Math.max(0, parent.width - 12 - x)
-            height: 1
-            color: "grey"
+        sourceComponent: Item {
+            Rectangle {
+                objectName: "nextTodoLineLeft"
+                anchors.verticalCenter: parent.verticalCenter
+                x: 12
+                width: Math.max(0, caption.x - 8 - x)
+                height: 1
+                color: "grey"
+            }
+            Text {
+                id: caption
+                objectName: "nextTodoText"
+                anchors.centerIn: parent
+                text: qsTr("Next Todo")
+                color: "grey"
+                font.family: "BookAntiqua"
+                font.pixelSize: 14
+            }
+            Rectangle {
+                objectName: "nextTodoLineRight"
+                anchors.verticalCenter: parent.verticalCenter
+                x: caption.x + caption.width + 8
+                width: Math.max(0, parent.width - 12 - x)
+                height: 1
+                color: "grey"
+            }
         }
     }
 
@@ -168,13 +172,16 @@ Column {
                             border.width: 2
                             border.color: checkBox.checked ? "white" : "#212121"
 
-                            ShapeIcon {
+                            // The tick, made once the box is checked.
+                            Loader {
                                 anchors.centerIn: parent
-                                width: 18
-                                height: 18
-                                kind: "check"
-                                color: root.doneColor
-                                visible: checkBox.checked
+                                active: checkBox.checked
+                                sourceComponent: ShapeIcon {
+                                    width: 18
+                                    height: 18
+                                    kind: "check"
+                                    color: root.doneColor
+                                }
                             }
                         }
                         contentItem: Item {}

@@ -418,10 +418,12 @@ Item {
 
         function test_quittingWhileUnsavedAsksAndEachAnswerDoesWhatItSays() {
             var page = makeUnsavedPage()
-            var dialog = page.unsavedQuitDialog
 
-            // Stay: nothing closes, the bar stays.
+            // Stay: nothing closes, the bar stays. The question is made
+            // when it is first asked.
             keyClick(Qt.Key_Q, Qt.ControlModifier)
+            tryVerify(function() { return page.unsavedQuitDialog !== null })
+            var dialog = page.unsavedQuitDialog
             tryCompare(dialog, "opened", true)
             verify(dialog.retryButton.activeFocus)
             mouseClick(dialog.stayButton)

@@ -255,7 +255,8 @@ Item {
             compare(page.itemList.count, 1)
             compare(texts(page), ["second"])
             verify(itemRow(page, 0).isTop)
-            verify(!page.confirmationBox.visible)
+            // No confirmation is asked (the box is made only when one is).
+            verify(page.confirmationBox === null || !page.confirmationBox.visible)
         }
 
         function test_dismissedDialogKeepsItsText() {
