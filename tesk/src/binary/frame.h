@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <new>
 #include <span>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "binary/frame_slab.h"
@@ -157,7 +157,8 @@ struct Frame {
   static FramePtr _allocate(FrameValueForm form, std::size_t inlineSize);
   void _destroy() noexcept;
 
-  static constexpr std::size_t kHeldOffset = (sizeof(Key) + 4 + 4 + 8 + 8 + 3 + 5 + 7) / 8 * 8;
+  // Where a held value object lies: right after the fields.
+  static constexpr std::size_t kHeldOffset = 48;
 
  private:
   Frame() = default;
