@@ -81,13 +81,15 @@ std::int64_t BinaryReaderImpl::readInt() { return _toInt(readDouble()); }
 
 bool BinaryReaderImpl::readBool() { return readByte() != 0; }
 
-std::string BinaryReaderImpl::_readUtf8(std::size_t byteCount) {
+std::string_view BinaryReaderImpl::_readUtf8View(std::size_t byteCount) {
   _require(byteCount);
   const std::uint8_t* bytes = data_ + position_;
   utf8::requireValid(bytes, byteCount);
   position_ += byteCount;
-  return std::string(reinterpret_cast<const char*>(bytes), byteCount);
+  return {reinterpret_cast<const char*>(bytes), byteCount};
 }
+
+std::string BinaryReaderImpl::_readUtf8(std::size_t byteCount) { return std::string(_readUtf8View(byteCount)); }
 
 std::string BinaryReaderImpl::readString() { return _readUtf8(readUint32()); }
 
@@ -201,7 +203,7 @@ Key BinaryReaderImpl::readKey() {
   if (kind == 0) return Key(std::int64_t{readUint32()});
   if (kind == 1) {
     const std::size_t length = readByte();
-    return Key(_readUtf8(length));
+    return Key(_readUtf8View(length));
   }
   throw TeskError("Unsupported key type. Frame might be corrupted.");
 }

@@ -5,6 +5,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "binary/binary_reader.h"
 #include "binary/frame.h"
@@ -66,6 +67,8 @@ class BinaryReaderImpl final : public BinaryReader {
   // Checks that `count` elements of `width` bytes each lie before the limit.
   void _requireElements(std::uint64_t count, std::size_t width) const;
   std::string _readUtf8(std::size_t byteCount);
+  // The checked UTF-8 text in place, valid as long as the data.
+  std::string_view _readUtf8View(std::size_t byteCount);
   // Reads a byte array or a string (type, count, bytes) of at most
   // Frame::kInlineLimit bytes that lies wholly before the limit, checking
   // the text's UTF-8, and gives its bytes and whether they are text. Reads nothing and returns false
