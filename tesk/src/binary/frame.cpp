@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace tesk {
 
@@ -108,7 +110,22 @@ bool operator==(const Frame& a, const Frame& b) {
 
 std::size_t Frame::hash() const noexcept {
   std::size_t h = key.hash();
-  h = h * 31 + value().hash();
+  // Without a copy of the value: a value of a given kind and size always
+  // takes the same form, so equal frames hash alike.
+  switch (form_) {
+    case FrameValueForm::None:
+      break;
+    case FrameValueForm::Held:
+      h = h * 31 + heldValue().hash();
+      break;
+    case FrameValueForm::InlineBytes:
+    case FrameValueForm::InlineText: {
+      const std::span<const std::uint8_t> bytes = inlineBytes();
+      h = h * 31 + std::hash<std::string_view>{}({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) +
+          static_cast<std::size_t>(form_);
+      break;
+    }
+  }
   h = h * 31 + std::hash<std::int64_t>{}(length);
   return h * 31 + (deleted ? 1 : 0);
 }
