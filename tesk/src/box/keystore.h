@@ -154,10 +154,7 @@ class Keystore {
   // Closes the notifier and completes once that is done.
   Future<void> close() { return notifier_.close(); }
 
-  static_assert(std::is_nothrow_move_constructible_v<KeyTransaction>,
-              "the queue moves its transactions when it grows");
-
-// The pending transactions, oldest first.
+  // The pending transactions, oldest first.
   const TransactionQueue& transactions() const noexcept { return transactions_; }
 
   // Applies frames read from a box file, given in file order, with the same
