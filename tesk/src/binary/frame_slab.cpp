@@ -7,6 +7,7 @@
 #include "platform/huge_pages.h"
 #include "platform/page_memory.h"
 #include "platform/poison.h"
+#include "platform/thread_object.h"
 
 namespace tesk::detail {
 
@@ -171,17 +172,12 @@ class FrameSlabs {
   std::unique_ptr<FrameSlab> slabs_[kClasses];
 };
 
-FrameSlabs& threadSlabs() {
-  thread_local FrameSlabs slabs;
-  return slabs;
-}
-
 }  // namespace
 
 void* allocateFrameSlot(std::size_t size) {
   if (size > kMaxSlotSize) return ::operator new(size);
   const std::size_t sizeClass = classOf(size);
-  return threadSlabs()[sizeClass].allocate(sizeClass * kSlotAlignment);
+  return threadObject<FrameSlabs>()[sizeClass].allocate(sizeClass * kSlotAlignment);
 }
 
 void releaseFrameSlot(void* slot, std::size_t size) noexcept {
