@@ -287,6 +287,20 @@ TEST(Frames, ToLazy) {
   EXPECT_EQ(lazy->offset, 0);
 }
 
+// A frame keeps its length in four bytes: unset, the least a frame can
+// take and the most the length field can say all read back as they were
+// set.
+TEST(Frames, LengthsReadBackAsSet) {
+  const std::int64_t cases[] = {Frame::kUnset, 10, 24, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+  for (const std::int64_t length : cases) {
+    FramePtr frame = Frame::deletion(1);
+    EXPECT_EQ(frame->length, Frame::kUnset);
+    frame->length = length;
+    EXPECT_EQ(frame->length, length);
+    EXPECT_EQ(Frame::toLazy(Frame::make(1, Value(1)))->length, Frame::kUnset);
+  }
+}
+
 // A frame holds a small byte array or string in place and anything else as
 // a value object; either way it writes the value's own encoding, reads back
 // to the same form, and hands out a value that outlives it.

@@ -34,14 +34,14 @@ std::size_t Frame::_allocationSize(FrameValueForm form, std::size_t inlineSize) 
 FramePtr Frame::_allocate(FrameValueForm form, std::size_t inlineSize) {
   void* slot = detail::allocateFrameSlot(_allocationSize(form, inlineSize));
   Frame* frame = ::new (slot) Frame();
-  frame->form_ = form;
-  frame->inlineSize_ = static_cast<std::uint32_t>(inlineSize);
+  frame->form_ = static_cast<std::uint8_t>(form);
+  frame->inlineSize_ = static_cast<std::uint16_t>(inlineSize);
   return FramePtr(frame);
 }
 
 void Frame::_destroy() noexcept {
   const std::size_t size = _allocationSize();
-  if (form_ == FrameValueForm::Held) {
+  if (valueForm() == FrameValueForm::Held) {
     std::launder(reinterpret_cast<Value*>(reinterpret_cast<std::byte*>(this) + kHeldOffset))->~Value();
   }
   this->~Frame();
@@ -75,7 +75,7 @@ FramePtr Frame::make(Key key, Value value) {
   void* slot = detail::allocateFrameSlot(_allocationSize(FrameValueForm::Held, 0));
   Frame* frame = ::new (slot) Frame();
   ::new (reinterpret_cast<std::byte*>(frame) + kHeldOffset) Value(std::move(value));
-  frame->form_ = FrameValueForm::Held;
+  frame->form_ = static_cast<std::uint8_t>(FrameValueForm::Held);
   frame->key = std::move(key);
   return FramePtr(frame);
 }
@@ -91,7 +91,7 @@ FramePtr Frame::toLazy(const FramePtr& frame) {
 }
 
 Value Frame::value() const {
-  switch (form_) {
+  switch (valueForm()) {
     case FrameValueForm::None:
       return Value();
     case FrameValueForm::Held:
@@ -112,7 +112,7 @@ std::size_t Frame::hash() const noexcept {
   std::size_t h = key.hash();
   // Without a copy of the value: a value of a given kind and size always
   // takes the same form, so equal frames hash alike.
-  switch (form_) {
+  switch (valueForm()) {
     case FrameValueForm::None:
       break;
     case FrameValueForm::Held:

@@ -16,6 +16,25 @@ namespace tesk {
 
 struct Frame;
 
+// A frame's length in four bytes, or unset. The format's length field is
+// an unsigned 32-bit integer and every frame has at least 10 bytes, so 0
+// stands for unset; outside the frame the length reads as a 64-bit integer
+// with -1 for unset.
+class FrameLength {
+ public:
+  static constexpr std::int64_t kUnset = -1;
+
+  constexpr FrameLength() noexcept = default;
+  constexpr FrameLength(std::int64_t length) noexcept  // NOLINT(google-explicit-constructor)
+      : stored_(length > 0 ? static_cast<std::uint32_t>(length) : 0) {}
+  constexpr operator std::int64_t() const noexcept {  // NOLINT(google-explicit-constructor)
+    return stored_ == 0 ? kUnset : std::int64_t{stored_};
+  }
+
+ private:
+  std::uint32_t stored_ = 0;
+};
+
 // A counted reference to a frame. Frames are shared records: the batch being
 // written, the key store, pending transactions and the backend hold the same
 // frame, and the backend fills in length and offset. The count lives in the
@@ -90,7 +109,7 @@ enum class FrameValueForm : std::uint8_t {
 // place of the in-place bytes known; those ending in an underscore are the
 // frame's own business.
 struct Frame {
-  static constexpr std::int64_t kUnset = -1;
+  static constexpr std::int64_t kUnset = FrameLength::kUnset;
   // The largest byte array or string held in place.
   static constexpr std::size_t kInlineLimit = 256;
 
@@ -100,17 +119,18 @@ struct Frame {
   Frame& operator=(const Frame&) = delete;
 
   Key key;
+  // Position of the frame's first byte in the box file; -1 while not on disk.
+  std::int64_t offset = -1;
+  // Bytes the frame occupies on disk; kUnset until known.
+  FrameLength length;
   // References held by FramePtrs.
   std::uint32_t references_ = 0;
   // Bytes held in place (InlineBytes, InlineText).
-  std::uint32_t inlineSize_ = 0;
-  // Bytes the frame occupies on disk; kUnset until known.
-  std::int64_t length = kUnset;
-  // Position of the frame's first byte in the box file; -1 while not on disk.
-  std::int64_t offset = -1;
-  bool deleted = false;
-  bool lazy = false;
-  FrameValueForm form_ = FrameValueForm::None;
+  std::uint16_t inlineSize_ = 0;
+  bool deleted : 1 = false;
+  bool lazy : 1 = false;
+  // A FrameValueForm.
+  std::uint8_t form_ : 2 = 0;
   // The first of the bytes held in place; the others follow.
   unsigned char inline_[5] = {};
 
@@ -135,7 +155,7 @@ struct Frame {
 
   // A copy of the value: null for a deletion or a lazy frame.
   Value value() const;
-  FrameValueForm valueForm() const noexcept { return form_; }
+  FrameValueForm valueForm() const noexcept { return static_cast<FrameValueForm>(form_); }
   // The bytes held in place (InlineBytes, InlineText).
   std::span<const std::uint8_t> inlineBytes() const noexcept {
     return {reinterpret_cast<const std::uint8_t*>(inline_), inlineSize_};
@@ -153,12 +173,12 @@ struct Frame {
 
   // Bytes of the allocation of a frame of that form and in-place size.
   static std::size_t _allocationSize(FrameValueForm form, std::size_t inlineSize) noexcept;
-  std::size_t _allocationSize() const noexcept { return _allocationSize(form_, inlineSize_); }
+  std::size_t _allocationSize() const noexcept { return _allocationSize(valueForm(), inlineSize_); }
   static FramePtr _allocate(FrameValueForm form, std::size_t inlineSize);
   void _destroy() noexcept;
 
   // Where a held value object lies: right after the fields.
-  static constexpr std::size_t kHeldOffset = 48;
+  static constexpr std::size_t kHeldOffset = 40;
 
  private:
   Frame() = default;
@@ -166,7 +186,7 @@ struct Frame {
 };
 
 static_assert(std::is_standard_layout_v<Frame>);
-static_assert(sizeof(Frame) == sizeof(Key) + 32, "a frame without a value takes 48 bytes");
+static_assert(sizeof(Frame) == sizeof(Key) + 24, "a frame without a value takes 40 bytes");
 static_assert(Frame::kHeldOffset == sizeof(Frame));
 static_assert(alignof(Frame) <= detail::kSlotAlignment && alignof(Value) <= detail::kSlotAlignment);
 
