@@ -197,6 +197,26 @@ fi
 quit_program
 echo "ok   the item is still there after a restart"
 
+# Damage in the first frame, with good frames behind it: the program asks
+# before anything is cut away, offers to recover first, and recovers on a
+# thread of its own, keeping the damaged file beside the new box.
+at=6
+byte=$(od -An -tu1 -j "$at" -N1 "$box" | tr -d ' ')
+printf "\\x$(printf %02x $((byte ^ 1)))" | dd of="$box" bs=1 seek="$at" count=1 conv=notrunc status=none
+start_program
+xdotool key --window "$window" Return
+for _ in $(seq 1 300); do
+  ls "$(dirname "$box")"/phonebox.damaged-*.tesk >/dev/null 2>&1 && dump | grep -q 'Buy bread on the way home' && break
+  sleep 0.1
+done
+ls "$(dirname "$box")"/phonebox.damaged-*.tesk >/dev/null 2>&1 || fail "recovering kept no damaged file"
+dump | grep -q 'Buy bread on the way home' || fail "the recovered box lacks the item: $(dump)"
+sleep 2
+kill -0 "$program" 2>/dev/null || fail "the program ended after recovering: $(cat "$work/program.log")"
+wait_for_window || fail "no window after recovering"
+quit_program
+echo "ok   a damaged box was recovered with Enter on the first choice, the item kept, the damaged file beside it"
+
 # The tool takes file names in any script, through the wide command line.
 odd='C:\users\'"$user"'\Grüße ✓ 文档'
 mkdir -p "$(WINEPREFIX="$WINEPREFIX" winepath -u "$odd" 2>/dev/null)"
