@@ -71,13 +71,13 @@ FramePtr Frame::make(Key key, Value value) {
     frame->key = std::move(key);
     return frame;
   }
+  // Nothing can fail between the frame taking the Held form and its value
+  // being in place.
   static_assert(std::is_nothrow_move_constructible_v<Value>);
-  void* slot = detail::allocateFrameSlot(_allocationSize(FrameValueForm::Held, 0));
-  Frame* frame = ::new (slot) Frame();
-  ::new (reinterpret_cast<std::byte*>(frame) + kHeldOffset) Value(std::move(value));
-  frame->form_ = static_cast<std::uint8_t>(FrameValueForm::Held);
+  FramePtr frame = _allocate(FrameValueForm::Held, 0);
+  ::new (reinterpret_cast<std::byte*>(frame.get()) + kHeldOffset) Value(std::move(value));
   frame->key = std::move(key);
-  return FramePtr(frame);
+  return frame;
 }
 
 FramePtr Frame::toLazy(const FramePtr& frame) {
