@@ -21,7 +21,6 @@ namespace {
 using tesk::BinaryWriterImpl;
 using tesk::Crc32;
 using tesk::FrameHelper;
-using tesk::FramePtr;
 using tesk::TypeRegistryImpl;
 
 constexpr std::size_t kLarge = 64u << 20;
@@ -60,8 +59,8 @@ BENCHMARK(crc32Zlib)->Arg(kLarge)->Arg(kFrameSized)->Unit(benchmark::kMicrosecon
 // Takes the frames and drops them, as cheaply as anything can.
 struct DiscardingReceiver {
   std::size_t count = 0;
-  void insert(FramePtr frame, bool) {
-    benchmark::DoNotOptimize(frame.get());
+  void insert(const tesk::KeyedFrame& frame, bool) {
+    benchmark::DoNotOptimize(frame.frame.get());
     ++count;
   }
 };
@@ -74,7 +73,7 @@ const std::vector<std::uint8_t>& boxFile(const TypeRegistryImpl& registry) {
     std::string value(100, ' ');
     for (int i = 0; i < 1'000'000; ++i) {
       for (auto& c : value) c = static_cast<char>('a' + random() % 26);
-      writer.writeFrame(*tesk::Frame::make("key-" + std::to_string(i), value));
+      writer.writeFrame(tesk::KeyedFrame::make("key-" + std::to_string(i), value));
     }
     auto bytes = writer.toBytes();
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());

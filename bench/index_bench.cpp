@@ -245,7 +245,7 @@ const std::vector<std::uint8_t>& boxFile(int kind) {
     tesk::BinaryWriterImpl writer(registry());
     const std::string value = "a value of 20 chars.";
     for (int i = 0; i < kCount; ++i) {
-      writer.writeFrame(*tesk::Frame::make(fileKey(kind, i), tesk::Value(value)));
+      writer.writeFrame(tesk::KeyedFrame::make(fileKey(kind, i), tesk::Value(value)));
     }
     const auto bytes = writer.toBytes();
     file.assign(bytes.begin(), bytes.end());
@@ -289,8 +289,8 @@ void keystoreLoadAtOnce(benchmark::State& state) {
 // The parser's share of loading: the same files, frames dropped at once.
 struct DiscardingReceiver {
   std::int64_t count = 0;
-  void insert(tesk::FramePtr frame, bool) {
-    benchmark::DoNotOptimize(frame.get());
+  void insert(const tesk::KeyedFrame& frame, bool) {
+    benchmark::DoNotOptimize(frame.frame.get());
     ++count;
   }
 };
@@ -308,11 +308,11 @@ void parseOnly(benchmark::State& state) {
 }
 
 // The frames of a file kind, already parsed.
-std::vector<tesk::FramePtr> readyFrames(int kind) {
-  std::vector<tesk::FramePtr> frames;
+std::vector<tesk::KeyedFrame> readyFrames(int kind) {
+  std::vector<tesk::KeyedFrame> frames;
   frames.reserve(kCount);
   for (int i = 0; i < kCount; ++i) {
-    frames.push_back(tesk::Frame::make(fileKey(kind, i), tesk::Value("a value of 20 chars.")));
+    frames.push_back(tesk::KeyedFrame::make(fileKey(kind, i), tesk::Value("a value of 20 chars.")));
   }
   return frames;
 }
@@ -320,7 +320,7 @@ std::vector<tesk::FramePtr> readyFrames(int kind) {
 // The key store's share of loading: inserting ready frames.
 void keystoreInsertFrames(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
-  const std::vector<tesk::FramePtr> frames = readyFrames(kind);
+  const std::vector<tesk::KeyedFrame> frames = readyFrames(kind);
   for (auto _ : state) {
     auto notifier = std::make_unique<tesk::ChangeNotifier>();
     auto keystore = std::make_unique<tesk::Keystore>(*notifier, tesk::defaultKeyComparator);
@@ -338,10 +338,10 @@ void keystoreInsertFrames(benchmark::State& state) {
 // The key store's share of loading at once: sorting ready frames in.
 void keystoreLoadFrames(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
-  const std::vector<tesk::FramePtr> frames = readyFrames(kind);
+  const std::vector<tesk::KeyedFrame> frames = readyFrames(kind);
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<tesk::FramePtr> copy = frames;
+    std::vector<tesk::KeyedFrame> copy = frames;
     auto notifier = std::make_unique<tesk::ChangeNotifier>();
     auto keystore = std::make_unique<tesk::Keystore>(*notifier, tesk::defaultKeyComparator);
     state.ResumeTiming();

@@ -72,7 +72,7 @@ void makeDeadFile(const std::string& path) {
   tesk::List nulls;
   nulls.items.resize(100000);
   const tesk::Value value(std::move(nulls));
-  for (int i = 0; i < 62; ++i) writer.writeFrame(*tesk::Frame::make(tesk::Key("list"), value));
+  for (int i = 0; i < 62; ++i) writer.writeFrame(tesk::KeyedFrame::make(tesk::Key("list"), value));
   writeFile(path, writer.toBytes());
 }
 
@@ -83,7 +83,7 @@ void makeMillionFile(const std::string& path, int entries = 1000000) {
   for (int i = 0; i < entries; ++i) {
     // Keys in a scattered order, as a box written over time has them.
     std::snprintf(key, sizeof key, "item-%07d", static_cast<int>((i * 7919L) % entries));
-    writer.writeFrame(*tesk::Frame::make(tesk::Key(std::string(key)),
+    writer.writeFrame(tesk::KeyedFrame::make(tesk::Key(std::string(key)),
                                          tesk::Value("value of " + std::string(key))));
   }
   writeFile(path, writer.toBytes());

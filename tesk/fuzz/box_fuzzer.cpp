@@ -58,7 +58,9 @@ std::string describe(const Contents& contents) {
 
 Contents contentsOf(const BoxBaseImpl& box) {
   Contents contents;
-  for (const FramePtr& frame : box.keystore().frames()) contents.emplace_back(frame->key, frame->value());
+  for (const auto& entry : box.keystore().entries()) {
+    contents.emplace_back(entry.key(), entry.value()->value());
+  }
   return contents;
 }
 

@@ -24,8 +24,8 @@ const tesk::TeskImpl& registry() {
 
 // Delivered frames, in order, for comparing two parses.
 struct Recorder {
-  std::vector<tesk::FramePtr> frames;
-  tesk::FramePtr insert(tesk::FramePtr frame, bool notify) {
+  std::vector<tesk::KeyedFrame> frames;
+  tesk::FramePtr insert(tesk::KeyedFrame frame, bool notify) {
     tesk::fuzz::check(!notify, "frames from a file raise events");
     frames.push_back(std::move(frame));
     return nullptr;
@@ -40,14 +40,14 @@ void parse(std::span<const std::uint8_t> bytes) {
   std::int64_t stop = 0;
   const bool whole = fuzz::decodes([&] { stop = FrameHelper::framesFromBytes(bytes, recorder, registry()); });
   // The frames go into a key store as a box would load them.
-  for (const FramePtr& frame : recorder.frames) keystore.insert(frame, false);
+  for (const KeyedFrame& frame : recorder.frames) keystore.insert(frame, false);
   if (!whole) return;
 
   const auto size = static_cast<std::int64_t>(bytes.size());
   fuzz::check(stop == -1 || (stop >= 0 && stop < size), "stop offset outside the data");
   const std::int64_t end = stop == -1 ? size : stop;
   std::int64_t next = 0;
-  for (const FramePtr& frame : recorder.frames) {
+  for (const KeyedFrame& frame : recorder.frames) {
     fuzz::check(frame->offset == next, "frames do not follow each other");
     fuzz::check(frame->length >= 8, "frame shorter than its header and checksum");
     next = frame->offset + frame->length;
@@ -61,7 +61,7 @@ void parse(std::span<const std::uint8_t> bytes) {
   fuzz::check(prefixWhole && prefixStop == -1, "the good part does not parse whole");
   fuzz::check(again.frames.size() == recorder.frames.size(), "the good part holds other frames");
   for (std::size_t i = 0; i < again.frames.size(); ++i) {
-    fuzz::check(again.frames[i]->key == recorder.frames[i]->key &&
+    fuzz::check(again.frames[i].key == recorder.frames[i].key &&
                     again.frames[i]->deleted == recorder.frames[i]->deleted &&
                     fuzz::sameValue(again.frames[i]->value(), recorder.frames[i]->value()),
                 "the good part reads differently");

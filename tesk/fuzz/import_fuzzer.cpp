@@ -30,7 +30,7 @@ const tesk::TypeRegistryImpl& registry() {
 
 std::vector<std::uint8_t> encode(const tesk::Key& key, const tesk::Value& value) {
   tesk::BinaryWriterImpl writer(registry(), 64);
-  writer.writeFrame(*tesk::Frame::make(key, value));
+  writer.writeFrame(tesk::KeyedFrame::make(key, value));
   auto bytes = writer.toBytes();
   return {bytes.begin(), bytes.end()};
 }

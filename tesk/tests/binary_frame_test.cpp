@@ -41,9 +41,9 @@ struct SampleFile {
   std::vector<std::size_t> starts;
 
   SampleFile() {
-    const std::vector<FramePtr> frames = {Frame::make("first", Value::list({1, "two", 3.5})),
-                                          Frame::make(42, "a value of some length"),
-                                          Frame::deletion("first")};
+    const std::vector<KeyedFrame> frames = {KeyedFrame::make("first", Value::list({1, "two", 3.5})),
+                                          KeyedFrame::make(42, "a value of some length"),
+                                          KeyedFrame::deletion("first")};
     for (const auto& frame : frames) {
       starts.push_back(bytes.size());
       const ByteVector one = encodeFrames({frame});
@@ -68,10 +68,10 @@ std::string errorMessage(F&& action) {
 
 TEST(FrameWriting, WorkedExampleBytes) {
   BinaryWriterImpl writer(testing::defaultRegistry());
-  const FramePtr queue = Frame::make("QUEUE", 0);
-  const FramePtr deleted = Frame::deletion(7);
-  EXPECT_EQ(writer.writeFrame(*queue), 24);
-  EXPECT_EQ(writer.writeFrame(*deleted), 13);
+  const KeyedFrame queue = KeyedFrame::make("QUEUE", 0);
+  const KeyedFrame deleted = KeyedFrame::deletion(7);
+  EXPECT_EQ(writer.writeFrame(queue), 24);
+  EXPECT_EQ(writer.writeFrame(deleted), 13);
   EXPECT_EQ(hexText(writer.toBytes()), std::string(kQueueFrame) + " " + kDeletedFrame);
   // Writing does not change the frame.
   EXPECT_EQ(queue->length, Frame::kUnset);
@@ -79,7 +79,7 @@ TEST(FrameWriting, WorkedExampleBytes) {
 }
 
 TEST(FrameWriting, ADeletedFrameWritesOnlyItsKey) {
-  auto deleted = Frame::make(7, Value("left over"));
+  auto deleted = KeyedFrame::make(7, Value("left over"));
   deleted->deleted = true;
   EXPECT_EQ(hexText(encodeFrames({deleted})), kDeletedFrame);
 }
@@ -104,7 +104,7 @@ TEST(FrameWriting, KeysOutsideTheLimitsAreRefused) {
   for (const auto& c : cases) {
     EXPECT_EQ(errorMessage([&] { requireEncodableKey(c.key); }), "TeskError: " + c.message) << c.name;
     BinaryWriterImpl writer(testing::defaultRegistry());
-    EXPECT_THROW(writer.writeFrame(*Frame::make(c.key, 1)), TeskError) << c.name;
+    EXPECT_THROW(writer.writeFrame(KeyedFrame::make(c.key, 1)), TeskError) << c.name;
     // Refused before anything is written.
     EXPECT_EQ(writer.toBytes().size(), 0u) << c.name;
   }
@@ -114,15 +114,15 @@ TEST(FrameParsing, WorkedExampleFrames) {
   CollectingReceiver receiver;
   EXPECT_EQ(parse(concat({hexBytes(kQueueFrame), hexBytes(kDeletedFrame)}), receiver), -1);
   ASSERT_EQ(receiver.frames.size(), 2u);
+  EXPECT_EQ(receiver.frames[0].key, Key("QUEUE"));
   const Frame& queue = *receiver.frames[0];
-  EXPECT_EQ(queue.key, Key("QUEUE"));
   EXPECT_EQ(queue.value(), Value(0));
   EXPECT_FALSE(queue.deleted);
   EXPECT_FALSE(queue.lazy);
   EXPECT_EQ(queue.length, 24);
   EXPECT_EQ(queue.offset, 0);
+  EXPECT_EQ(receiver.frames[1].key, Key(7));
   const Frame& deleted = *receiver.frames[1];
-  EXPECT_EQ(deleted.key, Key(7));
   EXPECT_TRUE(deleted.deleted);
   EXPECT_TRUE(deleted.value().isNull());
   EXPECT_EQ(deleted.length, 13);
@@ -141,18 +141,18 @@ TEST(FrameParsing, KeysAtTheLimitsSurvive) {
   const std::vector<Key> keys = {Key(0), Key(std::int64_t{4294967295}), Key(""),
                                  Key(std::string(255, 'k')), Key("ключ"),
                                  Key(std::string(63, 'x') + "\xF0\x9F\x98\x80")};
-  std::vector<FramePtr> frames;
-  for (const auto& key : keys) frames.push_back(Frame::make(key, Value(true)));
-  frames.push_back(Frame::deletion(""));
+  std::vector<KeyedFrame> frames;
+  for (const auto& key : keys) frames.push_back(KeyedFrame::make(key, Value(true)));
+  frames.push_back(KeyedFrame::deletion(""));
   const ByteVector bytes = encodeFrames(frames);
   CollectingReceiver receiver;
   ASSERT_EQ(parse(bytes, receiver), -1);
   ASSERT_EQ(receiver.frames.size(), keys.size() + 1);
-  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(receiver.frames[i]->key, keys[i]) << i;
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(receiver.frames[i].key, keys[i]) << i;
   // The smallest possible frame: deleted, empty string key.
   EXPECT_EQ(receiver.frames.back()->length, 10);
   // A non-ASCII key is stored as its UTF-8 bytes.
-  const ByteVector nonAscii = encodeFrames({Frame::make("ключ", Value())});
+  const ByteVector nonAscii = encodeFrames({KeyedFrame::make("ключ", Value())});
   ASSERT_EQ(nonAscii.size(), 19u);
   EXPECT_EQ(hexText(std::span(nonAscii).first(15)), "13 00 00 00 01 08 D0 BA D0 BB D1 8E D1 87 00");
 }
@@ -247,7 +247,7 @@ TEST(FrameParsing, BytesAfterTheValueAreSkipped) {
   ASSERT_EQ(receiver.frames.size(), 2u);
   EXPECT_EQ(receiver.frames[0]->value(), Value(true));
   EXPECT_EQ(receiver.frames[0]->length, static_cast<std::int64_t>(padded.size()));
-  EXPECT_EQ(receiver.frames[1]->key, Key(7));
+  EXPECT_EQ(receiver.frames[1].key, Key(7));
   EXPECT_EQ(receiver.frames[1]->offset, static_cast<std::int64_t>(padded.size()));
 }
 
@@ -265,23 +265,25 @@ TEST(FrameParsing, KeyOnlyIsDeletedAndNullTypeByteIsANullValue) {
 TEST(FrameParsing, ReadFrameTakesTheOffsetItIsGiven) {
   const ByteVector bytes = hexBytes(kDeletedFrame);
   BinaryReaderImpl reader(bytes, testing::defaultRegistry());
-  const FramePtr frame = reader.readFrame(1000);
-  ASSERT_NE(frame, nullptr);
+  const KeyedFrame frame = reader.readFrame(1000);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame.key, Key(7));
   EXPECT_EQ(frame->offset, 1000);
   EXPECT_EQ(reader.position(), bytes.size());
   EXPECT_EQ(reader.limit(), bytes.size());
 }
 
 TEST(Frames, ToLazy) {
-  const FramePtr deleted = Frame::deletion(7);
-  EXPECT_EQ(Frame::toLazy(deleted), deleted);
+  const KeyedFrame deleted = KeyedFrame::deletion(7);
+  EXPECT_EQ(deleted.toLazy().frame, deleted.frame);
+  EXPECT_EQ(deleted.toLazy().key, Key(7));
 
   CollectingReceiver receiver;
   ASSERT_EQ(parse(hexBytes(kQueueFrame), receiver), -1);
-  const FramePtr lazy = Frame::toLazy(receiver.frames[0]);
-  EXPECT_NE(lazy, receiver.frames[0]);
+  const KeyedFrame lazy = receiver.frames[0].toLazy();
+  EXPECT_NE(lazy.frame, receiver.frames[0].frame);
   EXPECT_TRUE(lazy->lazy);
-  EXPECT_EQ(lazy->key, Key("QUEUE"));
+  EXPECT_EQ(lazy.key, Key("QUEUE"));
   EXPECT_TRUE(lazy->value().isNull());
   EXPECT_EQ(lazy->length, 24);
   EXPECT_EQ(lazy->offset, 0);
@@ -293,11 +295,11 @@ TEST(Frames, ToLazy) {
 TEST(Frames, LengthsReadBackAsSet) {
   const std::int64_t cases[] = {Frame::kUnset, 10, 24, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
   for (const std::int64_t length : cases) {
-    FramePtr frame = Frame::deletion(1);
+    KeyedFrame frame = KeyedFrame::deletion(1);
     EXPECT_EQ(frame->length, Frame::kUnset);
     frame->length = length;
     EXPECT_EQ(frame->length, length);
-    EXPECT_EQ(Frame::toLazy(Frame::make(1, Value(1)))->length, Frame::kUnset);
+    EXPECT_EQ(Frame::toLazy(Frame::make(Value(1)))->length, Frame::kUnset);
   }
 }
 
@@ -332,7 +334,7 @@ TEST(Frames, ValuesInPlaceAndHeldWriteAndReadAlike) {
   for (const auto& c : cases) {
     Value copy;
     {
-      const FramePtr frame = Frame::make("k", c.value);
+      const KeyedFrame frame = KeyedFrame::make("k", c.value);
       EXPECT_EQ(frame->valueForm(), c.form) << c.name;
       EXPECT_EQ(frame->value(), c.value) << c.name;
       const ByteVector expected = rawFrame(concat({hexBytes("01 01 6B"), encode(c.value)}));
@@ -359,21 +361,24 @@ TEST(Frames, ValuesInPlaceAndHeldWriteAndReadAlike) {
 TEST(Frames, SlotsKeepEveryFrameApartAcrossBlocksAndThreads) {
   constexpr int kFrames = 100000;  // several blocks
   std::vector<FramePtr> frames;
-  for (int i = 0; i < kFrames; ++i) frames.push_back(Frame::make(i, Value(std::to_string(i))));
+  for (int i = 0; i < kFrames; ++i) frames.push_back(Frame::make(Value(std::to_string(i))));
   for (int i = 0; i < kFrames; i += 2) frames[i].reset();
-  for (int i = 0; i < kFrames; i += 2) frames[i] = Frame::deletion(-i);
+  for (int i = 0; i < kFrames; i += 2) {
+    frames[i] = Frame::deletion();
+    frames[i]->length = i + 10;
+  }
   for (int i = 0; i < kFrames; ++i) {
     if (i % 2 == 0) {
-      ASSERT_TRUE(frames[i]->deleted && frames[i]->key == Key(-i)) << i;
+      ASSERT_TRUE(frames[i]->deleted && frames[i]->length == i + 10) << i;
     } else {
-      ASSERT_TRUE(frames[i]->key == Key(i) && frames[i]->value() == Value(std::to_string(i))) << i;
+      ASSERT_TRUE(!frames[i]->deleted && frames[i]->value() == Value(std::to_string(i))) << i;
     }
   }
   frames.clear();
 
   std::vector<FramePtr> fromThread;
   std::thread([&] {
-    for (int i = 0; i < kFrames; ++i) fromThread.push_back(Frame::make(i, Value(i)));
+    for (int i = 0; i < kFrames; ++i) fromThread.push_back(Frame::make(Value(i)));
     // Some go while the thread runs, the rest after it has ended.
     fromThread.resize(kFrames / 2);
   }).join();

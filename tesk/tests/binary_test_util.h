@@ -79,19 +79,19 @@ inline Value decode(const ByteVector& bytes, const TypeRegistry& registry = defa
   return reader.read();
 }
 
-inline ByteVector encodeFrames(const std::vector<FramePtr>& frames,
+inline ByteVector encodeFrames(const std::vector<KeyedFrame>& frames,
                                const TypeRegistry& registry = defaultRegistry()) {
   BinaryWriterImpl writer(registry);
-  for (const auto& frame : frames) writer.writeFrame(*frame);
+  for (const auto& frame : frames) writer.writeFrame(frame);
   auto bytes = writer.toBytes();
   return ByteVector(bytes.begin(), bytes.end());
 }
 
 // Receives the frames of framesFromBytes.
 struct CollectingReceiver {
-  std::vector<FramePtr> frames;
+  std::vector<KeyedFrame> frames;
   std::vector<bool> notifyFlags;
-  void insert(FramePtr frame, bool notify) {
+  void insert(KeyedFrame frame, bool notify) {
     frames.push_back(std::move(frame));
     notifyFlags.push_back(notify);
   }

@@ -118,7 +118,7 @@ TEST(ValueEncoding, ByteArraysAreSharedAndOutliveTheirSource) {
     copy = decoded;
     EXPECT_EQ(copy.as<Bytes>().data(), decoded.as<Bytes>().data());
   }
-  FramePtr frame = Frame::make("k", copy);
+  FramePtr frame = Frame::make(copy);
   const Value read = frame->value();
   frame.reset();
   copy = Value();

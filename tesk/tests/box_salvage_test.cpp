@@ -34,26 +34,26 @@ using testing::writeBytes;
 // deletion, integer and string keys.
 struct SampleFile {
   Bytes bytes;
-  std::vector<FramePtr> frames;  // in file order, with offset and length
+  std::vector<KeyedFrame> frames;  // in file order, with offset and length
 };
 
 SampleFile sampleFile(const TypeRegistry& registry) {
   SampleFile file;
   BinaryWriterImpl writer(registry);
-  auto add = [&](FramePtr frame) {
+  auto add = [&](KeyedFrame frame) {
     frame->offset = static_cast<std::int64_t>(writer.position());
-    frame->length = writer.writeFrame(*frame);
+    frame->length = writer.writeFrame(frame);
     file.frames.push_back(frame);
   };
   for (int round = 0; round < 3; ++round) {
     for (int k = 0; k < 6; ++k) {
       const std::string text(static_cast<std::size_t>(3 + 11 * ((k + round) % 4)), 'a' + k);
-      add(Frame::make(Key("key" + std::to_string(k)), Value(text + std::to_string(round))));
+      add(KeyedFrame::make(Key("key" + std::to_string(k)), Value(text + std::to_string(round))));
     }
-    add(Frame::make(Key(std::int64_t{100 + round}), Value(std::int64_t{round * 1000})));
+    add(KeyedFrame::make(Key(std::int64_t{100 + round}), Value(std::int64_t{round * 1000})));
   }
-  add(Frame::deletion(Key("key2")));
-  add(Frame::make(Key("last"), Value(List{{Value(true), Value(), Value(2.5)}})));
+  add(KeyedFrame::deletion(Key("key2")));
+  add(KeyedFrame::make(Key("last"), Value(List{{Value(true), Value(), Value(2.5)}})));
   auto bytes = writer.toBytes();
   file.bytes.assign(bytes.begin(), bytes.end());
   return file;
@@ -88,14 +88,14 @@ TEST_F(BoxSalvageTest, EveryFrameOutsideTheDamageComesBackWithTheLastValueOfItsK
     // applied in file order.
     std::unordered_map<Key, FramePtr, KeyHash> expected;
     std::int64_t untouched = 0;
-    for (const FramePtr& frame : sample.frames) {
+    for (const KeyedFrame& frame : sample.frames) {
       const auto start = static_cast<std::size_t>(frame->offset);
       if (start + frame->length <= at || start >= at + kDamage) {
         ++untouched;
         if (frame->deleted) {
-          expected.erase(frame->key);
+          expected.erase(frame.key);
         } else {
-          expected[frame->key] = frame;
+          expected[frame.key] = frame.frame;
         }
       }
     }
@@ -158,16 +158,16 @@ TEST_F(BoxSalvageTest, ASoundFileIsCopiedWithoutItsDeadFrames) {
   // The live frames, byte for byte, in file order.
   Bytes expected;
   std::unordered_map<Key, FramePtr, KeyHash> last;
-  for (const FramePtr& frame : sample.frames) {
+  for (const KeyedFrame& frame : sample.frames) {
     if (frame->deleted) {
-      last.erase(frame->key);
+      last.erase(frame.key);
     } else {
-      last[frame->key] = frame;
+      last[frame.key] = frame.frame;
     }
   }
-  for (const FramePtr& frame : sample.frames) {
-    auto it = last.find(frame->key);
-    if (it == last.end() || it->second != frame) continue;
+  for (const KeyedFrame& frame : sample.frames) {
+    auto it = last.find(frame.key);
+    if (it == last.end() || it->second != frame.frame) continue;
     const auto from = sample.bytes.begin() + frame->offset;
     expected.insert(expected.end(), from, from + frame->length);
   }
@@ -217,7 +217,7 @@ TEST_F(BoxSalvageTest, ScanNamesEachKindOfDamage) {
     std::int64_t goodFrames = 0;
     std::int64_t covered = 0;
     scanFrames(
-        c.bytes, formats, [&](FramePtr frame) { ++goodFrames; covered += frame->length; },
+        c.bytes, formats, [&](const KeyedFrame& frame) { ++goodFrames; covered += frame->length; },
         [&](const DamagedRange& range) {
           damage.push_back(range.damage);
           covered += range.length;
@@ -245,7 +245,7 @@ TEST_F(BoxSalvageTest, TheSearchPastDamageStopsAtItsBudgetAndReportsTheRestAsOne
   std::int64_t goodFrames = 0;
   std::vector<std::size_t> progress;
   scanFrames(
-      bytes, formats, [&](FramePtr) { ++goodFrames; },
+      bytes, formats, [&](const KeyedFrame&) { ++goodFrames; },
       [&](const DamagedRange& range) { damage.push_back(range); },
       [&](std::size_t done) { progress.push_back(done); });
   EXPECT_EQ(goodFrames, 1);
@@ -261,7 +261,8 @@ TEST_F(BoxSalvageTest, TheSearchPastDamageStopsAtItsBudgetAndReportsTheRestAsOne
   Bytes flipped = sample.bytes;
   flipped[static_cast<std::size_t>(sample.frames[1]->offset) + 6] ^= 1;
   damage.clear();
-  scanFrames(flipped, formats, [](FramePtr) {}, [&](const DamagedRange& range) { damage.push_back(range); });
+  scanFrames(
+      flipped, formats, [](const KeyedFrame&) {}, [&](const DamagedRange& range) { damage.push_back(range); });
   ASSERT_EQ(damage.size(), 1u);
   EXPECT_FALSE(damage[0].searchStopped);
 }

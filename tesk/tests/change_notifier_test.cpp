@@ -57,8 +57,8 @@ TEST(ChangeNotifier, DeliversLaterAndInOrder) {
   ChangeNotifier notifier;
   Recorder recorder;
   auto subscription = recorder.listen(notifier);
-  notifier.notify(*Frame::make(1, Value("a")));
-  notifier.notify(*Frame::deletion("b"));
+  notifier.notify(1, *Frame::make(Value("a")));
+  notifier.notify("b", *Frame::deletion());
   notifier.notify(event(3, Value()));
   EXPECT_TRUE(recorder.events.empty()) << "delivered during the call that added it";
   loop.runUntilIdle();
@@ -69,11 +69,11 @@ TEST(ChangeNotifier, DeliversLaterAndInOrder) {
 TEST(ChangeNotifier, QueuesNothingWhileNobodyListens) {
   RunLoop loop;
   ChangeNotifier notifier;
-  notifier.notify(*Frame::make(1, Value("before")));
+  notifier.notify(1, *Frame::make(Value("before")));
   EXPECT_EQ(loop.pending(), 0u);
   Recorder recorder;
   auto subscription = recorder.listen(notifier);
-  notifier.notify(*Frame::make(2, Value("after")));
+  notifier.notify(2, *Frame::make(Value("after")));
   loop.runUntilIdle();
   EXPECT_EQ(recorder.events, (std::vector<BoxEvent>{event(2, Value("after"))}));
 }

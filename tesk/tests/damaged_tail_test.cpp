@@ -39,7 +39,7 @@ ThreeFrames threeFrames() {
   ThreeFrames frames{};
   for (int i = 0; i < 3; ++i) {
     frames.start[i] = writer.position();
-    writer.writeFrame(*Frame::make(Key("k" + std::to_string(i)), Value("value " + std::to_string(i))));
+    writer.writeFrame(KeyedFrame::make(Key("k" + std::to_string(i)), Value("value " + std::to_string(i))));
   }
   auto bytes = writer.toBytes();
   frames.bytes.assign(bytes.begin(), bytes.end());

@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "async/event_loop.h"
@@ -150,9 +151,9 @@ const std::vector<std::string>& cornerStrings() {
 
 // A random sequence of frames with repeated keys and deletions (also of
 // keys never written).
-std::vector<FramePtr> randomFrames(std::mt19937& random, std::size_t count, bool integers,
+std::vector<KeyedFrame> randomFrames(std::mt19937& random, std::size_t count, bool integers,
                                    bool strings, bool onlyPrefixed = false) {
-  std::vector<FramePtr> frames;
+  std::vector<KeyedFrame> frames;
   // With onlyPrefixed every string key begins with "prefix/", so the keys
   // are sorted on the bytes after it.
   std::vector<std::string> corners;
@@ -170,9 +171,9 @@ std::vector<FramePtr> randomFrames(std::mt19937& random, std::size_t count, bool
       key = Key("prefix/" + std::to_string(random() % 400));
     }
     if (random() % 5 == 0) {
-      frames.push_back(Frame::deletion(key));
+      frames.push_back(KeyedFrame::deletion(key));
     } else {
-      frames.push_back(Frame::make(key, Value(static_cast<std::int64_t>(i))));
+      frames.push_back(KeyedFrame::make(key, Value(static_cast<std::int64_t>(i))));
     }
   }
   return frames;
@@ -181,29 +182,31 @@ std::vector<FramePtr> randomFrames(std::mt19937& random, std::size_t count, bool
 // Both stores hold the very same frames in the same order, with the same
 // counters, and find each of them by key.
 void expectSameStores(const Keystore& expected, const Keystore& actual) {
-  std::vector<Frame*> expectedFrames;
-  std::vector<Frame*> actualFrames;
-  for (const FramePtr& frame : expected.frames()) expectedFrames.push_back(frame.get());
-  for (const FramePtr& frame : actual.frames()) actualFrames.push_back(frame.get());
-  ASSERT_EQ(actualFrames, expectedFrames);
+  std::vector<std::pair<Key, Frame*>> expectedEntries;
+  std::vector<std::pair<Key, Frame*>> actualEntries;
+  for (const auto& entry : expected.entries()) expectedEntries.emplace_back(entry.key(), entry.value().get());
+  for (const auto& entry : actual.entries()) actualEntries.emplace_back(entry.key(), entry.value().get());
+  ASSERT_EQ(actualEntries, expectedEntries);
   EXPECT_EQ(actual.length(), expected.length());
   EXPECT_EQ(actual.deletedEntries(), expected.deletedEntries());
   EXPECT_EQ(actual.autoIncrementKey(), expected.autoIncrementKey());
-  for (const FramePtr& frame : expected.frames()) {
-    ASSERT_EQ(actual.get(frame->key).get(), frame.get()) << frame->key.toString();
+  for (const auto& [key, frame] : expectedEntries) {
+    ASSERT_EQ(actual.get(key).get(), frame) << key.toString();
   }
 }
 
 // The same comparison for stores that parsed the same bytes each: equal
-// frames (by offset and value) instead of the same records.
+// keys and frames (by offset and value) instead of the same records.
 void expectEqualStores(const Keystore& expected, const Keystore& actual) {
-  std::vector<std::pair<std::int64_t, Value>> expectedFrames;
-  std::vector<std::pair<std::int64_t, Value>> actualFrames;
-  for (const FramePtr& frame : expected.frames()) {
-    expectedFrames.emplace_back(frame->offset, frame->value());
+  std::vector<std::tuple<Key, std::int64_t, Value>> expectedEntries;
+  std::vector<std::tuple<Key, std::int64_t, Value>> actualEntries;
+  for (const auto& entry : expected.entries()) {
+    expectedEntries.emplace_back(entry.key(), entry.value()->offset, entry.value()->value());
   }
-  for (const FramePtr& frame : actual.frames()) actualFrames.emplace_back(frame->offset, frame->value());
-  EXPECT_EQ(actualFrames, expectedFrames);
+  for (const auto& entry : actual.entries()) {
+    actualEntries.emplace_back(entry.key(), entry.value()->offset, entry.value()->value());
+  }
+  EXPECT_EQ(actualEntries, expectedEntries);
   EXPECT_EQ(actual.deletedEntries(), expected.deletedEntries());
   EXPECT_EQ(actual.autoIncrementKey(), expected.autoIncrementKey());
 }
@@ -252,14 +255,14 @@ TEST_F(LoadFramesTest, MatchesInsertingFrameByFrame) {
       Keystore a(notifierA, defaultKeyComparator);
       Keystore b(notifierB, defaultKeyComparator);
       std::mt19937 random(seed);
-      std::vector<FramePtr> frames = randomFrames(random, c.count, c.integers, c.strings, c.onlyPrefixed);
+      std::vector<KeyedFrame> frames = randomFrames(random, c.count, c.integers, c.strings, c.onlyPrefixed);
       if (c.inKeyOrder) {
-        std::stable_sort(frames.begin(), frames.end(), [](const FramePtr& x, const FramePtr& y) {
-          return defaultKeyComparator(x->key, y->key) < 0;
+        std::stable_sort(frames.begin(), frames.end(), [](const KeyedFrame& x, const KeyedFrame& y) {
+          return defaultKeyComparator(x.key, y.key) < 0;
         });
       }
       if (c.outOfPlace) std::rotate(frames.begin(), frames.end() - 1, frames.end());
-      for (const FramePtr& frame : frames) a.insert(frame, false);
+      for (const KeyedFrame& frame : frames) a.insert(frame, false);
       b.loadFrames(frames);
       expectSameStores(a, b);
     }
@@ -270,25 +273,25 @@ TEST_F(LoadFramesTest, CountsLikeTheLoadOfTheExampleFile) {
   // Key 1, key 2, key 1 again, deletion of key 2; then a deletion of an
   // absent key, which is not a dead frame, and a deleted higher key, which
   // does not raise the highest key.
-  const std::vector<FramePtr> frames = {Frame::make(1, Value("first")), Frame::make(2, Value("two")),
-                                        Frame::make(1, Value("second")), Frame::deletion(2),
-                                        Frame::deletion(5), Frame::deletion(9)};
+  const std::vector<KeyedFrame> frames = {
+      KeyedFrame::make(1, Value("first")), KeyedFrame::make(2, Value("two")), KeyedFrame::make(1, Value("second")),
+      KeyedFrame::deletion(2), KeyedFrame::deletion(5), KeyedFrame::deletion(9)};
   bulk.loadFrames(frames);
   ASSERT_EQ(bulk.length(), 1);
-  EXPECT_EQ(bulk.get(1).get(), frames[2].get());
+  EXPECT_EQ(bulk.get(1), frames[2].frame);
   EXPECT_EQ(bulk.deletedEntries(), 2);
   EXPECT_EQ(bulk.autoIncrementKey(), 2);
 }
 
 TEST_F(LoadFramesTest, AStoreWithEntriesTakesTheFramesOneByOne) {
   std::mt19937 random(11);
-  const std::vector<FramePtr> first = randomFrames(random, 500, true, true);
-  const std::vector<FramePtr> second = randomFrames(random, 500, true, true);
-  for (const FramePtr& frame : first) {
+  const std::vector<KeyedFrame> first = randomFrames(random, 500, true, true);
+  const std::vector<KeyedFrame> second = randomFrames(random, 500, true, true);
+  for (const KeyedFrame& frame : first) {
     incremental.insert(frame, false);
     bulk.insert(frame, false);
   }
-  for (const FramePtr& frame : second) incremental.insert(frame, false);
+  for (const KeyedFrame& frame : second) incremental.insert(frame, false);
   bulk.loadFrames(second);
   expectSameStores(incremental, bulk);
   // Loading raises no events.
@@ -333,9 +336,9 @@ TEST_F(LoadFramesTest, ADefectiveFrameRaisesAfterTheFramesBeforeItAreLoaded) {
   // Two writes of key 3 and one of "x", then a checksum-valid frame with key
   // type byte 2, then a good frame that must not be loaded.
   const ByteVector bytes = testing::concat(
-      {encodeFrames({Frame::make(3, Value("a")), Frame::make("x", Value(1)),
-                     Frame::make(3, Value("b"))}),
-       rawFrame(testing::hexBytes("02 00 00 00 00")), encodeFrames({Frame::make(4, Value("c"))})});
+      {encodeFrames({KeyedFrame::make(3, Value("a")), KeyedFrame::make("x", Value(1)),
+                     KeyedFrame::make(3, Value("b"))}),
+       rawFrame(testing::hexBytes("02 00 00 00 00")), encodeFrames({KeyedFrame::make(4, Value("c"))})});
   EXPECT_THROW(FrameHelper::framesFromBytes(bytes, incremental, defaultRegistry()), TeskError);
   EXPECT_THROW(FrameIoHelper::loadFrames(bytes, bulk, defaultRegistry()), TeskError);
   EXPECT_EQ(bulk.length(), 2);

@@ -31,10 +31,10 @@ struct Op {
   std::optional<std::string> value;
 };
 
-std::vector<FramePtr> framesOf(const std::vector<Op>& ops) {
-  std::vector<FramePtr> frames;
+std::vector<KeyedFrame> framesOf(const std::vector<Op>& ops) {
+  std::vector<KeyedFrame> frames;
   for (const Op& op : ops) {
-    frames.push_back(op.value ? Frame::make(op.key, Value(*op.value)) : Frame::deletion(op.key));
+    frames.push_back(op.value ? KeyedFrame::make(op.key, Value(*op.value)) : KeyedFrame::deletion(op.key));
   }
   return frames;
 }
@@ -57,16 +57,16 @@ class KeystoreTest : public ::testing::Test {
   }
 
   void load(const std::vector<Op>& ops) {
-    for (const FramePtr& frame : framesOf(ops)) keystore.insert(frame, false);
+    for (const KeyedFrame& frame : framesOf(ops)) keystore.insert(frame, false);
   }
 
   // The store's content by value, walked in key order.
   Contents contents() const {
     Contents result;
     std::vector<Key> order;
-    for (const FramePtr& frame : keystore.frames()) {
-      result.emplace(frame->key, frame->value().as<std::string>());
-      order.push_back(frame->key);
+    for (const auto& entry : keystore.entries()) {
+      result.emplace(entry.key(), entry.value()->value().as<std::string>());
+      order.push_back(entry.key());
     }
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), KeyLess()));
     EXPECT_EQ(keystore.length(), static_cast<std::int64_t>(result.size()));
@@ -92,14 +92,14 @@ TEST_F(KeystoreTest, LoadingCountsDeadFramesAndTheHighestKeyWithoutEvents) {
 }
 
 TEST_F(KeystoreTest, InsertReturnsTheDisplacedFrameAndKeepsTheSameRecord) {
-  FramePtr first = Frame::make("k", Value("a"));
+  KeyedFrame first = KeyedFrame::make("k", Value("a"));
   EXPECT_EQ(keystore.insert(first), nullptr);
-  EXPECT_EQ(keystore.get("k"), first) << "the key store never copies a frame";
-  FramePtr second = Frame::make("k", Value("a"));
-  EXPECT_EQ(keystore.insert(second), first);
-  EXPECT_EQ(keystore.get("k"), second);
+  EXPECT_EQ(keystore.get("k"), first.frame) << "the key store never copies a frame";
+  KeyedFrame second = KeyedFrame::make("k", Value("a"));
+  EXPECT_EQ(keystore.insert(second), first.frame);
+  EXPECT_EQ(keystore.get("k"), second.frame);
   EXPECT_EQ(keystore.deletedEntries(), 1);
-  EXPECT_EQ(keystore.insert(Frame::deletion("k")), second);
+  EXPECT_EQ(keystore.insert(KeyedFrame::deletion("k")), second.frame);
   EXPECT_EQ(keystore.get("k"), nullptr);
   EXPECT_EQ(keystore.deletedEntries(), 2);
   // A write of an equal value still raises an event; so does the removal.
@@ -109,7 +109,7 @@ TEST_F(KeystoreTest, InsertReturnsTheDisplacedFrameAndKeepsTheSameRecord) {
 
 TEST_F(KeystoreTest, DeletingAnAbsentKeyChangesNothing) {
   load({{1, "one"}});
-  EXPECT_EQ(keystore.insert(Frame::deletion(2)), nullptr);
+  EXPECT_EQ(keystore.insert(KeyedFrame::deletion(2)), nullptr);
   EXPECT_FALSE(keystore.beginTransaction(framesOf({{3, std::nullopt}, {"x", std::nullopt}})));
   EXPECT_TRUE(keystore.transactions().empty());
   EXPECT_TRUE(takeEvents().empty());
@@ -200,7 +200,7 @@ TEST_F(KeystoreTest, CancellingTheOldestLeavesLaterTransactionsAsIfItNeverHappen
     Keystore store(caseNotifier, defaultKeyComparator);
     std::vector<BoxEvent> events;
     auto listening = caseNotifier.subscribe([&](const BoxEvent& e) { events.push_back(e); });
-    for (const FramePtr& frame : framesOf(c.initial)) store.insert(frame, false);
+    for (const KeyedFrame& frame : framesOf(c.initial)) store.insert(frame, false);
     ASSERT_TRUE(store.beginTransaction(framesOf(c.t)));
     if (!c.l.empty()) {
       ASSERT_TRUE(store.beginTransaction(framesOf(c.l)));
@@ -210,8 +210,8 @@ TEST_F(KeystoreTest, CancellingTheOldestLeavesLaterTransactionsAsIfItNeverHappen
 
     auto walk = [&store] {
       Contents result;
-      for (const FramePtr& frame : store.frames()) {
-        result.emplace(frame->key, frame->value().as<std::string>());
+      for (const auto& entry : store.entries()) {
+        result.emplace(entry.key(), entry.value()->value().as<std::string>());
       }
       return result;
     };
@@ -272,12 +272,12 @@ TEST_F(KeystoreTest, CloseClosesTheNotifier) {
 // keeps the state before the oldest pending batch and the pending batches.
 TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
   using State = std::map<Key, FramePtr, KeyLess>;
-  auto apply = [](State state, const std::vector<FramePtr>& batch) {
-    for (const FramePtr& frame : batch) {
+  auto apply = [](State state, const std::vector<KeyedFrame>& batch) {
+    for (const KeyedFrame& frame : batch) {
       if (frame->deleted) {
-        state.erase(frame->key);
+        state.erase(frame.key);
       } else {
-        state[frame->key] = frame;
+        state[frame.key] = frame.frame;
       }
     }
     return state;
@@ -295,7 +295,7 @@ TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
     int nextValue = 0;
 
     State base;
-    std::deque<std::vector<FramePtr>> pending;
+    std::deque<std::vector<KeyedFrame>> pending;
     std::int64_t deadFrames = 0;
     std::int64_t highestKey = -1;
 
@@ -306,7 +306,7 @@ TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
     };
     auto storeState = [&] {
       State state;
-      for (const FramePtr& frame : store.frames()) state.emplace(frame->key, frame);
+      for (const auto& entry : store.entries()) state.emplace(entry.key(), entry.value());
       return state;
     };
     auto eventOf = [](const Key& key, const State& state) {
@@ -324,23 +324,23 @@ TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
         std::vector<Key> keys = keyPool;
         std::shuffle(keys.begin(), keys.end(), random);
         keys.resize(1 + random() % 4);
-        std::vector<FramePtr> batch;
+        std::vector<KeyedFrame> batch;
         for (const Key& key : keys) {
-          batch.push_back(random() % 100 < 65 ? Frame::make(key, Value(nextValue++))
-                                              : Frame::deletion(key));
+          batch.push_back(random() % 100 < 65 ? KeyedFrame::make(key, Value(nextValue++))
+                                              : KeyedFrame::deletion(key));
         }
         bool changes = false;
         State state = before;
-        for (const FramePtr& frame : batch) {
-          const bool present = state.contains(frame->key);
+        for (const KeyedFrame& frame : batch) {
+          const bool present = state.contains(frame.key);
           if (present) ++deadFrames;
           if (!frame->deleted || present) {
             changes = true;
             expectedEvents.push_back(
-                BoxEvent{frame->key, frame->deleted ? Value() : frame->value()});
+                BoxEvent{frame.key, frame->deleted ? Value() : frame->value()});
           }
-          if (!frame->deleted && frame->key.isInt()) {
-            highestKey = std::max(highestKey, frame->key.asInt());
+          if (!frame->deleted && frame.key.isInt()) {
+            highestKey = std::max(highestKey, frame.key.asInt());
           }
           state = apply(state, {frame});
         }
@@ -381,13 +381,13 @@ TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
         const KeyTransaction& transaction = store.transactions()[i];
         std::vector<Key> added;
         std::map<Key, FramePtr, KeyLess> previous;
-        for (const FramePtr& frame : pending[i]) {
-          if (!frame->deleted) added.push_back(frame->key);
-          auto found = stateBefore.find(frame->key);
+        for (const KeyedFrame& frame : pending[i]) {
+          if (!frame->deleted) added.push_back(frame.key);
+          auto found = stateBefore.find(frame.key);
           if (found != stateBefore.end()) {
-            previous.emplace(frame->key, found->second);
+            previous.emplace(frame.key, found->second);
           } else if (frame->deleted) {
-            previous.emplace(frame->key, nullptr);  // deleted while absent
+            previous.emplace(frame.key, nullptr);  // deleted while absent
           }
         }
         ASSERT_EQ(transaction.addedKeys, added) << "step " << step << ", transaction " << i;
@@ -418,12 +418,12 @@ TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
 // must leave what the committed batches made.
 TEST_F(KeystoreTest, BatchesOfAnySizeWithRepeatedKeysAreRecordedAndUndoneExactly) {
   using State = std::map<Key, FramePtr, KeyLess>;
-  auto apply = [](State& state, const std::vector<FramePtr>& batch) {
-    for (const FramePtr& frame : batch) {
+  auto apply = [](State& state, const std::vector<KeyedFrame>& batch) {
+    for (const KeyedFrame& frame : batch) {
       if (frame->deleted) {
-        state.erase(frame->key);
+        state.erase(frame.key);
       } else {
-        state[frame->key] = frame;
+        state[frame.key] = frame.frame;
       }
     }
   };
@@ -439,13 +439,13 @@ TEST_F(KeystoreTest, BatchesOfAnySizeWithRepeatedKeysAreRecordedAndUndoneExactly
       keyPool.emplace_back(i % 3 == 0 ? Key(static_cast<std::int64_t>(i)) : Key("key " + std::to_string(i)));
     }
     State base;
-    std::deque<std::vector<FramePtr>> pending;
+    std::deque<std::vector<KeyedFrame>> pending;
     std::int64_t deadFrames = 0;
     int nextValue = 0;
 
     auto storeState = [&] {
       State state;
-      for (const FramePtr& frame : store.frames()) state.emplace(frame->key, frame);
+      for (const auto& entry : store.entries()) state.emplace(entry.key(), entry.value());
       return state;
     };
     auto currentState = [&] {
@@ -457,16 +457,16 @@ TEST_F(KeystoreTest, BatchesOfAnySizeWithRepeatedKeysAreRecordedAndUndoneExactly
     for (int step = 0; step < 600; ++step) {
       const unsigned choice = random() % 100;
       if (pending.empty() || (choice < 50 && pending.size() < 6)) {
-        std::vector<FramePtr> batch;
+        std::vector<KeyedFrame> batch;
         for (std::size_t i = 0; i < batchSize; ++i) {
           const Key& key = keyPool[random() % keyPool.size()];
-          batch.push_back(random() % 100 < 70 ? Frame::make(key, Value(nextValue++))
-                                              : Frame::deletion(key));
+          batch.push_back(random() % 100 < 70 ? KeyedFrame::make(key, Value(nextValue++))
+                                              : KeyedFrame::deletion(key));
         }
         State state = currentState();
         bool changes = false;
-        for (const FramePtr& frame : batch) {
-          const bool present = state.contains(frame->key);
+        for (const KeyedFrame& frame : batch) {
+          const bool present = state.contains(frame.key);
           if (present) ++deadFrames;
           changes = changes || !frame->deleted || present;
           apply(state, {frame});
@@ -494,16 +494,16 @@ TEST_F(KeystoreTest, BatchesOfAnySizeWithRepeatedKeysAreRecordedAndUndoneExactly
         std::map<Key, FramePtr, KeyLess> previous;
         std::vector<Key> added;
         std::map<Key, bool, KeyLess> seen;
-        for (const FramePtr& frame : pending[i]) {
-          const bool first = seen.emplace(frame->key, true).second;
-          auto found = before.find(frame->key);
+        for (const KeyedFrame& frame : pending[i]) {
+          const bool first = seen.emplace(frame.key, true).second;
+          auto found = before.find(frame.key);
           if (first && found != before.end()) {
-            previous.emplace(frame->key, found->second);
+            previous.emplace(frame.key, found->second);
           } else if (first && frame->deleted) {
-            previous.emplace(frame->key, nullptr);
+            previous.emplace(frame.key, nullptr);
           }
-          if (!frame->deleted && std::find(added.begin(), added.end(), frame->key) == added.end()) {
-            added.push_back(frame->key);
+          if (!frame->deleted && std::find(added.begin(), added.end(), frame.key) == added.end()) {
+            added.push_back(frame.key);
           }
         }
         const KeyTransaction& transaction = store.transactions()[i];

@@ -285,7 +285,7 @@ class Quiet {
 
 State stateOf(const BoxBaseImpl& box) {
   State state;
-  for (const FramePtr& frame : box.keystore().frames()) state.emplace(frame->key, frame->value());
+  for (const auto& entry : box.keystore().entries()) state.emplace(entry.key(), entry.value()->value());
   return state;
 }
 
@@ -410,7 +410,7 @@ TEST_F(PowerLossTest, EveryCutLeavesABoxThatOpensWithAStateThatExisted) {
         EXPECT_TRUE(keptWhole) << "cut " << cut << " mode " << static_cast<int>(mode) << ": " << path;
       }
       struct Ignore {
-        FramePtr insert(FramePtr, bool) { return nullptr; }
+        FramePtr insert(const KeyedFrame&, bool) { return nullptr; }
       } ignore;
       EXPECT_EQ(FrameHelper::framesFromBytes(boxFile, ignore, registry), -1);
     }
@@ -420,7 +420,7 @@ TEST_F(PowerLossTest, EveryCutLeavesABoxThatOpensWithAStateThatExisted) {
 // A frame of key "a" holding the integer `value`.
 Bytes frameBytes(const TypeRegistry& registry, std::int64_t value) {
   BinaryWriterImpl writer(registry);
-  writer.writeFrame(*Frame::make(Key("a"), Value(value)));
+  writer.writeFrame(KeyedFrame::make(Key("a"), Value(value)));
   auto bytes = writer.toBytes();
   return Bytes(bytes.begin(), bytes.end());
 }

@@ -49,7 +49,7 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
 // Receives parsed frames and keeps only their count.
 struct FrameCounter {
   std::int64_t frames = 0;
-  FramePtr insert(FramePtr, bool) {
+  FramePtr insert(const KeyedFrame&, bool) {
     ++frames;
     return nullptr;
   }

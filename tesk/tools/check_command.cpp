@@ -56,7 +56,7 @@ int checkCommand(const std::vector<std::string>& args, std::istream&, std::ostre
   std::int64_t frames = 0;
   std::int64_t problems = 0;
   scanFrames(
-      bytes, *registry, [&](FramePtr) { ++frames; },
+      bytes, *registry, [&](const KeyedFrame&) { ++frames; },
       [&](const DamagedRange& range) {
         ++problems;
         out << describeDamage(range) << '\n';

@@ -58,10 +58,10 @@ int dumpCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   try {
     const LoadedFile file(path);
     const Keystore& keystore = file.keystore();
-    for (const FramePtr& frame : keystore.frames()) {
+    for (const auto& entry : keystore.entries()) {
       Json line = Json::object();
-      line["key"] = keyToJson(frame->key);
-      line["value"] = valueToJson(frame->value());
+      line["key"] = keyToJson(entry.key());
+      line["value"] = valueToJson(entry.value()->value());
       text += toLine(line);
       text += '\n';
     }

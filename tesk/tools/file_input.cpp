@@ -138,9 +138,9 @@ struct CountingReceiver {
   Keystore& keystore;
   std::int64_t frames = 0;
 
-  void insert(FramePtr frame, bool notify) {
+  void insert(KeyedFrame frame, bool notify) {
     ++frames;
-    keystore.insert(std::move(frame), notify);
+    keystore.insert(frame, notify);
   }
 };
 

@@ -36,11 +36,11 @@ std::optional<std::vector<std::pair<Key, Value>>> readImportLines(std::istream& 
       if (!line.is_object() || line.size() != 2 || !line.contains("key") || !line.contains("value")) {
         throw std::invalid_argument("expected {\"key\": K, \"value\": V}");
       }
-      FramePtr frame = Frame::make(keyFromJson(line["key"]), valueFromJson(line["value"]));
+      KeyedFrame frame = KeyedFrame::make(keyFromJson(line["key"]), valueFromJson(line["value"]));
       scratch->clear();
-      scratch->writeFrame(*frame);
+      scratch->writeFrame(frame);
       if (scratch->capacity() > kMaxKeptScratch) scratch = std::make_unique<BinaryWriterImpl>(registry);
-      entries.emplace_back(std::move(frame->key), frame->value());
+      entries.emplace_back(std::move(frame.key), frame->value());
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {

@@ -260,35 +260,34 @@ bool BinaryReaderImpl::_readSmallBytesOrText(std::span<const std::uint8_t>& byte
   return true;
 }
 
-FramePtr BinaryReaderImpl::readFrame(std::int64_t frameStart) {
+KeyedFrame BinaryReaderImpl::readFrame(std::int64_t frameStart) {
   // Checks that answer "no frame here": a cut-off or damaged tail.
   const std::size_t start = position_;
-  if (limit_ - position_ < 4) return nullptr;
+  if (limit_ - position_ < 4) return {};
   const std::uint32_t length = byte_order::load32(data_ + position_);
   position_ += 4;
-  if (length < 8) return nullptr;
-  if (limit_ - position_ < length - 4) return nullptr;
+  if (length < 8) return {};
+  if (limit_ - position_ < length - 4) return {};
   const std::uint32_t stored = byte_order::load32(data_ + start + length - 4);
-  if (stored != Crc32::compute(data_, start, length - 4)) return nullptr;
+  if (stored != Crc32::compute(data_, start, length - 4)) return {};
   position_ = start;
   return readCheckedFrame(frameStart);
 }
 
-FramePtr BinaryReaderImpl::readCheckedFrame(std::int64_t frameStart) {
+KeyedFrame BinaryReaderImpl::readCheckedFrame(std::int64_t frameStart) {
   const std::uint32_t length = readUint32();
   // The checksum matches: from here on a defect is an error. The limit keeps
   // key and value off the checksum and the next frame.
   _limitAvailableBytes(length - 8);
-  Key key = readKey();
-  FramePtr frame;
+  KeyedFrame frame{readKey(), nullptr};
   bool text = false;
   if (position_ == limit_) {
-    frame = Frame::deletion(std::move(key));
+    frame.frame = Frame::deletion();
   } else if (std::span<const std::uint8_t> bytes; _readSmallBytesOrText(bytes, text)) {
     // Held in place by the frame: copied once, from the file's bytes.
-    frame = Frame::withBytes(std::move(key), bytes, text);
+    frame.frame = Frame::withBytes(bytes, text);
   } else {
-    frame = Frame::make(std::move(key), read());
+    frame.frame = Frame::make(read());
   }
   frame->length = length;
   frame->offset = frameStart;

@@ -45,15 +45,15 @@ class BinaryReaderImpl final : public BinaryReader {
   Key readKey() override;
   Value read() override;
 
-  // The frame that starts at the reader's position, or null when the bytes
-  // there hold no whole frame with a matching checksum. `frameStart` becomes
-  // the frame's offset. Defects inside a frame whose checksum matches raise
-  // errors.
-  FramePtr readFrame(std::int64_t frameStart);
+  // The frame that starts at the reader's position with its key, or a null
+  // frame when the bytes there hold no whole frame with a matching
+  // checksum. `frameStart` becomes the frame's offset. Defects inside a
+  // frame whose checksum matches raise errors.
+  KeyedFrame readFrame(std::int64_t frameStart);
   // readFrame for a frame whose length field and checksum are known to be
   // good (a first pass over the file checked them): decodes it without
   // computing the checksum again.
-  FramePtr readCheckedFrame(std::int64_t frameStart);
+  KeyedFrame readCheckedFrame(std::int64_t frameStart);
 
   // Lets the next reads see only `byteCount` more bytes.
   void _limitAvailableBytes(std::size_t byteCount);

@@ -267,12 +267,12 @@ void BinaryWriterImpl::write(const Value& value) {
   resolved->adapter()->write(*this, value);
 }
 
-std::int64_t BinaryWriterImpl::writeFrame(const Frame& frame) {
-  requireEncodableKey(frame.key);
+std::int64_t BinaryWriterImpl::writeFrame(const Key& key, const Frame& frame) {
+  requireEncodableKey(key);
   const std::size_t start = position_;
   _ensure(4);
   position_ += 4;
-  writeKey(frame.key);
+  writeKey(key);
   if (!frame.deleted) {
     switch (frame.valueForm()) {
       case FrameValueForm::None:

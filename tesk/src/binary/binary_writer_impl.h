@@ -41,9 +41,11 @@ class BinaryWriterImpl final : public BinaryWriter {
   void writeKey(const Key& key) override;
   void write(const Value& value) override;
 
-  // Appends the frame's bytes (length, key, value unless deleted, checksum)
-  // and returns its length. The frame itself is not changed.
-  std::int64_t writeFrame(const Frame& frame);
+  // Appends the bytes of the key's frame (length, key, value unless
+  // deleted, checksum) and returns its length. The frame itself is not
+  // changed.
+  std::int64_t writeFrame(const Key& key, const Frame& frame);
+  std::int64_t writeFrame(const KeyedFrame& frame) { return writeFrame(frame.key, *frame); }
 
   // The bytes written so far, without copying; valid until the next append.
   std::span<const std::uint8_t> toBytes() const noexcept { return {buffer_.get(), position_}; }

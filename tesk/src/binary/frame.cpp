@@ -48,42 +48,35 @@ void Frame::_destroy() noexcept {
   detail::releaseFrameSlot(this, size);
 }
 
-FramePtr Frame::withBytes(Key key, std::span<const std::uint8_t> bytes, bool text) {
+FramePtr Frame::withBytes(std::span<const std::uint8_t> bytes, bool text) {
   if (bytes.size() > kInlineLimit) {
-    if (text) return make(std::move(key), Value(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-    return make(std::move(key), Value(Bytes{ByteArray(bytes)}));
+    if (text) return make(Value(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    return make(Value(Bytes{ByteArray(bytes)}));
   }
   FramePtr frame = _allocate(text ? FrameValueForm::InlineText : FrameValueForm::InlineBytes, bytes.size());
   if (!bytes.empty()) std::memcpy(frame->inline_, bytes.data(), bytes.size());
-  frame->key = std::move(key);
   return frame;
 }
 
-FramePtr Frame::make(Key key, Value value) {
+FramePtr Frame::make(Value value) {
   if (const auto* bytes = value.getIf<Bytes>(); bytes != nullptr && bytes->size() <= kInlineLimit) {
-    return withBytes(std::move(key), bytes->items, false);
+    return withBytes(bytes->items, false);
   }
   if (const auto* text = value.getIf<std::string>(); text != nullptr && text->size() <= kInlineLimit) {
-    return withBytes(std::move(key), {reinterpret_cast<const std::uint8_t*>(text->data()), text->size()}, true);
+    return withBytes({reinterpret_cast<const std::uint8_t*>(text->data()), text->size()}, true);
   }
-  if (value.isNull()) {
-    FramePtr frame = create();
-    frame->key = std::move(key);
-    return frame;
-  }
+  if (value.isNull()) return create();
   // Nothing can fail between the frame taking the Held form and its value
   // being in place.
   static_assert(std::is_nothrow_move_constructible_v<Value>);
   FramePtr frame = _allocate(FrameValueForm::Held, 0);
   ::new (reinterpret_cast<std::byte*>(frame.get()) + kHeldOffset) Value(std::move(value));
-  frame->key = std::move(key);
   return frame;
 }
 
 FramePtr Frame::toLazy(const FramePtr& frame) {
   if (frame->deleted) return frame;
   FramePtr lazy = create();
-  lazy->key = frame->key;
   lazy->lazy = true;
   lazy->length = frame->length;
   lazy->offset = frame->offset;
@@ -105,11 +98,11 @@ Value Frame::value() const {
 }
 
 bool operator==(const Frame& a, const Frame& b) {
-  return a.key == b.key && a.value() == b.value() && a.length == b.length && a.deleted == b.deleted;
+  return a.value() == b.value() && a.length == b.length && a.deleted == b.deleted;
 }
 
 std::size_t Frame::hash() const noexcept {
-  std::size_t h = key.hash();
+  std::size_t h = 0;
   // Without a copy of the value: a value of a given kind and size always
   // takes the same form, so equal frames hash alike.
   switch (valueForm()) {
@@ -130,16 +123,28 @@ std::size_t Frame::hash() const noexcept {
   return h * 31 + (deleted ? 1 : 0);
 }
 
-std::string Frame::toString() const {
-  if (deleted) {
-    return "Frame.deleted(key: " + key.toString() + ", length: " + lengthText(length) + ")";
+bool operator==(const KeyedFrame& a, const KeyedFrame& b) {
+  if (!(a.key == b.key)) return false;
+  if (!a.frame || !b.frame) return !a.frame && !b.frame;
+  return *a.frame == *b.frame;
+}
+
+std::size_t KeyedFrame::hash() const noexcept {
+  return key.hash() * 31 + (frame ? frame->hash() : 0);
+}
+
+std::string KeyedFrame::toString() const {
+  if (!frame) return "Frame(key: " + key.toString() + ", null)";
+  const Frame& f = *frame;
+  if (f.deleted) {
+    return "Frame.deleted(key: " + key.toString() + ", length: " + lengthText(f.length) + ")";
   }
-  if (lazy) {
-    return "Frame.lazy(key: " + key.toString() + ", length: " + lengthText(length) +
-           ", offset: " + std::to_string(offset) + ")";
+  if (f.lazy) {
+    return "Frame.lazy(key: " + key.toString() + ", length: " + lengthText(f.length) +
+           ", offset: " + std::to_string(f.offset) + ")";
   }
-  return "Frame(key: " + key.toString() + ", value: " + value().toString() +
-         ", length: " + lengthText(length) + ", offset: " + std::to_string(offset) + ")";
+  return "Frame(key: " + key.toString() + ", value: " + f.value().toString() +
+         ", length: " + lengthText(f.length) + ", offset: " + std::to_string(f.offset) + ")";
 }
 
 }  // namespace tesk

@@ -97,7 +97,9 @@ enum class FrameValueForm : std::uint8_t {
   InlineText,
 };
 
-// One record of a box file: a key's new value, or its deletion.
+// What a record of a box file says of its key: a new value, or a deletion.
+// The key itself is kept beside the frame (KeyedFrame, the index's node),
+// not in it, so that an entry holds its key once.
 //
 // A box holds one frame per entry, so a frame is one allocation sized to
 // its value: a byte array or a string of up to kInlineLimit bytes lies in
@@ -118,7 +120,6 @@ struct Frame {
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
-  Key key;
   // Position of the frame's first byte in the box file; -1 while not on disk.
   std::int64_t offset = -1;
   // Bytes the frame occupies on disk; kUnset until known.
@@ -134,23 +135,22 @@ struct Frame {
   // The first of the bytes held in place; the others follow.
   unsigned char inline_[5] = {};
 
-  // A new frame without key or value, not deleted.
+  // A new frame without value, not deleted.
   static FramePtr create() { return _allocate(FrameValueForm::None, 0); }
-  // A frame of the key's new value.
-  static FramePtr make(Key key, Value value);
+  // A frame of a new value.
+  static FramePtr make(Value value);
   // A frame of a byte array (or, with `text`, a string of these UTF-8
   // bytes) copied from `bytes`: what a reader makes without building the
   // value first.
-  static FramePtr withBytes(Key key, std::span<const std::uint8_t> bytes, bool text);
-  static FramePtr deletion(Key key) {
+  static FramePtr withBytes(std::span<const std::uint8_t> bytes, bool text);
+  static FramePtr deletion() {
     FramePtr frame = create();
-    frame->key = std::move(key);
     frame->deleted = true;
     return frame;
   }
 
   // A deleted frame returns itself; any other frame a new lazy frame with the
-  // same key, length and offset and no value.
+  // same length and offset and no value.
   static FramePtr toLazy(const FramePtr& frame);
 
   // A copy of the value: null for a deletion or a lazy frame.
@@ -165,11 +165,9 @@ struct Frame {
     return *std::launder(reinterpret_cast<const Value*>(reinterpret_cast<const std::byte*>(this) + kHeldOffset));
   }
 
-  // Equal when key, value, length and deleted are; lazy and offset take no
-  // part.
+  // Equal when value, length and deleted are; lazy and offset take no part.
   friend bool operator==(const Frame& a, const Frame& b);
   std::size_t hash() const noexcept;
-  std::string toString() const;
 
   // Bytes of the allocation of a frame of that form and in-place size.
   static std::size_t _allocationSize(FrameValueForm form, std::size_t inlineSize) noexcept;
@@ -178,7 +176,7 @@ struct Frame {
   void _destroy() noexcept;
 
   // Where a held value object lies: right after the fields.
-  static constexpr std::size_t kHeldOffset = 40;
+  static constexpr std::size_t kHeldOffset = 24;
 
  private:
   Frame() = default;
@@ -186,9 +184,34 @@ struct Frame {
 };
 
 static_assert(std::is_standard_layout_v<Frame>);
-static_assert(sizeof(Frame) == sizeof(Key) + 24, "a frame without a value takes 40 bytes");
+static_assert(sizeof(Frame) == 24, "a frame without a value takes 24 bytes");
 static_assert(Frame::kHeldOffset == sizeof(Frame));
 static_assert(alignof(Frame) <= detail::kSlotAlignment && alignof(Value) <= detail::kSlotAlignment);
+
+// A frame with the key it belongs to: what a batch writes and a reader
+// reads. Points to its frame as a FramePtr does; null when `frame` is.
+struct KeyedFrame {
+  Key key;
+  FramePtr frame;
+
+  // The frame of the key's new value.
+  static KeyedFrame make(Key key, Value value) { return {std::move(key), Frame::make(std::move(value))}; }
+  // The frame of the key's deletion.
+  static KeyedFrame deletion(Key key) { return {std::move(key), Frame::deletion()}; }
+
+  // The same key with Frame::toLazy of the frame.
+  KeyedFrame toLazy() const { return {key, Frame::toLazy(frame)}; }
+
+  Frame* operator->() const noexcept { return frame.get(); }
+  Frame& operator*() const noexcept { return *frame; }
+  explicit operator bool() const noexcept { return frame != nullptr; }
+
+  // Equal when the keys are and the frames are equal (Frame's ==) or both
+  // null.
+  friend bool operator==(const KeyedFrame& a, const KeyedFrame& b);
+  std::size_t hash() const noexcept;
+  std::string toString() const;
+};
 
 inline void FramePtr::_retain() const noexcept {
   if (frame_ != nullptr) ++frame_->references_;

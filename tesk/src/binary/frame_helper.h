@@ -25,7 +25,7 @@ class FrameHelper {
     BinaryReaderImpl reader(bytes, registry);
     while (reader.position() != reader.limit()) {
       const auto frameStart = static_cast<std::int64_t>(reader.position());
-      FramePtr frame = reader.readFrame(frameStart);
+      KeyedFrame frame = reader.readFrame(frameStart);
       if (!frame) return frameStart;
       keystore.insert(std::move(frame), false);
     }

@@ -15,10 +15,9 @@ namespace tesk {
 // (0..4294967295, at most 255 UTF-8 bytes) is checked by the writers, not
 // here.
 //
-// Every entry of a box holds its key twice (in its frame and in the index),
-// so a key takes 16 bytes: an integer, or a string of up to 15 bytes in
-// place, or a pointer to a longer string's own allocation. The last byte
-// tells which.
+// Every entry of a box holds its key in its index node, so a key takes 16
+// bytes: an integer, or a string of up to 15 bytes in place, or a pointer to
+// a longer string's own allocation. The last byte tells which.
 class Key {
  public:
   Key() noexcept : Key(std::int64_t{0}) {}

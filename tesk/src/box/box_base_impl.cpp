@@ -23,11 +23,12 @@ std::vector<FramePtr> framesOnDisk(const Keystore& keystore) {
   std::vector<FramePtr> frames;
   frames.reserve(static_cast<std::size_t>(keystore.length()));
   std::unordered_set<Key, KeyHash> waiting;
-  for (const FramePtr& frame : keystore.frames()) {
+  for (const auto& entry : keystore.entries()) {
+    const FramePtr& frame = entry.value();
     if (frame->offset != -1) {
       frames.push_back(frame);
     } else {
-      waiting.insert(frame->key);
+      waiting.insert(entry.key());
     }
   }
   const auto& transactions = keystore.transactions();
@@ -92,13 +93,13 @@ bool BoxBaseImpl::containsKey(const Key& key) const {
 }
 
 Future<void> BoxBaseImpl::put(Key key, Value value) {
-  std::vector<FramePtr> frames;
-  frames.push_back(Frame::make(std::move(key), std::move(value)));
+  std::vector<KeyedFrame> frames;
+  frames.push_back(KeyedFrame::make(std::move(key), std::move(value)));
   return _writeFrames(std::move(frames));
 }
 
 Future<void> BoxBaseImpl::putAll(Entries entries) {
-  std::vector<FramePtr> frames;
+  std::vector<KeyedFrame> frames;
   frames.reserve(entries.size());
   if (mayRepeatKeys(entries.size(), [&](std::size_t i) -> const Key& { return entries[i].first; })) {
     // A key given twice keeps its first place and takes its last value.
@@ -107,22 +108,22 @@ Future<void> BoxBaseImpl::putAll(Entries entries) {
     for (auto& [key, value] : entries) {
       auto [it, inserted] = positions.try_emplace(key, frames.size());
       if (inserted) {
-        frames.push_back(Frame::make(std::move(key), std::move(value)));
+        frames.push_back(KeyedFrame::make(std::move(key), std::move(value)));
       } else {
-        frames[it->second] = Frame::make(it->first, std::move(value));
+        frames[it->second].frame = Frame::make(std::move(value));
       }
     }
   } else {
-    for (auto& [key, value] : entries) frames.push_back(Frame::make(std::move(key), std::move(value)));
+    for (auto& [key, value] : entries) frames.push_back(KeyedFrame::make(std::move(key), std::move(value)));
   }
   return _writeFrames(std::move(frames));
 }
 
-Future<void> BoxBaseImpl::_writeFrames(std::vector<FramePtr> frames) {
+Future<void> BoxBaseImpl::_writeFrames(std::vector<KeyedFrame> frames) {
   auto self = shared_from_this();
   checkOpen();
   // A key the file format cannot hold is refused before anything changes.
-  for (const FramePtr& frame : frames) requireEncodableKey(frame->key);
+  for (const KeyedFrame& frame : frames) requireEncodableKey(frame.key);
   if (!keystore_.beginTransaction(frames)) co_return;
 
   std::exception_ptr failure;

@@ -146,9 +146,9 @@ ChangeNotifier::~ChangeNotifier() {
   state_->queue.clear();
 }
 
-void ChangeNotifier::notify(const Frame& frame) {
+void ChangeNotifier::notify(const Key& key, const Frame& frame) {
   if (state_->activeListeners == 0 || state_->closed) return;
-  state_->add(State::Item{BoxEvent{frame.key, frame.deleted ? Value() : frame.value()},
+  state_->add(State::Item{BoxEvent{key, frame.deleted ? Value() : frame.value()},
                           state_->nextListenerId, false});
 }
 

@@ -65,8 +65,8 @@ class ChangeNotifier {
   ChangeNotifier(const ChangeNotifier&) = delete;
   ChangeNotifier& operator=(const ChangeNotifier&) = delete;
 
-  // Announces the frame's key with its value (no value for a deletion).
-  void notify(const Frame& frame);
+  // Announces the key with the frame's value (no value for a deletion).
+  void notify(const Key& key, const Frame& frame);
   // Announces an event built by the caller, e.g. the removal of a key that
   // no frame of its own stands for.
   void notify(BoxEvent event);

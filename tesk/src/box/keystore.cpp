@@ -23,50 +23,51 @@ using KeyPointerSet = std::unordered_set<const Key*, KeyPointerHash, KeyPointerE
 Keystore::Keystore(ChangeNotifier& notifier, KeyComparator comparator)
     : notifier_(notifier), store_(comparator) {}
 
-FramePtr Keystore::insert(FramePtr frame, bool notify) {
+FramePtr Keystore::insert(const KeyedFrame& entry, bool notify) {
+  const Key& key = entry.key;
+  const Frame& frame = *entry.frame;
   FramePtr displaced;
-  if (frame->deleted) {
-    if (auto removed = store_.remove(frame->key)) displaced = std::move(*removed);
+  if (frame.deleted) {
+    if (auto removed = store_.remove(key)) displaced = std::move(*removed);
   } else {
-    const Key& key = frame->key;
     if (key.isInt() && key.asInt() > autoIncrementKey_) autoIncrementKey_ = key.asInt();
-    if (auto replaced = store_.insert(key, frame)) displaced = std::move(*replaced);
+    if (auto replaced = store_.insert(key, entry.frame)) displaced = std::move(*replaced);
   }
   if (displaced != nullptr) ++deletedEntries_;
-  if (notify && (!frame->deleted || displaced != nullptr)) notifier_.notify(*frame);
+  if (notify && (!frame.deleted || displaced != nullptr)) notifier_.notify(key, frame);
   return displaced;
 }
 
-bool Keystore::beginTransaction(std::span<const FramePtr> frames) {
+bool Keystore::beginTransaction(std::span<const KeyedFrame> frames) {
   KeyTransaction transaction;
   // A batch is meant to hold each key once. Should a key repeat, the frame
   // it held before the batch is the one displaced first; later displacements
   // are the batch's own frames and must not be "restored" by a cancel.
   SmallKeyMap<bool> seen;  // key -> added
   const bool mayRepeat =
-      mayRepeatKeys(frames.size(), [&](std::size_t i) -> const Key& { return frames[i]->key; });
+      mayRepeatKeys(frames.size(), [&](std::size_t i) -> const Key& { return frames[i].key; });
   bool changedStore = false;
   transaction.addedKeys.reserve(frames.size());
 
   try {
-    for (const FramePtr& frame : frames) {
+    for (const KeyedFrame& frame : frames) {
       bool firstTime = true;
       bool alreadyAdded = false;
       if (mayRepeat) {
-        auto [entry, inserted] = seen.try_emplace(frame->key, false);
+        auto [entry, inserted] = seen.try_emplace(frame.key, false);
         firstTime = inserted;
         alreadyAdded = entry->second;
         if (!frame->deleted) entry->second = true;
       }
-      if (!frame->deleted && !alreadyAdded) transaction.addedKeys.push_back(frame->key);
+      if (!frame->deleted && !alreadyAdded) transaction.addedKeys.push_back(frame.key);
       FramePtr displaced = insert(frame, false);
       // Same rule as insert(): no event for the deletion of an absent key.
       const bool changed = !frame->deleted || displaced != nullptr;
       changedStore = changedStore || changed;
       if (firstTime && (displaced != nullptr || frame->deleted)) {
-        transaction.previousFrames.emplace(frame->key, std::move(displaced));
+        transaction.previousFrames.emplace(frame.key, std::move(displaced));
       }
-      if (changed) notifier_.notify(*frame);
+      if (changed) notifier_.notify(frame.key, *frame);
     }
   } catch (...) {
     // Take back what was applied so far; the batch never began.
@@ -121,7 +122,7 @@ void Keystore::_undo(KeyTransaction& transaction, TransactionIterator laterBegin
     }
     if (!claimed) {
       store_.insert(key, frame);
-      notifier_.notify(*frame);
+      notifier_.notify(key, *frame);
     }
   }
 

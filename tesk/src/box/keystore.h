@@ -102,6 +102,8 @@ class Keystore {
   using Store = IndexableSkipList<Key, FramePtr, DefaultKeyOrder>;
   // The live frames in ascending key order, read when walked.
   using FrameIterable = Store::ValueIterable;
+  // The live entries (key(), value() the frame) in ascending key order.
+  using EntryIterable = Store::NodeIterable;
 
   // The notifier must outlive the key store.
   Keystore(ChangeNotifier& notifier, KeyComparator comparator);
@@ -112,7 +114,7 @@ class Keystore {
   // the key's entry. Returns the frame displaced from the store, or null.
   // A displaced frame counts as dead. With `notify`, raises an event unless
   // the frame is the deletion of an absent key.
-  FramePtr insert(FramePtr frame, bool notify = true);
+  FramePtr insert(const KeyedFrame& frame, bool notify = true);
 
   // The key's frame, or null.
   FramePtr get(const Key& key) const {
@@ -129,6 +131,7 @@ class Keystore {
 
   std::int64_t length() const noexcept { return store_.length(); }
   FrameIterable frames() const { return store_.values(); }
+  EntryIterable entries() const { return store_.nodes(); }
 
   // Frames displaced since loading or the last compaction.
   std::int64_t deletedEntries() const noexcept { return deletedEntries_; }
@@ -140,7 +143,7 @@ class Keystore {
   // Applies the batch (each key at most once) and queues its transaction.
   // Returns false, queuing nothing, when the batch changed nothing (only
   // deletions of absent keys).
-  bool beginTransaction(std::span<const FramePtr> frames);
+  bool beginTransaction(std::span<const KeyedFrame> frames);
   // Forgets the oldest pending transaction, keeping its frames.
   // std::logic_error, changing nothing, when none is pending.
   void commitTransaction();
@@ -162,11 +165,11 @@ class Keystore {
   // frames, dead-frame count and highest integer key. Into an empty store
   // it sorts them by key and builds the index in one ascending pass instead
   // of one search per frame.
-  void loadFrames(std::vector<FramePtr> frames);
+  void loadFrames(std::vector<KeyedFrame> frames);
 
   // Decodes frame `index` of those given to loadFrameBytes; may raise the
   // frame's decoding error.
-  using FrameDecoder = std::function<FramePtr(std::size_t index)>;
+  using FrameDecoder = std::function<KeyedFrame(std::size_t index)>;
 
   // Applies the frames of a box file held in memory, with the same outcome
   // as insert(frame, false) for each in file order, errors included. Frame

@@ -83,19 +83,19 @@ void packPrefix(std::string_view text, std::size_t from, std::uint64_t& high,
 // The keys of frames held in memory.
 class DecodedKeys {
  public:
-  explicit DecodedKeys(const std::vector<FramePtr>& frames) : frames_(frames) {}
+  explicit DecodedKeys(const std::vector<KeyedFrame>& frames) : frames_(frames) {}
   std::size_t size() const noexcept { return frames_.size(); }
-  bool isInt(std::size_t i) const noexcept { return frames_[i]->key.isInt(); }
-  std::int64_t intKey(std::size_t i) const noexcept { return frames_[i]->key.asInt(); }
-  std::string_view text(std::size_t i) const noexcept { return frames_[i]->key.asString(); }
+  bool isInt(std::size_t i) const noexcept { return frames_[i].key.isInt(); }
+  std::int64_t intKey(std::size_t i) const noexcept { return frames_[i].key.intUnchecked(); }
+  std::string_view text(std::size_t i) const noexcept { return frames_[i].key.stringUnchecked(); }
   bool deleted(std::size_t i) const noexcept { return frames_[i]->deleted; }
   // The order of two string keys.
   int compareText(std::size_t a, std::size_t b) const {
-    return defaultKeyComparator(frames_[a]->key, frames_[b]->key);
+    return defaultKeyComparator(frames_[a].key, frames_[b].key);
   }
 
  private:
-  const std::vector<FramePtr>& frames_;
+  const std::vector<KeyedFrame>& frames_;
 };
 
 // The keys of frames in the bytes of a box file, read in place: a frame is
@@ -116,6 +116,22 @@ class FileKeys {
     const std::uint8_t* at = key(i);
     const std::size_t keyBytes = at[0] == 0 ? 5 : 2 + std::size_t{at[1]};
     return byte_order::load32(bytes_ + offsets_[i]) == 4 + keyBytes + 4;
+  }
+  // The key of frame i.
+  Key keyAt(std::size_t i) const {
+    if (isInt(i)) return Key(intKey(i));
+    return Key(text(i));
+  }
+  // Brings the place of frame i, and then its key, towards the cache.
+  void prefetchPlace([[maybe_unused]] std::size_t i) const noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(&offsets_[i]);
+#endif
+  }
+  void prefetchKey([[maybe_unused]] std::size_t i) const noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(key(i));
+#endif
   }
   // Weighted bytes in lexicographic order: for well-formed UTF-8 the order
   // of the keys.
@@ -256,30 +272,27 @@ LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey) {
   return plan;
 }
 
-// Replaces each index in `live` (frames in key order, by their place in
-// the file) by the frame's place among the live frames in file order: the
-// live frames below it in the file, counted from the bits of
-// `liveBits` (one per frame) and the counts of `liveBefore` (per word of
-// bits). Where the processor counts bits in one instruction, a copy built
-// for it is chosen when the program starts.
+// The place of frame `index` among the live frames in file order: the live
+// frames below it in the file, counted from the bits of `liveBits` (one per
+// frame) and the counts of `liveBefore` (per word of bits). Where the
+// processor counts bits in one instruction, a copy built for it is chosen
+// when the program starts.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
-void toLivePlaces(std::vector<std::size_t>& live, const std::vector<std::uint64_t>& liveBits,
-                  const std::vector<std::size_t>& liveBefore) {
-  for (std::size_t& index : live) {
-    const std::uint64_t below = liveBits[index / 64] & ((std::uint64_t{1} << (index % 64)) - 1);
-    index = liveBefore[index / 64] + static_cast<std::size_t>(std::popcount(below));
-  }
+std::size_t livePlace(std::size_t index, const std::vector<std::uint64_t>& liveBits,
+                      const std::vector<std::size_t>& liveBefore) noexcept {
+  const std::uint64_t below = liveBits[index / 64] & ((std::uint64_t{1} << (index % 64)) - 1);
+  return liveBefore[index / 64] + static_cast<std::size_t>(std::popcount(below));
 }
 
 }  // namespace
 
-void Keystore::loadFrames(std::vector<FramePtr> frames) {
+void Keystore::loadFrames(std::vector<KeyedFrame> frames) {
   // The sort reproduces the default order only; anything else, and a store
   // that already holds entries, takes the frames one at a time.
   if (store_.length() != 0 || store_.comparator() != &defaultKeyComparator) {
-    for (FramePtr& frame : frames) insert(std::move(frame), false);
+    for (const KeyedFrame& frame : frames) insert(frame, false);
     return;
   }
   const LoadPlan plan = planLoad(DecodedKeys(frames), autoIncrementKey_);
@@ -287,13 +300,12 @@ void Keystore::loadFrames(std::vector<FramePtr> frames) {
   store_.appendAscending(live.size(), [&](std::size_t k) {
 #if defined(__GNUC__)
     // The frames lie in file order, the entries come in key order: fetch
-    // the pointer to a frame, and a few entries later the frame itself.
+    // a frame and its key a few entries ahead.
     constexpr std::size_t kAhead = 8;
-    if (k + 2 * kAhead < live.size()) __builtin_prefetch(&frames[live[k + 2 * kAhead]]);
-    if (k + kAhead < live.size()) __builtin_prefetch(frames[live[k + kAhead]].get());
+    if (k + kAhead < live.size()) __builtin_prefetch(&frames[live[k + kAhead]]);
 #endif
-    FramePtr& frame = frames[live[k]];
-    return std::pair<Key, FramePtr>(frame->key, std::move(frame));
+    KeyedFrame& frame = frames[live[k]];
+    return std::pair<Key, FramePtr>(std::move(frame.key), std::move(frame.frame));
   });
   deletedEntries_ += plan.displaced;
   autoIncrementKey_ = plan.highestInteger;
@@ -330,7 +342,7 @@ void Keystore::loadFrameBytes(std::span<const std::uint8_t> bytes,
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     FramePtr frame;
     try {
-      frame = decode(i);
+      frame = decode(i).frame;
     } catch (...) {
       // The store is still empty: it takes the frames before this one as
       // inserting them one by one would, and the error goes on.
@@ -341,16 +353,17 @@ void Keystore::loadFrameBytes(std::span<const std::uint8_t> bytes,
     if (isLive(i)) liveFrames.push_back(std::move(frame));
   }
 
-  // The frames were made in file order and come in key order.
-  std::vector<std::size_t>& places = plan.live;
-  toLivePlaces(places, liveBits, liveBefore);
-  store_.appendAscending(places.size(), [&](std::size_t k) {
-#if defined(__GNUC__)
+  // The frames were made in file order and come in key order, their keys
+  // read from the file's bytes.
+  const FileKeys keys(bytes, offsets);
+  const std::vector<std::size_t>& live = plan.live;
+  store_.appendAscending(live.size(), [&](std::size_t k) {
     constexpr std::size_t kAhead = 8;
-    if (k + kAhead < places.size()) __builtin_prefetch(liveFrames[places[k + kAhead]].get());
-#endif
-    FramePtr& frame = liveFrames[places[k]];
-    return std::pair<Key, FramePtr>(frame->key, std::move(frame));
+    if (k + 2 * kAhead < live.size()) keys.prefetchPlace(live[k + 2 * kAhead]);
+    if (k + kAhead < live.size()) keys.prefetchKey(live[k + kAhead]);
+    const std::size_t index = live[k];
+    FramePtr& frame = liveFrames[livePlace(index, liveBits, liveBefore)];
+    return std::pair<Key, FramePtr>(keys.keyAt(index), std::move(frame));
   });
   deletedEntries_ += plan.displaced;
   autoIncrementKey_ = plan.highestInteger;

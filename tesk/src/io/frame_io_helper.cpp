@@ -75,9 +75,9 @@ std::int64_t FrameIoHelper::loadFrames(std::span<const std::uint8_t> bytes, Keys
   BinaryReaderImpl reader(bytes.subspan(position), registry);
   while (reader.position() != reader.limit()) {
     const auto frameStart = static_cast<std::int64_t>(position + reader.position());
-    FramePtr frame = reader.readFrame(frameStart);
+    KeyedFrame frame = reader.readFrame(frameStart);
     if (!frame) return frameStart;
-    keystore.insert(std::move(frame), false);
+    keystore.insert(frame, false);
   }
   return -1;
 }

@@ -19,7 +19,7 @@ constexpr std::uint8_t kIntKey = 0;
 constexpr std::uint8_t kStringKey = 1;
 
 struct Attempt {
-  FramePtr frame;
+  KeyedFrame frame;
   FrameDamage damage = FrameDamage::BadChecksum;
   std::string detail;
 };
@@ -93,22 +93,22 @@ struct Search {
 
 // The first good frame after `from`, or nothing: when there is none, or when
 // the search's budget ran out (search.exhausted).
-FramePtr nextGoodFrame(std::span<const std::uint8_t> bytes, std::size_t from,
-                       const TypeRegistry& registry, Search& search) {
+KeyedFrame nextGoodFrame(std::span<const std::uint8_t> bytes, std::size_t from,
+                         const TypeRegistry& registry, Search& search) {
   for (std::size_t start = from; bytes.size() - start >= kSmallestFrame + 1; ++start) {
     search.reached(start);
     if (!plausibleFrameAt(bytes, start)) continue;
     const std::uint32_t length = byte_order::load32(bytes.data() + start);
-    if (!search.spend(length)) return nullptr;
+    if (!search.spend(length)) return {};
     if (byte_order::load32(bytes.data() + start + length - 4) !=
         Crc32::compute(bytes.data(), start, length - 4)) {
       continue;
     }
-    if (!search.spend(length)) return nullptr;
+    if (!search.spend(length)) return {};
     Attempt attempt = decodeAt(bytes, start, length, registry);
     if (attempt.frame) return std::move(attempt.frame);
   }
-  return nullptr;
+  return {};
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ std::uint64_t damageSearchBudget(std::size_t size) {
 }
 
 void scanFrames(std::span<const std::uint8_t> bytes, const TypeRegistry& registry,
-                const std::function<void(FramePtr)>& onFrame,
+                const std::function<void(KeyedFrame)>& onFrame,
                 const std::function<void(const DamagedRange&)>& onDamage,
                 const ScanProgress& onProgress) {
   Search search{damageSearchBudget(bytes.size()), onProgress};
@@ -144,7 +144,7 @@ void scanFrames(std::span<const std::uint8_t> bytes, const TypeRegistry& registr
     Attempt failed;
     {
       BinaryReaderImpl reader(bytes.subspan(position), registry);
-      FramePtr frame;
+      KeyedFrame frame;
       try {
         frame = reader.readFrame(static_cast<std::int64_t>(position));
         if (!frame) failed.damage = missingFrameAt(bytes, position);
@@ -165,7 +165,7 @@ void scanFrames(std::span<const std::uint8_t> bytes, const TypeRegistry& registr
     if (failed.damage == FrameDamage::BadChecksum || failed.damage == FrameDamage::Undecodable) {
       search.spend(byte_order::load32(bytes.data() + position));
     }
-    FramePtr next = search.exhausted ? nullptr : nextGoodFrame(bytes, position + 1, registry, search);
+    KeyedFrame next = search.exhausted ? KeyedFrame{} : nextGoodFrame(bytes, position + 1, registry, search);
     const std::size_t end = next ? static_cast<std::size_t>(next->offset) : bytes.size();
     if (failed.damage == FrameDamage::BeyondEnd && !next && !search.exhausted) {
       failed.damage = FrameDamage::TornTail;

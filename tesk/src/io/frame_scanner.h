@@ -72,7 +72,7 @@ using ScanProgress = std::function<void(std::size_t done)>;
 // scan; once that is spent, everything from the damage on is one range with
 // `searchStopped` set. `onProgress`, when given, hears how far the scan got.
 void scanFrames(std::span<const std::uint8_t> bytes, const TypeRegistry& registry,
-                const std::function<void(FramePtr)>& onFrame,
+                const std::function<void(KeyedFrame)>& onFrame,
                 const std::function<void(const DamagedRange&)>& onDamage,
                 const ScanProgress& onProgress = {});
 

@@ -169,46 +169,60 @@ class IndexableSkipList {
     std::uint8_t levels_;
   };
 
-  // Iterates the values in ascending key order. Holds only the list's head,
-  // so an iterable taken earlier and walked later shows the content at the
-  // time of the walk. The list must not change during a walk.
-  class ValueIterator {
+  // Iterates the entries in ascending key order, yielding each node's value
+  // (Item V) or the node itself with key() and value() (Item Node). Holds
+  // only the list's head, so an iterable taken earlier and walked later
+  // shows the content at the time of the walk. The list must not change
+  // during a walk.
+  template <typename Item>
+  class Iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
-    using value_type = V;
+    using value_type = Item;
     using difference_type = std::ptrdiff_t;
-    using pointer = const V*;
-    using reference = const V&;
+    using pointer = const Item*;
+    using reference = const Item&;
 
-    ValueIterator() = default;
-    explicit ValueIterator(const Node* node) : node_(node) {}
+    Iterator() = default;
+    explicit Iterator(const Node* node) : node_(node) {}
 
-    reference operator*() const { return node_->value(); }
-    pointer operator->() const { return &node_->value(); }
-    ValueIterator& operator++() {
+    reference operator*() const {
+      if constexpr (std::is_same_v<Item, Node>) {
+        return *node_;
+      } else {
+        return node_->value();
+      }
+    }
+    pointer operator->() const { return &**this; }
+    Iterator& operator++() {
       node_ = node_->next(0);
       return *this;
     }
-    ValueIterator operator++(int) {
-      ValueIterator old = *this;
+    Iterator operator++(int) {
+      Iterator old = *this;
       ++*this;
       return old;
     }
-    friend bool operator==(const ValueIterator&, const ValueIterator&) = default;
+    friend bool operator==(const Iterator&, const Iterator&) = default;
 
    private:
     const Node* node_ = nullptr;
   };
 
-  class ValueIterable {
+  template <typename Item>
+  class Iterable {
    public:
-    explicit ValueIterable(const Link* head) : head_(head) {}
-    ValueIterator begin() const { return ValueIterator(head_[0].next); }
-    ValueIterator end() const { return ValueIterator(); }
+    explicit Iterable(const Link* head) : head_(head) {}
+    Iterator<Item> begin() const { return Iterator<Item>(head_[0].next); }
+    Iterator<Item> end() const { return Iterator<Item>(); }
 
    private:
     const Link* head_;
   };
+
+  using ValueIterator = Iterator<V>;
+  using ValueIterable = Iterable<V>;
+  using NodeIterable = Iterable<Node>;
 
   // A list with a generator seeded from the system's entropy source.
   explicit IndexableSkipList(Comparator comparator)
@@ -256,6 +270,7 @@ class IndexableSkipList {
   }
 
   ValueIterable values() const { return ValueIterable(head_); }
+  NodeIterable nodes() const { return NodeIterable(head_); }
 
   std::int64_t length() const noexcept { return length_; }
   int height() const noexcept { return height_; }

@@ -124,9 +124,9 @@ class DumpCommandTest : public ::testing::Test {
   }
 
   // The bytes of the frames, as a box writes them.
-  Bytes8 framesBytes(const std::vector<FramePtr>& frames) {
+  Bytes8 framesBytes(const std::vector<KeyedFrame>& frames) {
     BinaryWriterImpl writer(*registry_);
-    for (const FramePtr& frame : frames) writer.writeFrame(*frame);
+    for (const KeyedFrame& frame : frames) writer.writeFrame(frame);
     const auto bytes = writer.toBytes();
     return Bytes8(bytes.begin(), bytes.end());
   }
@@ -170,9 +170,9 @@ TEST_F(DumpCommandTest, PrintsEveryValueKind) {
        "[17, \"-123456789012345678901234567890\"]"},
       {Value(DateTime::fromMilliseconds(-5, true)), "[18, [-5, true]]"},
   };
-  std::vector<FramePtr> frames;
+  std::vector<KeyedFrame> frames;
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    frames.push_back(Frame::make(Key(static_cast<std::int64_t>(i)), cases[i].first));
+    frames.push_back(KeyedFrame::make(Key(static_cast<std::int64_t>(i)), cases[i].first));
   }
   const auto path = writeFile("kinds.tesk", framesBytes(frames));
 
@@ -199,9 +199,9 @@ TEST_F(DumpCommandTest, DoublesReadBackToTheSameBits) {
     std::memcpy(&d, &bits, sizeof d);
     if (std::isfinite(d)) doubles.push_back(d);
   }
-  std::vector<FramePtr> frames;
+  std::vector<KeyedFrame> frames;
   for (std::size_t i = 0; i < doubles.size(); ++i) {
-    frames.push_back(Frame::make(Key(static_cast<std::int64_t>(i)), Value(doubles[i])));
+    frames.push_back(KeyedFrame::make(Key(static_cast<std::int64_t>(i)), Value(doubles[i])));
   }
   const RunResult result = run({"dump", writeFile("doubles.tesk", framesBytes(frames)).string()});
   ASSERT_EQ(result.status, 0) << result.err;
@@ -219,10 +219,10 @@ TEST_F(DumpCommandTest, DoublesReadBackToTheSameBits) {
 }
 
 TEST_F(DumpCommandTest, ShowsTheKeyStoreAfterLoading) {
-  const auto bytes = framesBytes({Frame::make(5, Value("a")), Frame::make("b", Value("x")),
-                                  Frame::make(1, Value("c")), Frame::make(5, Value("d")),
-                                  Frame::deletion("b"), Frame::deletion(99),
-                                  Frame::make("B", Value("e")), Frame::make(3, Value("f"))});
+  const auto bytes = framesBytes({KeyedFrame::make(5, Value("a")), KeyedFrame::make("b", Value("x")),
+                                  KeyedFrame::make(1, Value("c")), KeyedFrame::make(5, Value("d")),
+                                  KeyedFrame::deletion("b"), KeyedFrame::deletion(99),
+                                  KeyedFrame::make("B", Value("e")), KeyedFrame::make(3, Value("f"))});
   const RunResult result = run({"dump", writeFile("log.tesk", bytes).string()});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(lines(result.out),
@@ -234,8 +234,8 @@ TEST_F(DumpCommandTest, ShowsTheKeyStoreAfterLoading) {
 }
 
 TEST_F(DumpCommandTest, ReportsWhereADamagedTailBegins) {
-  const Bytes8 good = framesBytes({Frame::make(1, Value("one")), Frame::make(2, Value("two"))});
-  const Bytes8 third = framesBytes({Frame::make(3, Value("three"))});
+  const Bytes8 good = framesBytes({KeyedFrame::make(1, Value("one")), KeyedFrame::make(2, Value("two"))});
+  const Bytes8 third = framesBytes({KeyedFrame::make(3, Value("three"))});
   Bytes8 corrupted = third;
   corrupted[corrupted.size() - 6] ^= 0x40;  // inside the value: checksum fails
   const std::string goodEntries =
@@ -270,7 +270,7 @@ TEST_F(DumpCommandTest, ReportsWhereADamagedTailBegins) {
 }
 
 TEST_F(DumpCommandTest, AnUndecodableFrameFailsWithNothingPrinted) {
-  const Bytes8 good = framesBytes({Frame::make(1, Value("one"))});
+  const Bytes8 good = framesBytes({KeyedFrame::make(1, Value("one"))});
   struct Case {
     const char* name;
     Bytes8 body;
@@ -306,7 +306,7 @@ TEST_F(DumpCommandTest, AnUnreadableFileIsNamedInOneLine) {
 }
 
 TEST_F(DumpCommandTest, LeavesTheFileAndItsDirectoryAsTheyWere) {
-  const Bytes8 bytes = concat({framesBytes({Frame::make(1, Value("one"))}), Bytes8{0x05}});
+  const Bytes8 bytes = concat({framesBytes({KeyedFrame::make(1, Value("one"))}), Bytes8{0x05}});
   const auto path = writeFile("box.tesk", bytes);
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
   fs::last_write_time(path, old);
@@ -384,9 +384,9 @@ TEST(JsonValues, MapBackToTheSameValues) {
 using ReadOnlyCommandsTest = DumpCommandTest;
 
 TEST_F(ReadOnlyCommandsTest, LeaveEveryKindOfFileAsItWas) {
-  const Bytes8 good = framesBytes({Frame::make(1, Value("one")), Frame::make(2, Value("two")),
-                                   Frame::make(3, Value("three"))});
-  const std::size_t second = framesBytes({Frame::make(1, Value("one"))}).size();
+  const Bytes8 good = framesBytes({KeyedFrame::make(1, Value("one")), KeyedFrame::make(2, Value("two")),
+                                   KeyedFrame::make(3, Value("three"))});
+  const std::size_t second = framesBytes({KeyedFrame::make(1, Value("one"))}).size();
   Bytes8 random(300);
   std::mt19937 generator(7);
   for (auto& byte : random) byte = static_cast<std::uint8_t>(generator());
@@ -429,8 +429,8 @@ TEST_F(ReadOnlyCommandsTest, LeaveEveryKindOfFileAsItWas) {
 }
 
 TEST_F(ReadOnlyCommandsTest, CheckGivesOneLinePerProblemAndItsStatus) {
-  const Bytes8 first = framesBytes({Frame::make(1, Value("one"))});
-  const Bytes8 good = concat({first, framesBytes({Frame::make(2, Value("two"))})});
+  const Bytes8 first = framesBytes({KeyedFrame::make(1, Value("one"))});
+  const Bytes8 good = concat({first, framesBytes({KeyedFrame::make(2, Value("two"))})});
   const auto sound = writeFile("sound.tesk", good);
   const RunResult ok = run({"check", sound.string()});
   EXPECT_EQ(ok.status, 0);
@@ -455,11 +455,12 @@ TEST_F(ReadOnlyCommandsTest, CheckGivesOneLinePerProblemAndItsStatus) {
 }
 
 TEST_F(ReadOnlyCommandsTest, SalvageWritesTheReadableFramesIntoANewBox) {
-  const Bytes8 first = framesBytes({Frame::make(1, Value("one"))});
+  const Bytes8 first = framesBytes({KeyedFrame::make(1, Value("one"))});
   Bytes8 damaged = first;
   damaged[5] ^= 0x01;
-  const Bytes8 all = concat({framesBytes({Frame::make(2, Value("old two"))}), damaged,
-                             framesBytes({Frame::make(2, Value("two")), Frame::make(3, Value("three"))})});
+  const Bytes8 all =
+      concat({framesBytes({KeyedFrame::make(2, Value("old two"))}), damaged,
+              framesBytes({KeyedFrame::make(2, Value("two")), KeyedFrame::make(3, Value("three"))})});
   const auto path = writeFile("bad.tesk", all);
   const auto out = dir_ / "back.tesk";
 

@@ -36,7 +36,7 @@ Future<SalvageResult> salvageBoxFile(FileSystem& fileSystem, std::string source,
   Keystore keystore(notifier, defaultKeyComparator);
   scanFrames(
       bytes.span(), registry,
-      [&](FramePtr frame) {
+      [&](KeyedFrame frame) {
         ++result.framesRead;
         keystore.insert(std::move(frame), false);
       },

@@ -51,7 +51,7 @@ bool keepsCutBytes(std::span<const std::uint8_t> bytes, std::size_t cutAt) {
 OpeningForecast forecastOpening(std::span<const std::uint8_t> bytes, const TypeRegistry& registry) {
   // Each frame is decoded, as opening decodes it, and dropped at once.
   struct Discard {
-    void insert(FramePtr, bool) {}
+    void insert(KeyedFrame, bool) {}
   } discard;
   OpeningForecast forecast;
   forecast.cutAt = FrameHelper::framesFromBytes(bytes, discard, registry);

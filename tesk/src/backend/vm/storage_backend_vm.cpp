@@ -111,7 +111,7 @@ Future<std::string> StorageBackendVm::_keepDamagedBytes(std::span<const std::uin
   co_return path;
 }
 
-Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
+Future<void> StorageBackendVm::writeFrames(std::vector<KeyedFrame> frames) {
   // Appends that queue up behind one another while nothing else is queued
   // between them share one task: when it starts it writes them all, in
   // order, together where it can. An append requested once that task runs
@@ -145,7 +145,7 @@ std::size_t StorageBackendVm::_encodeAppends(std::size_t count) {
     Append& append = appends_[taken++];
     append.start = writer.position();
     try {
-      for (const FramePtr& frame : append.frames) frame->length = writer.writeFrame(*frame);
+      for (const KeyedFrame& frame : append.frames) frame->length = writer.writeFrame(frame);
     } catch (...) {
       append.encodingError = std::current_exception();
       writer.rewind(append.start);
@@ -164,7 +164,7 @@ void StorageBackendVm::_settleAppends(std::size_t count, const std::exception_pt
     } else if (failure && append.end > append.start) {
       append.done.completeError(failure);
     } else {
-      for (const FramePtr& frame : append.frames) {
+      for (const KeyedFrame& frame : append.frames) {
         frame->offset = appendOffset_;
         appendOffset_ += frame->length;
       }
