@@ -36,7 +36,7 @@ std::vector<int> valuesOf(const Model& model) {
 // Levels of every node, in key order: the list's shape.
 std::vector<int> shapeOf(const List& list, const Model& model) {
   std::vector<int> shape;
-  for (const auto& [key, value] : model) shape.push_back(list._getNode(key)->levels());
+  for (const auto& [key, value] : model) shape.push_back(list._levelsOf(key));
   return shape;
 }
 
@@ -47,7 +47,7 @@ int expectedHeightAfterRemoval(const List& list, const Model& remaining, int hei
                                int removedLevels) {
   if (removedLevels != heightBefore || heightBefore == 1) return heightBefore;
   for (const auto& [key, value] : remaining) {
-    if (list._getNode(key)->levels() == heightBefore) return heightBefore;
+    if (list._levelsOf(key) == heightBefore) return heightBefore;
   }
   return heightBefore - 1;
 }
@@ -89,8 +89,7 @@ TEST(IndexableSkipList, MatchesAnOrderedMapUnderRandomEditsWithEveryInvariant) {
           model.emplace(key, value);
         }
       } else {
-        const auto* node = list._getNode(key);
-        const int removedLevels = node != nullptr ? node->levels() : 0;
+        const int removedLevels = list._levelsOf(key);
         const auto removed = list.remove(key);
         const auto found = model.find(key);
         if (found != model.end()) {
@@ -146,7 +145,7 @@ TEST(IndexableSkipList, KeepsInvariantsWhenTheTopLevelIsInUse) {
   std::shuffle(keys.begin(), keys.end(), random);
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const int heightBefore = list.height();
-    const int removedLevels = list._getNode(Key(keys[i]))->levels();
+    const int removedLevels = list._levelsOf(Key(keys[i]));
     ASSERT_EQ(list.remove(Key(keys[i])), keys[i]);
     model.erase(Key(keys[i]));
     if (removedLevels == heightBefore) {
@@ -196,14 +195,14 @@ TEST(IndexableSkipList, ReplacingAValueChangesNoStructureAndDrawsNoLevel) {
   std::vector<std::int64_t> widths;
   for (const auto& [key, value] : model) {
     const auto* node = plain._getNode(key);
-    for (int level = 0; level < node->levels(); ++level) widths.push_back(node->width(level));
+    for (int level = 0; level < plain._levelsOf(key); ++level) widths.push_back(node->width(level));
   }
   for (int i = 0; i < 200; ++i) EXPECT_EQ(plain.insert(Key(i), -i), i);
   EXPECT_EQ(shapeOf(plain, model), shape);
   std::vector<std::int64_t> widthsAfter;
   for (const auto& [key, value] : model) {
     const auto* node = plain._getNode(key);
-    for (int level = 0; level < node->levels(); ++level) widthsAfter.push_back(node->width(level));
+    for (int level = 0; level < plain._levelsOf(key); ++level) widthsAfter.push_back(node->width(level));
   }
   EXPECT_EQ(widthsAfter, widths);
   EXPECT_EQ(plain.checkInvariants(), "");

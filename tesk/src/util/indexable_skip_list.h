@@ -4,10 +4,14 @@
 // many entries each link spans. Every box holds its whole content in one of
 // these, from key to frame.
 //
-// Layout: one block of memory per node, holding the key, the value and then
-// the node's links inline, exactly as many as the node has levels; the
-// blocks come from a pool owned by the list. The list head has all
-// maxHeight levels and no key or value.
+// Layout: one block of memory per node, holding the key, the value, the
+// link of level 0 and then those of the levels above inline, exactly as many
+// as the node has levels; the blocks come from a pool owned by the list. A
+// link of level 0 always spans one entry, so it is only a pointer; a link
+// above it also carries its width. A node does not record its number of
+// levels: what needs it (removal, the checks) finds it from the links that
+// reach the node. The list head is a node of all maxHeight levels whose key
+// and value take no part.
 //
 // The level cap of 12 makes the top level a plain linked list of about
 // length / 4096 nodes, which would turn every search on a large box into a
@@ -136,6 +140,7 @@ class IndexableSkipList {
 
   class Node;
 
+  // A link of level 1 or above.
   struct Link {
     Node* next = nullptr;
     // Position of the node this link belongs to minus the position of its
@@ -148,25 +153,28 @@ class IndexableSkipList {
     const K& key() const noexcept { return key_; }
     const V& value() const noexcept { return value_; }
     V& value() noexcept { return value_; }
-    int levels() const noexcept { return levels_; }
-    const Node* next(int level) const noexcept { return links()[level].next; }
-    std::int64_t width(int level) const noexcept { return links()[level].width; }
+    const Node* next(int level) const noexcept { return level == 0 ? next0_ : upper()[level - 1].next; }
+    // The width of the node's link on `level`: always 1 on level 0 (0 for
+    // the head).
+    std::int64_t width(int level) const noexcept { return level == 0 ? 1 : upper()[level - 1].width; }
 
    private:
     friend class IndexableSkipList;
 
     template <typename KeyArg, typename ValueArg>
-    Node(KeyArg&& key, ValueArg&& value, int levels)
-        : key_(std::forward<KeyArg>(key)),
-          value_(std::forward<ValueArg>(value)),
-          levels_(static_cast<std::uint8_t>(levels)) {}
+    Node(KeyArg&& key, ValueArg&& value)
+        : key_(std::forward<KeyArg>(key)), value_(std::forward<ValueArg>(value)) {}
 
-    Link* links() noexcept;
-    const Link* links() const noexcept;
+    Node*& nextOf(int level) noexcept { return level == 0 ? next0_ : upper()[level - 1].next; }
+    // The width of a link above level 0.
+    std::int64_t& widthOf(int level) noexcept { return upper()[level - 1].width; }
+    // The links of levels 1 and up.
+    Link* upper() noexcept;
+    const Link* upper() const noexcept;
 
     K key_;
     V value_;
-    std::uint8_t levels_;
+    Node* next0_ = nullptr;
   };
 
   // Iterates the entries in ascending key order, yielding each node's value
@@ -212,12 +220,12 @@ class IndexableSkipList {
   template <typename Item>
   class Iterable {
    public:
-    explicit Iterable(const Link* head) : head_(head) {}
-    Iterator<Item> begin() const { return Iterator<Item>(head_[0].next); }
+    explicit Iterable(const Node* head) : head_(head) {}
+    Iterator<Item> begin() const { return Iterator<Item>(head_->next(0)); }
     Iterator<Item> end() const { return Iterator<Item>(); }
 
    private:
-    const Link* head_;
+    const Node* head_;
   };
 
   using ValueIterator = Iterator<V>;
@@ -232,9 +240,12 @@ class IndexableSkipList {
   // A list whose level draws follow a fixed seed; for tests that need to
   // reproduce a structure.
   IndexableSkipList(Comparator comparator, std::uint64_t seed)
-      : comparator_(comparator), randomState_(seed) {}
+      : comparator_(comparator), randomState_(seed), head_(_newHead()) {}
 
-  ~IndexableSkipList() { clear(); }
+  ~IndexableSkipList() {
+    clear();
+    head_->~Node();
+  }
 
   IndexableSkipList(const IndexableSkipList&) = delete;
   IndexableSkipList& operator=(const IndexableSkipList&) = delete;
@@ -268,6 +279,8 @@ class IndexableSkipList {
   const Node* _getNode(const K& key) const {
     return _withComparison([&](auto compare) { return _getNode(key, compare); });
   }
+  // The number of levels of the node whose key compares equal, or 0.
+  int _levelsOf(const K& key) const;
 
   ValueIterable values() const { return ValueIterable(head_); }
   NodeIterable nodes() const { return NodeIterable(head_); }
@@ -308,32 +321,50 @@ class IndexableSkipList {
   static constexpr std::size_t kLinksOffset =
       (sizeof(Node) + alignof(Link) - 1) / alignof(Link) * alignof(Link);
   static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  static_assert(alignof(Link) <= alignof(Node));
 
   template <typename KeyArg, typename Compare>
   std::optional<V> _insert(KeyArg&& key, V value, Compare compare);
   template <typename Compare>
   const Node* _getNode(const K& key, Compare compare) const;
+  // Fills `update` with the last node before `key` on every level in use
+  // and returns the node after it on level 0 (not less than `key`), or
+  // null.
+  Node* _predecessors(const K& key, Node** update) const;
+  // The levels of `node`, given the predecessors of its key.
+  int _levelsAt(const Node* node, Node* const* update) const noexcept {
+    int levels = 0;
+    while (levels < height_ && update[levels]->next(levels) == node) ++levels;
+    return levels;
+  }
 
   static constexpr std::size_t _nodeSize(int levels) noexcept {
-    const std::size_t size = kLinksOffset + static_cast<std::size_t>(levels) * sizeof(Link);
+    const std::size_t size = kLinksOffset + static_cast<std::size_t>(levels - 1) * sizeof(Link);
     return (size + alignof(Node) - 1) / alignof(Node) * alignof(Node);
   }
   template <typename KeyArg>
   Node* _newNode(KeyArg&& key, V&& value, int levels);
-  void _freeNode(Node* node) noexcept {
-    const int levels = node->levels_;
+  void _freeNode(Node* node, int levels) noexcept {
     node->~Node();
     pool_.release(node, _nodeSize(levels), levels - 1);
   }
+  // The head: a node of every level, in the list's own memory.
+  Node* _newHead() {
+    Node* head = ::new (headMemory_) Node(K{}, V{});
+    std::byte* linkMemory = headMemory_ + kLinksOffset;
+    for (int level = 1; level < maxHeight; ++level) ::new (linkMemory + (level - 1) * sizeof(Link)) Link{};
+    return head;
+  }
 
-  // The top-level index's entry for a new node, with room made for it in
-  // the index, so that adding it cannot fail. Frees the node on failure.
+  // The top-level index's entry for a new node of every level, with room
+  // made for it in the index, so that adding it cannot fail. Frees the node
+  // on failure.
   TopEntry _prepareTopEntry(Node* node) {
     try {
       if (top_.size() == top_.capacity()) top_.reserve(top_.empty() ? 16 : 2 * top_.size());
       return TopEntry{node->key_, node};
     } catch (...) {
-      _freeNode(node);
+      _freeNode(node, maxHeight);
       throw;
     }
   }
@@ -346,10 +377,10 @@ class IndexableSkipList {
 #endif
   }
 
-  // The starting point of a search on the top level: the links of the last
-  // top-level node whose key is less than `key`, or of the head.
+  // The starting point of a search on the top level: the last top-level
+  // node whose key is less than `key`, or the head.
   template <typename Compare>
-  const Link* _topStart(const K& key, Compare compare) const;
+  Node* _topStart(const K& key, Compare compare) const;
   template <typename Compare>
   std::size_t _topLowerBound(const K& key, Compare compare) const;
 
@@ -391,19 +422,20 @@ class IndexableSkipList {
   std::uint64_t randomState_;
   int height_ = 1;
   std::int64_t length_ = 0;
-  Link head_[maxHeight] = {};
+  alignas(Node) std::byte headMemory_[kLinksOffset + (maxHeight - 1) * sizeof(Link)];
+  Node* head_;
   // The nodes that reach the top level, in key order.
   std::vector<TopEntry> top_;
   detail::NodePool pool_;
 };
 
 template <typename K, typename V, typename Known>
-auto IndexableSkipList<K, V, Known>::Node::links() noexcept -> Link* {
+auto IndexableSkipList<K, V, Known>::Node::upper() noexcept -> Link* {
   return std::launder(reinterpret_cast<Link*>(reinterpret_cast<std::byte*>(this) + kLinksOffset));
 }
 
 template <typename K, typename V, typename Known>
-auto IndexableSkipList<K, V, Known>::Node::links() const noexcept -> const Link* {
+auto IndexableSkipList<K, V, Known>::Node::upper() const noexcept -> const Link* {
   return std::launder(
       reinterpret_cast<const Link*>(reinterpret_cast<const std::byte*>(this) + kLinksOffset));
 }
@@ -415,13 +447,13 @@ auto IndexableSkipList<K, V, Known>::_newNode(KeyArg&& key, V&& value, int level
   void* memory = pool_.allocate(_nodeSize(levels), levels - 1);
   Node* node;
   try {
-    node = ::new (memory) Node(std::forward<KeyArg>(key), std::move(value), levels);
+    node = ::new (memory) Node(std::forward<KeyArg>(key), std::move(value));
   } catch (...) {
     pool_.release(memory, _nodeSize(levels), levels - 1);
     throw;
   }
   std::byte* linkMemory = static_cast<std::byte*>(memory) + kLinksOffset;
-  for (int level = 0; level < levels; ++level) ::new (linkMemory + level * sizeof(Link)) Link{};
+  for (int level = 1; level < levels; ++level) ::new (linkMemory + (level - 1) * sizeof(Link)) Link{};
   return node;
 }
 
@@ -445,15 +477,15 @@ std::size_t IndexableSkipList<K, V, Known>::_topLowerBound(const K& key, Compare
 
 template <typename K, typename V, typename Known>
 template <typename Compare>
-auto IndexableSkipList<K, V, Known>::_topStart(const K& key, Compare compare) const -> const Link* {
+auto IndexableSkipList<K, V, Known>::_topStart(const K& key, Compare compare) const -> Node* {
   const std::size_t below = _topLowerBound(key, compare);
-  return below == 0 ? head_ : top_[below - 1].node->links();
+  return below == 0 ? head_ : top_[below - 1].node;
 }
 
 template <typename K, typename V, typename Known>
 template <typename Compare>
 auto IndexableSkipList<K, V, Known>::_getNode(const K& key, Compare compare) const -> const Node* {
-  const Link* current = head_;
+  const Node* current = head_;
   int level = height_ - 1;
   if (level == maxHeight - 1) {
     current = _topStart(key, compare);
@@ -464,7 +496,7 @@ auto IndexableSkipList<K, V, Known>::_getNode(const K& key, Compare compare) con
   const Node* bound = nullptr;
   for (; level >= 0; --level) {
     for (;;) {
-      const Node* next = current[level].next;
+      const Node* next = current->next(level);
       if (next == nullptr || next == bound) {
         bound = next;
         break;
@@ -473,12 +505,12 @@ auto IndexableSkipList<K, V, Known>::_getNode(const K& key, Compare compare) con
       // the current node's successor one level down. Fetching the latter
       // while the comparison waits for `next` overlaps the two cache misses
       // of a large list instead of taking them one after the other.
-      if (level > 0) _prefetchNode(current[level - 1].next);
+      if (level > 0) _prefetchNode(current->next(level - 1));
       if (compare(key, next->key_) <= 0) {
         bound = next;
         break;
       }
-      current = next->links();
+      current = next;
     }
   }
   if (bound != nullptr && compare(key, bound->key_) == 0) return bound;
@@ -491,12 +523,12 @@ std::optional<V> IndexableSkipList<K, V, Known>::_insert(KeyArg&& key, V value, 
   // One descent records, on every level, the last node before the key
   // (`update`) and how many entries the walk on that level stepped over
   // (`skipped`); the widths of the new node follow from the latter.
-  Link* update[maxHeight];
+  Node* update[maxHeight];
   std::int64_t skipped[maxHeight];
-  Link* current = head_;
+  Node* current = head_;
   int level = height_ - 1;
   if (level == maxHeight - 1) {
-    current = const_cast<Link*>(_topStart(key, compare));
+    current = _topStart(key, compare);
     update[level] = current;
     skipped[level] = 0;  // not needed: no width is computed from the top level
     --level;
@@ -505,20 +537,20 @@ std::optional<V> IndexableSkipList<K, V, Known>::_insert(KeyArg&& key, V value, 
   for (; level >= 0; --level) {
     std::int64_t steps = 0;
     for (;;) {
-      Node* next = current[level].next;
+      Node* next = current->nextOf(level);
       if (next == nullptr || next == bound) {
         bound = next;
         break;
       }
       // As in _getNode: the step one level down is fetched while `next`
       // is compared.
-      if (level > 0) _prefetchNode(current[level - 1].next);
+      if (level > 0) _prefetchNode(current->next(level - 1));
       if (compare(key, next->key_) <= 0) {
         bound = next;
         break;
       }
-      current = next->links();
-      steps += current[level].width;
+      current = next;
+      steps += current->width(level);
     }
     update[level] = current;
     skipped[level] = steps;
@@ -545,19 +577,22 @@ std::optional<V> IndexableSkipList<K, V, Known>::_insert(KeyArg&& key, V value, 
   // What can fail is done before the node is linked in.
   std::optional<TopEntry> topEntry;
   if (top == maxHeight - 1) topEntry = _prepareTopEntry(node);
-  Link* links = node->links();
+  // Level 0: between the predecessor and its successor; no widths change.
+  node->next0_ = update[0]->next0_;
+  update[0]->next0_ = node;
   // Entries strictly between update[level] and the new node.
-  std::int64_t between = 0;
-  for (level = 0; level < height_; ++level) {
-    Link& before = update[level][level];
+  std::int64_t between = skipped[0];
+  for (level = 1; level < height_; ++level) {
+    Node* before = update[level];
+    Node* after = before->nextOf(level);
     if (level <= top) {
       const std::int64_t width = between + 1;
-      links[level].next = before.next;
-      links[level].width = width;
-      before.next = node;
-      if (Node* after = links[level].next) after->links()[level].width -= width - 1;
-    } else if (Node* after = before.next) {
-      after->links()[level].width += 1;
+      node->nextOf(level) = after;
+      node->widthOf(level) = width;
+      before->nextOf(level) = node;
+      if (after != nullptr) after->widthOf(level) -= width - 1;
+    } else if (after != nullptr) {
+      after->widthOf(level) += 1;
     }
     between += skipped[level];
   }
@@ -571,39 +606,53 @@ std::optional<V> IndexableSkipList<K, V, Known>::_insert(KeyArg&& key, V value, 
 }
 
 template <typename K, typename V, typename Known>
-std::optional<V> IndexableSkipList<K, V, Known>::remove(const K& key) {
-  Link* update[maxHeight];
-  Link* current = head_;
+auto IndexableSkipList<K, V, Known>::_predecessors(const K& key, Node** update) const -> Node* {
+  Node* current = head_;
   int level = height_ - 1;
   if (level == maxHeight - 1) {
-    current = const_cast<Link*>(_topStart(key, comparator_));
+    current = _topStart(key, comparator_);
     update[level] = current;
     --level;
   }
   Node* bound = nullptr;
   for (; level >= 0; --level) {
     for (;;) {
-      Node* next = current[level].next;
+      Node* next = current->nextOf(level);
       if (next == nullptr || next == bound || _compare(key, next->key_) <= 0) {
         bound = next;
         break;
       }
-      current = next->links();
+      current = next;
     }
     update[level] = current;
   }
-  if (bound == nullptr || _compare(key, bound->key_) != 0) return std::nullopt;
+  return bound;
+}
 
-  Node* node = bound;
-  const Link* links = node->links();
-  const int levels = node->levels_;
-  for (level = 0; level < height_; ++level) {
-    Link& before = update[level][level];
+template <typename K, typename V, typename Known>
+int IndexableSkipList<K, V, Known>::_levelsOf(const K& key) const {
+  Node* update[maxHeight];
+  const Node* node = _predecessors(key, update);
+  if (node == nullptr || _compare(key, node->key_) != 0) return 0;
+  return _levelsAt(node, update);
+}
+
+template <typename K, typename V, typename Known>
+std::optional<V> IndexableSkipList<K, V, Known>::remove(const K& key) {
+  Node* update[maxHeight];
+  Node* node = _predecessors(key, update);
+  if (node == nullptr || _compare(key, node->key_) != 0) return std::nullopt;
+
+  const int levels = _levelsAt(node, update);
+  update[0]->next0_ = node->next0_;
+  for (int level = 1; level < height_; ++level) {
+    Node* before = update[level];
     if (level >= levels) {
-      if (Node* after = before.next) after->links()[level].width -= 1;
+      if (Node* after = before->nextOf(level)) after->widthOf(level) -= 1;
     } else {
-      before.next = links[level].next;
-      if (Node* after = before.next) after->links()[level].width += links[level].width - 1;
+      Node* after = node->nextOf(level);
+      before->nextOf(level) = after;
+      if (after != nullptr) after->widthOf(level) += node->widthOf(level) - 1;
     }
   }
 
@@ -613,11 +662,11 @@ std::optional<V> IndexableSkipList<K, V, Known>::remove(const K& key) {
   }
   // The height falls by at most one per deletion, and only when the removed
   // node was on the highest level in use.
-  if (levels == height_ && height_ > 1 && head_[height_ - 1].next == nullptr) --height_;
+  if (levels == height_ && height_ > 1 && head_->next(height_ - 1) == nullptr) --height_;
   --length_;
 
   std::optional<V> result(std::move(node->value_));
-  _freeNode(node);
+  _freeNode(node, levels);
   return result;
 }
 
@@ -625,15 +674,15 @@ template <typename K, typename V, typename Known>
 template <typename EntryAt>
 void IndexableSkipList<K, V, Known>::appendAscending(std::size_t count, EntryAt&& entry) {
   // The last node on every level (or the head) and its position.
-  Link* last[maxHeight];
+  Node* last[maxHeight];
   std::int64_t lastPosition[maxHeight];
-  Link* current = head_;
+  Node* current = head_;
   std::int64_t position = 0;
   int level = height_ - 1;
   for (; level >= 0; --level) {
-    while (Node* next = current[level].next) {
-      position += next->links()[level].width;
-      current = next->links();
+    while (Node* next = current->nextOf(level)) {
+      position += next->width(level);
+      current = next;
     }
     last[level] = current;
     lastPosition[level] = position;
@@ -642,11 +691,7 @@ void IndexableSkipList<K, V, Known>::appendAscending(std::size_t count, EntryAt&
     last[level] = head_;
     lastPosition[level] = 0;
   }
-  // The node whose links are last[0], if any.
-  const Node* lastNode =
-      length_ == 0 ? nullptr
-                   : reinterpret_cast<const Node*>(reinterpret_cast<const std::byte*>(last[0]) -
-                                                   kLinksOffset);
+  const Node* lastNode = length_ == 0 ? nullptr : last[0];
 
   for (std::size_t i = 0; i < count; ++i) {
     auto [key, value] = entry(i);
@@ -661,12 +706,13 @@ void IndexableSkipList<K, V, Known>::appendAscending(std::size_t count, EntryAt&
     Node* node = _newNode(std::move(key), std::move(value), top + 1);
     std::optional<TopEntry> topEntry;
     if (top == maxHeight - 1) topEntry = _prepareTopEntry(node);
-    Link* links = node->links();
     const std::int64_t nodePosition = length_ + 1;
-    for (level = 0; level <= top; ++level) {
-      links[level].width = nodePosition - lastPosition[level];
-      last[level][level].next = node;
-      last[level] = links;
+    last[0]->next0_ = node;
+    last[0] = node;
+    for (level = 1; level <= top; ++level) {
+      node->widthOf(level) = nodePosition - lastPosition[level];
+      last[level]->nextOf(level) = node;
+      last[level] = node;
       lastPosition[level] = nodePosition;
     }
     if (topEntry) top_.push_back(std::move(*topEntry));
@@ -677,14 +723,18 @@ void IndexableSkipList<K, V, Known>::appendAscending(std::size_t count, EntryAt&
 
 template <typename K, typename V, typename Known>
 void IndexableSkipList<K, V, Known>::clear() noexcept {
-  Node* node = head_[0].next;
+  Node* node = head_->next0_;
   while (node != nullptr) {
-    Node* next = node->links()[0].next;
+    Node* next = node->next0_;
     node->~Node();
     node = next;
   }
   pool_.releaseAll();
-  for (Link& link : head_) link = Link{};
+  head_->next0_ = nullptr;
+  for (int level = 1; level < maxHeight; ++level) {
+    head_->nextOf(level) = nullptr;
+    head_->widthOf(level) = 0;
+  }
   top_.clear();
   length_ = 0;
 }
@@ -692,51 +742,48 @@ void IndexableSkipList<K, V, Known>::clear() noexcept {
 template <typename K, typename V, typename Known>
 std::string IndexableSkipList<K, V, Known>::checkInvariants() const {
   if (height_ < 1 || height_ > maxHeight) return "height out of range: " + std::to_string(height_);
-  for (const Link& link : head_) {
-    if (link.width != 0) return "head has a non-zero width";
+  for (int level = 1; level < maxHeight; ++level) {
+    if (head_->width(level) != 0) return "head has a non-zero width";
   }
-  // Level 0: order, positions, levels.
+  // Level 0: order and positions.
   std::vector<const Node*> nodes;
-  for (const Node* node = head_[0].next; node != nullptr; node = node->links()[0].next) {
-    if (node->levels_ < 1 || node->levels_ > maxHeight) return "node with a bad number of levels";
-    if (node->levels_ > height_) return "node taller than the height";
+  for (const Node* node = head_->next(0); node != nullptr; node = node->next(0)) {
     if (!nodes.empty() && _compare(nodes.back()->key_, node->key_) >= 0) {
       return "level 0 not strictly ascending at position " + std::to_string(nodes.size() + 1);
     }
     nodes.push_back(node);
+    if (nodes.size() > static_cast<std::size_t>(length_)) break;
   }
   if (static_cast<std::int64_t>(nodes.size()) != length_) {
     return "length " + std::to_string(length_) + " but " + std::to_string(nodes.size()) +
            " nodes";
   }
-  for (int level = 0; level < maxHeight; ++level) {
-    // The nodes expected on this level, with their positions.
+  // Each level above links, in order, a subset of the nodes of the level
+  // below: levels[i] counts the levels node i is linked on.
+  std::vector<int> levels(nodes.size(), 1);
+  for (int level = 1; level < maxHeight; ++level) {
     std::int64_t previousPosition = 0;
-    const Node* expected = nullptr;
     std::size_t index = 0;
-    auto nextExpected = [&]() -> const Node* {
-      while (index < nodes.size() && nodes[index]->levels_ <= level) ++index;
-      return index < nodes.size() ? nodes[index] : nullptr;
-    };
-    const Node* actual = head_[level].next;
+    const Node* actual = head_->next(level);
     if (level >= height_ && actual != nullptr) return "link above the height";
-    for (;;) {
-      expected = nextExpected();
-      if (actual != expected) return "level " + std::to_string(level) + " links the wrong nodes";
-      if (actual == nullptr) break;
+    for (; actual != nullptr; actual = actual->next(level)) {
+      while (index < nodes.size() && nodes[index] != actual) ++index;
+      if (index == nodes.size() || levels[index] != level) {
+        return "level " + std::to_string(level) + " links the wrong nodes";
+      }
+      levels[index] = level + 1;
       const std::int64_t position = static_cast<std::int64_t>(index) + 1;
-      if (actual->links()[level].width != position - previousPosition) {
+      if (actual->width(level) != position - previousPosition) {
         return "wrong width on level " + std::to_string(level) + " at position " +
                std::to_string(position);
       }
       previousPosition = position;
       ++index;
-      actual = actual->links()[level].next;
     }
   }
   std::vector<const Node*> topNodes;
-  for (const Node* node : nodes) {
-    if (node->levels_ == maxHeight) topNodes.push_back(node);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (levels[i] == maxHeight) topNodes.push_back(nodes[i]);
   }
   if (topNodes.size() != top_.size()) return "top-level index out of step with the top level";
   for (std::size_t i = 0; i < topNodes.size(); ++i) {
