@@ -26,7 +26,7 @@ class StorageBackend {
   virtual Future<void> initialize(const TypeRegistry& registry, Keystore& keystore) = 0;
   // Appends a batch after every write started before it; on success each
   // frame carries its length and offset.
-  virtual Future<void> writeFrames(std::vector<KeyedFrame> frames) = 0;
+  virtual Future<void> writeFrames(FrameBatch frames) = 0;
   // Rewrites the file with only the live, written frames; returns at once
   // while another compaction is pending.
   virtual Future<void> compact(LiveFrames frames) = 0;

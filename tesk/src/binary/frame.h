@@ -11,6 +11,7 @@
 #include "binary/frame_slab.h"
 #include "binary/key.h"
 #include "binary/value.h"
+#include "util/inline_vector.h"
 
 namespace tesk {
 
@@ -212,6 +213,10 @@ struct KeyedFrame {
   std::size_t hash() const noexcept;
   std::string toString() const;
 };
+
+// The frames of one write, in batch order. Most writes are a single put,
+// which then takes no allocation for its batch.
+using FrameBatch = InlineVector<KeyedFrame, 1>;
 
 inline void FramePtr::_retain() const noexcept {
   if (frame_ != nullptr) ++frame_->references_;

@@ -93,13 +93,13 @@ bool BoxBaseImpl::containsKey(const Key& key) const {
 }
 
 Future<void> BoxBaseImpl::put(Key key, Value value) {
-  std::vector<KeyedFrame> frames;
+  FrameBatch frames;
   frames.push_back(KeyedFrame::make(std::move(key), std::move(value)));
   return _writeFrames(std::move(frames));
 }
 
 Future<void> BoxBaseImpl::putAll(Entries entries) {
-  std::vector<KeyedFrame> frames;
+  FrameBatch frames;
   frames.reserve(entries.size());
   if (mayRepeatKeys(entries.size(), [&](std::size_t i) -> const Key& { return entries[i].first; })) {
     // A key given twice keeps its first place and takes its last value.
@@ -119,7 +119,7 @@ Future<void> BoxBaseImpl::putAll(Entries entries) {
   return _writeFrames(std::move(frames));
 }
 
-Future<void> BoxBaseImpl::_writeFrames(std::vector<KeyedFrame> frames) {
+Future<void> BoxBaseImpl::_writeFrames(FrameBatch frames) {
   auto self = shared_from_this();
   checkOpen();
   // A key the file format cannot hold is refused before anything changes.

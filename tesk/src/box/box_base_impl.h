@@ -52,7 +52,7 @@ class BoxBaseImpl : public BoxBase, public std::enable_shared_from_this<BoxBaseI
   ChangeNotifier& notifier() { return notifier_; }
 
  protected:
-  Future<void> _writeFrames(std::vector<KeyedFrame> frames);
+  Future<void> _writeFrames(FrameBatch frames);
 
  private:
   // Whether the compaction strategy asks for a compaction now.

@@ -111,7 +111,7 @@ Future<std::string> StorageBackendVm::_keepDamagedBytes(std::span<const std::uin
   co_return path;
 }
 
-Future<void> StorageBackendVm::writeFrames(std::vector<KeyedFrame> frames) {
+Future<void> StorageBackendVm::writeFrames(FrameBatch frames) {
   // Appends that queue up behind one another while nothing else is queued
   // between them share one task: when it starts it writes them all, in
   // order, together where it can. An append requested once that task runs

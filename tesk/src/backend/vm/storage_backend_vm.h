@@ -47,7 +47,7 @@ class StorageBackendVm : public StorageBackend,
   // file's length.
   Future<void> open();
   Future<void> initialize(const TypeRegistry& registry, Keystore& keystore) override;
-  Future<void> writeFrames(std::vector<KeyedFrame> frames) override;
+  Future<void> writeFrames(FrameBatch frames) override;
   Future<void> compact(LiveFrames frames) override;
   Future<void> close() override;
 
@@ -59,7 +59,7 @@ class StorageBackendVm : public StorageBackend,
  private:
   // One requested append and its caller's result.
   struct Append {
-    std::vector<KeyedFrame> frames;
+    FrameBatch frames;
     Completer<void> done;
     // Where its bytes lie in the encoding buffer, once encoded.
     std::size_t start = 0;
