@@ -2,9 +2,10 @@
 
 // A vector whose first N elements live inside the object itself: a vector
 // of a few elements, made and dropped once per write, then costs no
-// allocation. Past N elements they all move to an ordinary std::vector.
-// Elements must be movable without throwing, so that moving them there
-// cannot fail half-way.
+// allocation. Past N elements they all move to an ordinary std::vector,
+// which takes the place of the inline elements: the object is no larger
+// than the two together need. Elements must be movable without throwing,
+// so that moving them there cannot fail half-way.
 
 #include <algorithm>
 #include <cstddef>
@@ -46,7 +47,7 @@ class InlineVector {
     }
     return *this;
   }
-  ~InlineVector() { _destroyInline(); }
+  ~InlineVector() { _reset(); }
 
   std::size_t size() const noexcept { return spilled_ ? heap_.size() : inlineSize_; }
   bool empty() const noexcept { return size() == 0; }
@@ -118,7 +119,7 @@ class InlineVector {
     heap.reserve(std::max(capacity, N));
     for (std::size_t i = 0; i < inlineSize_; ++i) heap.push_back(std::move(inline_[i]));
     _destroyInline();
-    heap_ = std::move(heap);
+    ::new (static_cast<void*>(&heap_)) std::vector<T>(std::move(heap));
     spilled_ = true;
   }
 
@@ -127,16 +128,20 @@ class InlineVector {
     inlineSize_ = 0;
   }
 
+  // Back to empty and inline, with no memory from the heap.
   void _reset() noexcept {
-    _destroyInline();
-    std::vector<T>().swap(heap_);
-    spilled_ = false;
+    if (spilled_) {
+      std::destroy_at(&heap_);
+      spilled_ = false;
+    } else {
+      _destroyInline();
+    }
   }
 
   // Expects this vector empty and inline.
   void _takeFrom(InlineVector& other) noexcept {
     if (other.spilled_) {
-      heap_ = std::move(other.heap_);
+      ::new (static_cast<void*>(&heap_)) std::vector<T>(std::move(other.heap_));
       spilled_ = true;
       other._reset();
       return;
@@ -148,10 +153,11 @@ class InlineVector {
     other._destroyInline();
   }
 
+  // The elements in place, or, once spilled, the vector that holds them.
   union {
     T inline_[N];
+    std::vector<T> heap_;
   };
-  std::vector<T> heap_;
   std::uint32_t inlineSize_ = 0;
   bool spilled_ = false;
 };
