@@ -8,9 +8,11 @@
 // link of level 0 and then those of the levels above inline, exactly as many
 // as the node has levels; the blocks come from a pool owned by the list. A
 // link of level 0 always spans one entry, so it is only a pointer; a link
-// above it also carries its width. A node does not record its number of
-// levels: what needs it (removal, the checks) finds it from the links that
-// reach the node. The list head is a node of all maxHeight levels whose key
+// above it also carries its width, in front of its pointer, so that the
+// pointer of level L lies L links after that of level 0 and a search finds
+// it without asking which level it is on. A node does not record its number
+// of levels: what needs it (removal, the checks) finds it from the links
+// that reach the node. The list head is a node of all maxHeight levels whose key
 // and value take no part.
 //
 // The level cap of 12 makes the top level a plain linked list of about
@@ -142,10 +144,10 @@ class IndexableSkipList {
 
   // A link of level 1 or above.
   struct Link {
-    Node* next = nullptr;
     // Position of the node this link belongs to minus the position of its
     // predecessor on the same level (head has position 0, entries 1..n).
     std::int64_t width = 0;
+    Node* next = nullptr;
   };
 
   class Node {
@@ -153,9 +155,11 @@ class IndexableSkipList {
     const K& key() const noexcept { return key_; }
     const V& value() const noexcept { return value_; }
     V& value() noexcept { return value_; }
-    const Node* next(int level) const noexcept { return level == 0 ? next0_ : upper()[level - 1].next; }
-    // The width of the node's link on `level`: always 1 on level 0 (0 for
-    // the head).
+    const Node* next(int level) const noexcept {
+      return *std::launder(reinterpret_cast<Node* const*>(reinterpret_cast<const std::byte*>(&next0_) +
+                                                          static_cast<std::size_t>(level) * sizeof(Link)));
+    }
+    // The width of the node's link on `level`: always 1 on level 0.
     std::int64_t width(int level) const noexcept { return level == 0 ? 1 : upper()[level - 1].width; }
 
    private:
@@ -165,7 +169,10 @@ class IndexableSkipList {
     Node(KeyArg&& key, ValueArg&& value)
         : key_(std::forward<KeyArg>(key)), value_(std::forward<ValueArg>(value)) {}
 
-    Node*& nextOf(int level) noexcept { return level == 0 ? next0_ : upper()[level - 1].next; }
+    Node*& nextOf(int level) noexcept {
+      return *std::launder(reinterpret_cast<Node**>(reinterpret_cast<std::byte*>(&next0_) +
+                                                    static_cast<std::size_t>(level) * sizeof(Link)));
+    }
     // The width of a link above level 0.
     std::int64_t& widthOf(int level) noexcept { return upper()[level - 1].width; }
     // The links of levels 1 and up.
@@ -322,6 +329,9 @@ class IndexableSkipList {
       (sizeof(Node) + alignof(Link) - 1) / alignof(Link) * alignof(Link);
   static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   static_assert(alignof(Link) <= alignof(Node));
+  // The pointer of level L lies L links after that of level 0.
+  static_assert(std::is_standard_layout_v<Node> && offsetof(Node, next0_) + sizeof(Node*) == kLinksOffset &&
+                offsetof(Link, next) + sizeof(Node*) == sizeof(Link));
 
   template <typename KeyArg, typename Compare>
   std::optional<V> _insert(KeyArg&& key, V value, Compare compare);
