@@ -6,6 +6,8 @@
 #include <functional>
 #include <mutex>
 
+#include "async/task.h"
+
 namespace tesk {
 
 // Where asynchronous work of the engine continues. Every continuation of a
@@ -13,7 +15,7 @@ namespace tesk {
 // a later turn, never on the stack of the code that caused it.
 class EventLoop {
  public:
-  using Task = std::function<void()>;
+  using Task = ::tesk::Task;
 
   virtual ~EventLoop() = default;
 

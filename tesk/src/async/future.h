@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "async/event_loop.h"
+#include "async/recycled_memory.h"
 
 namespace tesk {
 
@@ -167,8 +168,15 @@ class State<void> : public StateBase {
   }
 };
 
+// A fresh, unsettled state on recycled memory, resuming on the current loop.
 template <typename T>
-class PromiseBase {
+std::shared_ptr<State<T>> makeState() {
+  return std::allocate_shared<State<T>>(RecyclingAllocator<State<T>>(), EventLoop::current());
+}
+
+// Coroutine frames come from recycled memory (through RecycledObject).
+template <typename T>
+class PromiseBase : public RecycledObject {
  public:
   Future<T> get_return_object();
   std::suspend_never initial_suspend() noexcept { return {}; }
@@ -176,7 +184,7 @@ class PromiseBase {
   void unhandled_exception() { state_->setError(std::current_exception()); }
 
  protected:
-  std::shared_ptr<State<T>> state_ = std::make_shared<State<T>>(EventLoop::current());
+  std::shared_ptr<State<T>> state_ = makeState<T>();
 };
 
 template <typename T>
@@ -209,19 +217,19 @@ class Future {
   template <typename U = T>
     requires(!std::is_void_v<U>)
   static Future ready(U value) {
-    auto state = std::make_shared<detail::State<T>>(EventLoop::current());
+    auto state = detail::makeState<T>();
     state->setValue(std::move(value));
     return Future(std::move(state));
   }
   static Future ready()
     requires std::is_void_v<T>
   {
-    auto state = std::make_shared<detail::State<T>>(EventLoop::current());
+    auto state = detail::makeState<T>();
     state->setValue();
     return Future(std::move(state));
   }
   static Future failed(std::exception_ptr error) {
-    auto state = std::make_shared<detail::State<T>>(EventLoop::current());
+    auto state = detail::makeState<T>();
     state->setError(std::move(error));
     return Future(std::move(state));
   }
@@ -288,7 +296,7 @@ Future<T> detail::PromiseBase<T>::get_return_object() {
 template <typename T>
 class Completer {
  public:
-  Completer() : state_(std::make_shared<detail::State<T>>(EventLoop::current())) {}
+  Completer() : state_(detail::makeState<T>()) {}
   Completer(Completer&&) noexcept = default;
   Completer& operator=(Completer&& other) noexcept {
     if (this != &other) {

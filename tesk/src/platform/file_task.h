@@ -5,7 +5,6 @@
 // the operation run inside its own call.
 
 #include <exception>
-#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -17,26 +16,19 @@ namespace tesk::detail {
 template <typename F>
 auto runFileTask(EventLoop& loop, F work) -> Future<std::invoke_result_t<F&>> {
   using T = std::invoke_result_t<F&>;
-  // The loop's tasks are copyable std::functions: the operation and its
-  // completer travel in one shared block, which keeps the posted task
-  // small enough to need no allocation of its own.
-  struct Operation {
-    explicit Operation(F w) : work(std::move(w)) {}
-    F work;
-    Completer<T> completer;
-  };
-  auto operation = std::make_shared<Operation>(std::move(work));
-  Future<T> result = operation->completer.future();
-  loop.post([operation]() {
+  // The operation and its completer travel inside the posted task.
+  Completer<T> completer;
+  Future<T> result = completer.future();
+  loop.post([work = std::move(work), completer = std::move(completer)]() mutable {
     try {
       if constexpr (std::is_void_v<T>) {
-        operation->work();
-        operation->completer.complete();
+        work();
+        completer.complete();
       } else {
-        operation->completer.complete(operation->work());
+        completer.complete(work());
       }
     } catch (...) {
-      operation->completer.completeError(std::current_exception());
+      completer.completeError(std::current_exception());
     }
   });
   return result;

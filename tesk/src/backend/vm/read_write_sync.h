@@ -23,6 +23,7 @@
 
 #include "async/event_loop.h"
 #include "async/future.h"
+#include "async/recycled_memory.h"
 
 namespace tesk {
 
@@ -61,7 +62,7 @@ class ReadWriteSync {
   struct Queue;
 
   // One queued task with its caller's result.
-  class Job {
+  class Job : public detail::RecycledObject {
    public:
     virtual ~Job() = default;
     // Calls the task. Once the task's result has settled and has been handed
