@@ -104,6 +104,22 @@ TEST_F(BoxFaultTest, FailedCompactionLeavesTheBoxFileAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(testing::nativePath(dir.file("b.teskc"))));
 }
 
+TEST_F(BoxFaultTest, AWriteWhoseCompactionFailsReportsItAndKeepsTheValue) {
+  auto box = open();
+  for (int i = 0; i < 61; ++i) loop.run(box->put("same", Value(i)));
+  // The 62nd put leaves 61 dead frames for 1 live key: it compacts, and its
+  // result waits for that compaction, which fails here.
+  faults->failWrite(1, ".teskc");
+  EXPECT_THROW(loop.run(box->put("same", Value(61))), std::system_error);
+  EXPECT_EQ(box->get("same"), Value(61));
+  loop.runUntilIdle();
+  loop.run(box->put("other", Value(1)));
+  loop.run(box->close());
+  auto reopened = open();
+  EXPECT_EQ(reopened->get("same"), Value(61));
+  EXPECT_EQ(reopened->get("other"), Value(1));
+}
+
 TEST_F(BoxFaultTest, CompactionFileIsForcedBeforeItReplacesTheBox) {
   auto box = open();
   for (int i = 0; i < 5; ++i) loop.run(box->put("k", Value(i)));

@@ -61,7 +61,8 @@ class StateBase {
     } else if (!firstWaiter_) {
       firstWaiter_ = std::move(task);
     } else {
-      waiters_.push_back(std::move(task));
+      if (!waiters_) waiters_ = std::make_unique<std::vector<EventLoop::Task>>();
+      waiters_->push_back(std::move(task));
     }
   }
 
@@ -96,10 +97,11 @@ class StateBase {
       EventLoop& target = loop();
       EventLoop::Task first = std::move(firstWaiter_);
       firstWaiter_ = nullptr;
-      std::vector<EventLoop::Task> waiters = std::move(waiters_);
-      waiters_.clear();
+      std::unique_ptr<std::vector<EventLoop::Task>> waiters = std::move(waiters_);
       target.post(std::move(first));
-      for (auto& waiter : waiters) target.post(std::move(waiter));
+      if (waiters) {
+        for (auto& waiter : *waiters) target.post(std::move(waiter));
+      }
     }
     if (direct_) std::exchange(direct_, nullptr).resume();
   }
@@ -114,9 +116,9 @@ class StateBase {
   EventLoop* loop_;
   std::exception_ptr error_;
   // Continuations in registration order: almost every result has exactly
-  // one, which is kept without a separate allocation.
+  // one, which is kept in the state itself.
   EventLoop::Task firstWaiter_;
-  std::vector<EventLoop::Task> waiters_;
+  std::unique_ptr<std::vector<EventLoop::Task>> waiters_;
   // The one continuation resumed inside the settling call.
   std::coroutine_handle<> direct_;
   bool settled_ = false;

@@ -120,30 +120,64 @@ Future<void> BoxBaseImpl::putAll(Entries entries) {
 }
 
 Future<void> BoxBaseImpl::_writeFrames(FrameBatch frames) {
-  auto self = shared_from_this();
-  checkOpen();
-  // A key the file format cannot hold is refused before anything changes.
-  for (const KeyedFrame& frame : frames) requireEncodableKey(frame.key);
-  if (!keystore_.beginTransaction(frames)) co_return;
-
-  std::exception_ptr failure;
+  // Not a coroutine: a write in flight holds only its result and its place
+  // in the backend's queue, which matters when many are issued at once.
   try {
-    // Resumed as the backend settles the append, in the same turn: the
-    // transaction is the oldest pending one then, since appends settle in
-    // the order they began, and the write settles for its caller with no
-    // turn of its own in between.
-    co_await backend_->writeFrames(std::move(frames)).direct();
+    checkOpen();
+    // A key the file format cannot hold is refused before anything changes.
+    for (const KeyedFrame& frame : frames) requireEncodableKey(frame.key);
+    if (!keystore_.beginTransaction(frames)) return Future<void>::ready();
   } catch (...) {
-    failure = std::current_exception();
+    return Future<void>::failed(std::current_exception());
   }
-  if (failure) {
+  Completer<void> done;
+  Future<void> result = done.future();
+  try {
+    backend_->appendFrames(std::move(frames), std::move(done), shared_from_this());
+  } catch (...) {
     keystore_.cancelTransaction();
-    std::rethrow_exception(failure);
+    result.ignoreError();
+    return Future<void>::failed(std::current_exception());
   }
-  keystore_.commitTransaction();
-  // As performCompactionIfNeeded(), but a write that needs no compaction
-  // settles without waiting for a ready result on another turn.
-  if (_compactionDue()) co_await compact();
+  return result;
+}
+
+void BoxBaseImpl::appendSettled(const std::exception_ptr& failure, Completer<void> done) noexcept {
+  // Called as the backend settles the append, in the same turn: the
+  // transaction is the oldest pending one then, since appends settle in the
+  // order they began, and the write settles for its caller with no turn of
+  // its own in between.
+  try {
+    if (failure) {
+      keystore_.cancelTransaction();
+      done.completeError(failure);
+      return;
+    }
+    keystore_.commitTransaction();
+    if (!_compactionDue()) {
+      done.complete();
+      return;
+    }
+  } catch (...) {
+    if (!done.isCompleted()) done.completeError(std::current_exception());
+    return;
+  }
+  try {
+    _settleAfterCompaction(std::move(done));
+  } catch (...) {
+    // Without memory for it, the write fails as abandoned.
+  }
+}
+
+Future<void> BoxBaseImpl::_settleAfterCompaction(Completer<void> done) {
+  // The write settles once the compaction it made due has, as
+  // performCompactionIfNeeded() would.
+  try {
+    co_await compact();
+    done.complete();
+  } catch (...) {
+    done.completeError(std::current_exception());
+  }
 }
 
 Future<std::int64_t> BoxBaseImpl::add(Value value) {

@@ -17,7 +17,8 @@ class TeskImpl;
 
 // A box: answers reads from its key store, writes through transactions that
 // its backend's append commits or cancels, and compacts by its strategy.
-class BoxBaseImpl : public BoxBase, public std::enable_shared_from_this<BoxBaseImpl> {
+class BoxBaseImpl : public BoxBase, public std::enable_shared_from_this<BoxBaseImpl>,
+                    public AppendObserver {
  public:
   // The printed name of the untyped form of box.
   static constexpr const char* kDynamicTypeName = "dynamic";
@@ -55,6 +56,10 @@ class BoxBaseImpl : public BoxBase, public std::enable_shared_from_this<BoxBaseI
   Future<void> _writeFrames(FrameBatch frames);
 
  private:
+  // Commits or cancels the oldest pending transaction as its append settles,
+  // then settles the write's result.
+  void appendSettled(const std::exception_ptr& failure, Completer<void> done) noexcept override;
+  Future<void> _settleAfterCompaction(Completer<void> done);
   // Whether the compaction strategy asks for a compaction now.
   bool _compactionDue() const;
 

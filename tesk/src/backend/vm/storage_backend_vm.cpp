@@ -111,7 +111,8 @@ Future<std::string> StorageBackendVm::_keepDamagedBytes(std::span<const std::uin
   co_return path;
 }
 
-Future<void> StorageBackendVm::writeFrames(FrameBatch frames) {
+void StorageBackendVm::appendFrames(FrameBatch frames, Completer<void> done,
+                                    std::shared_ptr<AppendObserver> observer) {
   // Appends that queue up behind one another while nothing else is queued
   // between them share one task: when it starts it writes them all, in
   // order, together where it can. An append requested once that task runs
@@ -121,9 +122,8 @@ Future<void> StorageBackendVm::writeFrames(FrameBatch frames) {
     appendGroupOpen_ = true;
     ioSync_.syncWrite<void>([self = shared_from_this()]() { return self->_writeGroup(); });
   }
+  appends_.emplace_back(std::move(frames), std::move(done), std::move(observer));
   ++appendGroups_.back();
-  appends_.emplace_back().frames = std::move(frames);
-  return appends_.back().done.future();
 }
 
 BinaryWriterImpl& StorageBackendVm::_appendWriter() {
@@ -159,15 +159,19 @@ void StorageBackendVm::_settleAppends(std::size_t count, const std::exception_pt
   for (std::size_t i = 0; i < count; ++i) {
     Append append = std::move(appends_.front());
     appends_.pop_front();
-    if (append.encodingError) {
-      append.done.completeError(append.encodingError);
-    } else if (failure && append.end > append.start) {
-      append.done.completeError(failure);
-    } else {
+    std::exception_ptr error = append.encodingError;
+    if (!error && failure && append.end > append.start) error = failure;
+    if (!error) {
       for (const KeyedFrame& frame : append.frames) {
         frame->offset = appendOffset_;
         appendOffset_ += frame->length;
       }
+    }
+    if (append.observer) {
+      append.observer->appendSettled(error, std::move(append.done));
+    } else if (error) {
+      append.done.completeError(error);
+    } else {
       append.done.complete();
     }
   }

@@ -47,7 +47,7 @@ class StorageBackendVm : public StorageBackend,
   // file's length.
   Future<void> open();
   Future<void> initialize(const TypeRegistry& registry, Keystore& keystore) override;
-  Future<void> writeFrames(FrameBatch frames) override;
+  void appendFrames(FrameBatch frames, Completer<void> done, std::shared_ptr<AppendObserver> observer) override;
   Future<void> compact(LiveFrames frames) override;
   Future<void> close() override;
 
@@ -59,8 +59,12 @@ class StorageBackendVm : public StorageBackend,
  private:
   // One requested append and its caller's result.
   struct Append {
+    Append(FrameBatch f, Completer<void> d, std::shared_ptr<AppendObserver> o)
+        : frames(std::move(f)), done(std::move(d)), observer(std::move(o)) {}
+
     FrameBatch frames;
     Completer<void> done;
+    std::shared_ptr<AppendObserver> observer;
     // Where its bytes lie in the encoding buffer, once encoded.
     std::size_t start = 0;
     std::size_t end = 0;
