@@ -126,7 +126,8 @@ Future<void> BoxBaseImpl::_writeFrames(FrameBatch frames) {
     checkOpen();
     // A key the file format cannot hold is refused before anything changes.
     for (const KeyedFrame& frame : frames) requireEncodableKey(frame.key);
-    if (!keystore_.beginTransaction(frames)) return Future<void>::ready();
+    // put() writes one key and putAll() has merged repeated ones.
+    if (!keystore_.beginTransaction(frames, Keystore::BatchKeys::distinct)) return Future<void>::ready();
   } catch (...) {
     return Future<void>::failed(std::current_exception());
   }

@@ -53,6 +53,7 @@ class BoxBaseImpl : public BoxBase, public std::enable_shared_from_this<BoxBaseI
   ChangeNotifier& notifier() { return notifier_; }
 
  protected:
+  // Writes a batch in which no key repeats.
   Future<void> _writeFrames(FrameBatch frames);
 
  private:

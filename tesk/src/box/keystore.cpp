@@ -38,13 +38,14 @@ FramePtr Keystore::insert(const KeyedFrame& entry, bool notify) {
   return displaced;
 }
 
-bool Keystore::beginTransaction(std::span<const KeyedFrame> frames) {
+bool Keystore::beginTransaction(std::span<const KeyedFrame> frames, BatchKeys keys) {
   KeyTransaction transaction;
   // A batch is meant to hold each key once. Should a key repeat, the frame
   // it held before the batch is the one displaced first; later displacements
   // are the batch's own frames and must not be "restored" by a cancel.
   SmallKeyMap<bool> seen;  // key -> added
   const bool mayRepeat =
+      keys == BatchKeys::mayRepeat &&
       mayRepeatKeys(frames.size(), [&](std::size_t i) -> const Key& { return frames[i].key; });
   bool changedStore = false;
   transaction.addedKeys.reserve(frames.size());

@@ -140,10 +140,12 @@ class Keystore {
   // The next integer key: one above every integer key seen or handed out.
   std::int64_t autoIncrement() noexcept { return ++autoIncrementKey_; }
 
+  // Whether the caller already knows that no key of a batch repeats.
+  enum class BatchKeys { mayRepeat, distinct };
   // Applies the batch (each key at most once) and queues its transaction.
   // Returns false, queuing nothing, when the batch changed nothing (only
   // deletions of absent keys).
-  bool beginTransaction(std::span<const KeyedFrame> frames);
+  bool beginTransaction(std::span<const KeyedFrame> frames, BatchKeys keys = BatchKeys::mayRepeat);
   // Forgets the oldest pending transaction, keeping its frames.
   // std::logic_error, changing nothing, when none is pending.
   void commitTransaction();
