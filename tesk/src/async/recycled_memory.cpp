@@ -8,6 +8,13 @@
 
 namespace tesk::detail {
 
+#ifdef TESK_POOL_ASAN
+
+void* allocateRecycled(std::size_t size) { return ::operator new(size); }
+void freeRecycled(void* block, std::size_t) noexcept { ::operator delete(block); }
+
+#else
+
 namespace {
 
 constexpr std::size_t kGranule = 16;
@@ -57,13 +64,6 @@ FreeList* threadList(std::size_t sizeClass) noexcept {
 }
 
 }  // namespace
-
-#ifdef TESK_POOL_ASAN
-
-void* allocateRecycled(std::size_t size) { return ::operator new(size); }
-void freeRecycled(void* block, std::size_t) noexcept { ::operator delete(block); }
-
-#else
 
 void* allocateRecycled(std::size_t size) {
   if (size == 0 || size > kLargestRecycledBlock) return ::operator new(size);
