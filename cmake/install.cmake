@@ -24,6 +24,11 @@ if(TARGET tesk_tool)
   install(TARGETS tesk_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# The licence, where Debian keeps every package's: machine-readable, named
+# after the package.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${TODO_INSTALLED_NAME})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${TODO_INSTALLED_NAME})
 set(CPACK_PACKAGE_CONTACT "Todo Queues <packages@todoqueues.org>")

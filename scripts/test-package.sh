@@ -57,6 +57,14 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work/none" "$package
 [ ! -e "$work/none" ] || fail "$package --help or --version touched the home folder"
 tesk --version >/dev/null || fail "tesk --version"
 
+# The licence is where Debian keeps it, and the metadata names it.
+copyright=/usr/share/doc/$package/copyright
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" \
+  || fail "$copyright is missing or not machine-readable"
+grep -q '^License: MIT$' "$copyright" || fail "$copyright does not state the MIT licence"
+grep -q '<project_license>MIT</project_license>' "/usr/share/metainfo/$id.metainfo.xml" \
+  || fail "the AppStream metadata states no project licence"
+
 # The first start creates the box in the documents folder of a new home and
 # writes the first queue into it.
 home="$work/home"
