@@ -1,8 +1,8 @@
 # Install step of the Windows build: puts beside the programs what they
 # load at run time. Run by `cmake --install` with TODO_QT_PREFIX,
 # TODO_QMLIMPORTSCANNER, TODO_QML_SOURCE_DIRS (the folders of the program's
-# QML files), TODO_RUNTIME_DIRS,
-# TODO_OBJDUMP and TODO_PROGRAMS set.
+# QML files), TODO_RUNTIME_DIRS, TODO_OBJDUMP, TODO_PROGRAMS and
+# TODO_CHECK_NOTICES set.
 
 set(dest "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 
@@ -96,3 +96,22 @@ foreach(dll IN LISTS unresolved)
     message(FATAL_ERROR "${dll} is needed but was not found in ${TODO_RUNTIME_DIRS}")
   endif()
 endforeach()
+
+# The licence texts and notices that scripts/build-qt-windows.sh wrote
+# beside the Qt: the LGPL and GPL texts, the third-party code inside Qt and
+# the sources it was built from.
+set(qt_notices "${TODO_QT_PREFIX}/share/todo-notices")
+foreach(file LGPL-3.0-only.txt GPL-3.0-only.txt QT-THIRD-PARTY-NOTICES.txt SOURCES.txt)
+  if(NOT EXISTS "${qt_notices}/${file}")
+    message(FATAL_ERROR "${qt_notices}/${file} is missing: run scripts/build-qt-windows.sh "
+                        "again (it writes the notices without building Qt again)")
+  endif()
+  file(COPY "${qt_notices}/${file}" DESTINATION "${dest}/licenses")
+endforeach()
+
+# Nothing ships without its notice.
+execute_process(COMMAND "${CMAKE_COMMAND}" -DDIR=${dest} -P "${TODO_CHECK_NOTICES}"
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "The install tree's notices are incomplete (see above).")
+endif()

@@ -11,10 +11,18 @@
 #   platforms\qwindows.dll
 #   qml\...          the QML modules the screen imports, found by
 #                    qmlimportscanner in the program's QML files
+#   LICENSE.txt, NOTICES.txt and licenses\...   our licence and the
+#                    notices of everything else the folder ships; the
+#                    install stops when a shipped DLL has none
 
 # Installing needs the two programs only, not every test of the build.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS todo tesk_tool RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows/notices/NOTICES.txt DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows/notices/GCC-RUNTIME-LIBRARY-EXCEPTION.txt
+              ${PROJECT_SOURCE_DIR}/packaging/windows/notices/winpthreads.txt
+        DESTINATION licenses)
 
 # The MinGW runtime DLLs lie beside the cross compiler's libraries.
 set(TODO_MINGW_RUNTIME_DIRS)
@@ -43,6 +51,7 @@ install(CODE "
   set(TODO_RUNTIME_DIRS \"${TODO_QT_PREFIX}/bin;${TODO_MINGW_RUNTIME_DIRS}\")
   set(TODO_OBJDUMP \"${TODO_MINGW_OBJDUMP}\")
   set(TODO_PROGRAMS \"Todo.exe;tesk.exe\")
+  set(TODO_CHECK_NOTICES \"${PROJECT_SOURCE_DIR}/cmake/check_notices.cmake\")
 ")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/windows_deploy.cmake)
 
@@ -61,6 +70,8 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME Todo.exe)
 set(CPACK_NSIS_MUI_ICON ${TODO_WINDOWS_ICON})
 set(CPACK_NSIS_MUI_UNIICON ${TODO_WINDOWS_ICON})
 set(CPACK_NSIS_URL_INFO_ABOUT ${PROJECT_HOMEPAGE_URL})
+# The installer's first page.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # The archive unpacks into one folder named after it (the installer
 # ignores this).
