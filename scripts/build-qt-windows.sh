@@ -26,12 +26,42 @@
 # The whole folder may move: set QT_WINDOWS_CACHE to its new place.
 # JOBS (default: the number of processors) sets the parallel compile jobs.
 #
+#   scripts/build-qt-windows.sh [--pack PATH]
+#
+# --pack also writes the two Qt installations (not the sources or the build
+# trees) as one relocatable archive, named after the Qt version and the
+# hash of the configure options and patches (qt_windows_archive_name of
+# scripts/qt-windows-env.sh): into PATH when it is a folder, else as PATH,
+# whose name must then be that one. scripts/test.sh unpacks such an archive
+# from ../shared/qt-windows/ when there is no Qt for Windows in the cache.
+#
 # On 2 cores the whole run takes about three hours; see the README.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
+pack=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --pack)
+      [ $# -ge 2 ] || { echo "usage: $0 [--pack PATH]" >&2; exit 2; }
+      pack=$2
+      shift 2
+      ;;
+    *) echo "usage: $0 [--pack PATH]" >&2; exit 2 ;;
+  esac
+done
+
 source scripts/qt-windows-env.sh
+if [ -n "$pack" ]; then
+  if [ -d "$pack" ]; then
+    pack=$pack/$qt_windows_archive_name
+  elif [ "$(basename "$pack")" != "$qt_windows_archive_name" ]; then
+    echo "error: the archive must be named $qt_windows_archive_name (or give a folder)" >&2
+    exit 2
+  fi
+  pack=$(cd "$(dirname "$pack")" && pwd)/$(basename "$pack")
+fi
 qt_version=$qt_windows_version
 cache=$qt_windows_cache
 prefix=$qt_windows_prefix
@@ -40,14 +70,8 @@ src=$cache/src
 build=$cache/build
 jobs=${JOBS:-$(nproc)}
 
-# Debian 13's source package versions that carry Qt 6.8.2, and MinGW-w64
-# 12, whose UI Automation headers Qt 6.8's accessibility needs (Debian 12's
-# MinGW-w64 10 declares too little of it).
-base_pkg=qt6-base=6.8.2+dfsg-9+deb13u2
-declarative_pkg=qt6-declarative=6.8.2+dfsg-7
-mingw_pkg=mingw-w64=12.0.0-5
-tarballs=(qt6-base_6.8.2+dfsg.orig.tar.xz qt6-declarative_6.8.2+dfsg.orig.tar.xz
-  mingw-w64_12.0.0.orig.tar.bz2)
+# The source packages and configure options: scripts/qt-windows-config.sh.
+tarballs=("${qt_windows_tarballs[@]}")
 
 mkdir -p "$src" "$build"
 
@@ -85,7 +109,7 @@ EOF
     # the Debian packaging files, which is why a failure of the whole
     # command is not fatal as long as the tarballs arrived (apt checks each
     # file it keeps against the signed index).
-    for pkg in "$base_pkg" "$declarative_pkg" "$mingw_pkg"; do
+    for pkg in "$qt_windows_base_pkg" "$qt_windows_declarative_pkg" "$qt_windows_mingw_pkg"; do
       log "fetch: $pkg"
       apt-get "${opts[@]}" -qq source --download-only "$pkg" 2>&1 |
         grep -v '^W: Download is performed unsandboxed' || true
@@ -147,10 +171,7 @@ build_stage() {
   if [ ! -f "$dir/build.ninja" ]; then
     log "$name: configuring"
     cmake -S "$source" -B "$dir" -G Ninja -Wno-dev \
-      -DCMAKE_BUILD_TYPE=Release \
-      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-      -DQT_GENERATE_SBOM=OFF -DQT_BUILD_DOCS=OFF \
-      "$@" >"$dir.configure.log" 2>&1 || {
+      "${qt_windows_common_options[@]}" "$@" >"$dir.configure.log" 2>&1 || {
       tail -n 40 "$dir.configure.log" >&2
       echo "error: configuring $name failed; the whole log is $dir.configure.log" >&2
       rm -f "$dir/build.ninja"
@@ -227,84 +248,78 @@ EOF
 # the other qtbase tools, then the QML tools (qmlcachegen, qmltyperegistrar,
 # qmlimportscanner and the rest). Neither needs a GUI.
 build_stage host-base "$base_src" \
-  -DCMAKE_INSTALL_PREFIX="$host_prefix" \
-  -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_sql=OFF \
-  -DFEATURE_dbus=OFF -DFEATURE_testlib=OFF -DFEATURE_concurrent=OFF \
-  -DFEATURE_openssl=OFF -DFEATURE_icu=OFF -DFEATURE_glib=OFF \
-  -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF \
-  -DFEATURE_zstd=OFF
+  -DCMAKE_INSTALL_PREFIX="$host_prefix" "${qt_windows_host_base_options[@]}"
 wrap_debian_tools Qt6ShaderToolsTools Qt6ShaderToolsMacros.cmake qsb=/usr/lib/qt6/bin/qsb
 wrap_debian_tools Qt6LinguistTools Qt6LinguistToolsMacros.cmake \
   lupdate=/usr/lib/qt6/bin/lupdate lrelease=/usr/lib/qt6/bin/lrelease \
   lconvert=/usr/lib/qt6/bin/lconvert
 
-# The QML features left out here are left out of the Windows build too:
-# the tools of the one must match the modules of the other.
-qml_features=(
-  -DFEATURE_qml_debug=OFF -DFEATURE_qml_profiler=OFF -DFEATURE_qml_preview=OFF
-  -DFEATURE_qml_network=OFF -DFEATURE_qml_xml_http_request=OFF
-  -DFEATURE_qml_xmllistmodel=OFF
-)
 build_stage host-declarative "$declarative_src" \
   -DCMAKE_PREFIX_PATH="$host_prefix" -DCMAKE_INSTALL_PREFIX="$host_prefix" \
-  -DQT_UNITY_BUILD=ON "${qml_features[@]}"
+  -DQT_UNITY_BUILD=ON "${qt_windows_qml_features[@]}"
 
 # ---------------------------------------------------------------- mingw --
 toolchain=$build/mingw-w64-x86_64.cmake
-cat >"$toolchain" <<'EOF'
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR AMD64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-EOF
+printf '%s\n' "$qt_windows_toolchain" >"$toolchain"
 
-cross=(
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain"
-  -DCMAKE_INSTALL_PREFIX="$prefix"
-  -DQT_HOST_PATH="$host_prefix"
-  -DQT_UNITY_BUILD=ON
-)
+build_stage mingw-base "$base_src" \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DQT_HOST_PATH="$host_prefix" -DQT_MINGW_UIA_INCLUDE_DIR="$uia_headers" \
+  "${qt_windows_mingw_base_options[@]}"
 
-# Core, Gui, Network and Test, the windows and offscreen platforms. Debian's
-# tarball leaves out the Windows tablet sources, so no tablet events; the
-# third-party libraries are the bundled ones. The accessibility code of the
-# windows platform (UI Automation, for screen readers) compiles against
-# MinGW-w64 12's headers (a patch lets it). Direct2D stays: Qt Gui draws
-# text with DirectWrite only when it is there. MinGW-w64's GCC 12 stops with
-# an internal error (in i386_pe_seh_unwind_emit) on stack clash protection,
-# and Windows has its own stack probes anyway; CET shadow stacks are for
-# Linux.
-build_stage mingw-base "$base_src" "${cross[@]}" \
-  -DQT_MINGW_UIA_INCLUDE_DIR="$uia_headers" \
-  -DFEATURE_stack_clash_protection=OFF -DFEATURE_intelcet=OFF \
-  -DFEATURE_widgets=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF \
-  -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_openssl=OFF \
-  -DFEATURE_tabletevent=OFF -DFEATURE_vulkan=OFF \
-  -DFEATURE_icu=OFF -DFEATURE_zstd=OFF \
-  -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
-  -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF \
-  -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
-  -DFEATURE_system_doubleconversion=OFF
-
-# Qml, QmlModels, QmlWorkerScript, Quick, QuickLayouts, QuickTest,
-# QuickTemplates2 and QuickControls2 with the Basic and Material styles.
 # It finds that qtbase through qtbase's own toolchain file.
 build_stage mingw-declarative "$declarative_src" \
   -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-  -DCMAKE_INSTALL_PREFIX="$prefix" -DQT_HOST_PATH="$host_prefix" -DQT_UNITY_BUILD=ON \
-  -DQT_SKIP_UNUSED_MODULES=ON \
-  "${qml_features[@]}" \
-  -DFEATURE_quick_particles=OFF -DFEATURE_quick_designer=OFF \
-  -DFEATURE_quickcontrols2_fusion=OFF -DFEATURE_quickcontrols2_imagine=OFF \
-  -DFEATURE_quickcontrols2_universal=OFF -DFEATURE_quickcontrols2_fluentwinui3=OFF \
-  -DFEATURE_quickcontrols2_windows=OFF -DFEATURE_quickcontrols2_macos=OFF \
-  -DFEATURE_quickcontrols2_ios=OFF
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DQT_HOST_PATH="$host_prefix" \
+  "${qt_windows_mingw_declarative_options[@]}"
+
+# ------------------------------------------------------------- notices --
+# What the Windows install tree ships beside the Qt libraries: the licence
+# texts, the notices of the third-party code inside Qt, and where the
+# sources are. Written before the stamp, so that a finished Qt always has
+# them; a Qt finished before they existed gets them on the next run.
+notices=$prefix/share/todo-notices
+if [ ! -f "$notices/SOURCES.txt" ]; then
+  log "notices: licence texts and third-party notices of Qt"
+  mkdir -p "$notices"
+  cp "$base_src/LICENSES/LGPL-3.0-only.txt" "$base_src/LICENSES/GPL-3.0-only.txt" "$notices/"
+  cmake -DSOURCES="$base_src;$declarative_src" -DOUT="$notices/QT-THIRD-PARTY-NOTICES.txt" \
+    -P "$repo/cmake/qt_third_party_notices.cmake" >/dev/null
+  base_name=${qt_windows_base_pkg%%=*} base_version=${qt_windows_base_pkg#*=}
+  declarative_name=${qt_windows_declarative_pkg%%=*}
+  declarative_version=${qt_windows_declarative_pkg#*=}
+  cat >"$notices/SOURCES.txt.tmp" <<EOF
+Where the Qt libraries come from
+================================
+
+The Qt $qt_version libraries in Todo's folder (Qt6*.dll, platforms\\, qml\\)
+were built from these Debian source packages (Debian 13, "trixie"):
+
+  $base_name $base_version
+  $declarative_name $declarative_version
+
+Their sources are at
+  https://sources.debian.org/src/$base_name/$base_version/
+  https://sources.debian.org/src/$declarative_name/$declarative_version/
+or come with "apt-get source $qt_windows_base_pkg $qt_windows_declarative_pkg"
+from Debian's archive. Todo's own source holds what rebuilds these libraries
+from them: scripts/build-qt-windows.sh (its configure options are in
+scripts/qt-windows-config.sh) and the patches in scripts/qt-patches/.
+Todo uses Qt as shared libraries, under the GNU Lesser General Public
+License version 3: you may build Qt $qt_version yourself and put your
+libraries in place of these.
+EOF
+  mv "$notices/SOURCES.txt.tmp" "$notices/SOURCES.txt"
+fi
 
 echo "$qt_version" >"$qt_windows_stamp"
 log "Qt $qt_version for Windows is in $prefix"
+
+# ---------------------------------------------------------------- pack --
+if [ -n "$pack" ]; then
+  log "pack: $pack"
+  tar -C "$cache" -cf - "$(basename "$prefix")" "$(basename "$host_prefix")" |
+    xz -T"$jobs" -6 >"$pack.tmp"
+  mv "$pack.tmp" "$pack"
+  log "pack: $(du -h "$pack" | cut -f1) in $pack"
+fi

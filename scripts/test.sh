@@ -35,12 +35,20 @@ echo "== Windows build, engine tests under Wine =="
 WINDOWS_BUILD_DIR=build/windows JOBS="$jobs" ./scripts/test-windows.sh
 
 # The program for Windows needs a Qt for Windows, which takes hours to
-# build: this stage runs when scripts/build-qt-windows.sh has made it.
+# build: this stage runs when scripts/build-qt-windows.sh has made it, or
+# when an archive of it made by its --pack lies in ../shared/qt-windows/
+# (only one of the current version, options and patches: its name says so).
 source scripts/qt-windows-env.sh
+qt_windows_archive=../shared/qt-windows/$qt_windows_archive_name
+if [ ! -f "$qt_windows_stamp" ] && [ -f "$qt_windows_archive" ]; then
+  echo "== Qt for Windows: unpacking $qt_windows_archive into $qt_windows_cache =="
+  qt_windows_unpack "$qt_windows_archive" || true
+fi
 if [ -f "$qt_windows_stamp" ]; then
   echo "== Windows program: build, tests under Wine, installer, tried as a user =="
   WINDOWS_APP_BUILD_DIR=build/windows-app JOBS="$jobs" ./scripts/test-windows-app.sh
 else
   echo "== Windows program: SKIPPED, no Qt for Windows in $qt_windows_prefix" \
-    "(run scripts/build-qt-windows.sh, then scripts/test-windows-app.sh) =="
+    "and no $qt_windows_archive (run scripts/build-qt-windows.sh, then" \
+    "scripts/test-windows-app.sh) =="
 fi
