@@ -147,9 +147,10 @@ void checkRecovery(const MemoryFileSystem& memory, StorageBackendVm& backend, co
   fuzz::check(cut >= 0 && static_cast<std::size_t>(cut) < original.size(), "cut outside the file");
   const auto at = static_cast<std::ptrdiff_t>(cut);
   fuzz::check(now == ByteVector(original.begin(), original.begin() + at), "the cut kept the wrong bytes");
-  // Damage in the middle, or a file with no good frame at its start, is
-  // kept; only a torn tail behind good frames is not.
-  if (keepsCutBytes(original, static_cast<std::size_t>(cut))) {
+  // Damage, or a file with no good frame at its start, is kept; only a
+  // torn tail behind good frames is not.
+  const auto cutAt = static_cast<std::size_t>(cut);
+  if (keepsCutBytes(std::span(original).subspan(cutAt), cutAt)) {
     fuzz::check(sides.size() == 1, "damage in the middle or an emptied file left no side file");
     fuzz::check(*memory.file(sides[0]) == ByteVector(original.begin() + at, original.end()),
                 "the side file does not hold exactly the cut bytes");

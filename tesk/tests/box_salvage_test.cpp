@@ -15,6 +15,7 @@
 #include "binary/binary_writer_impl.h"
 #include "binary/frame.h"
 #include "box/box_base_impl.h"
+#include "crafted_frames.h"
 #include "crypto/crc32.h"
 #include "io/frame_scanner.h"
 #include "platform/file_system.h"
@@ -26,6 +27,7 @@ namespace tesk {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::nestUndecodableFrames;
 using testing::readBytes;
 using testing::TempDir;
 using testing::writeBytes;
@@ -231,40 +233,84 @@ TEST_F(BoxSalvageTest, ScanNamesEachKindOfDamage) {
   }
 }
 
-TEST_F(BoxSalvageTest, TheSearchPastDamageStopsAtItsBudgetAndReportsTheRestAsOneRange) {
+// What a scan of `bytes` reports.
+struct Scan {
+  std::vector<DamagedRange> damage;
+  std::int64_t goodFrames = 0;
+  std::vector<std::size_t> progress;
+};
+
+Scan scan(const Bytes& bytes, const TypeRegistry& registry) {
+  Scan result;
+  scanFrames(
+      bytes, registry, [&](const KeyedFrame&) { ++result.goodFrames; },
+      [&](const DamagedRange& range) { result.damage.push_back(range); },
+      [&](std::size_t done) { result.progress.push_back(done); });
+  return result;
+}
+
+TEST_F(BoxSalvageTest, LengthsThatFitEverywhereAreSearchedToTheEnd) {
   // A good frame, then bytes that put a large length that fits and a
-  // string key at every fourth offset, then the good frames again: without
-  // a budget the search would checksum about 1 MiB at each of 2^18 offsets.
+  // string key at every fourth offset, then the good frames again:
+  // checksummed whole, each of those would cost about 1 MiB at each of
+  // 2^18 offsets.
   const SampleFile sample = sampleFile(formats);
   Bytes bytes(sample.bytes.begin(), sample.bytes.begin() + sample.frames[1]->offset);
   const std::size_t craftedStart = bytes.size();
   for (int i = 0; i < (1 << 19); ++i) bytes.insert(bytes.end(), {0x01, 0x00, 0x10, 0x00});
+  const std::size_t craftedEnd = bytes.size();
   bytes.insert(bytes.end(), sample.bytes.begin(), sample.bytes.end());
 
-  std::vector<DamagedRange> damage;
-  std::int64_t goodFrames = 0;
-  std::vector<std::size_t> progress;
-  scanFrames(
-      bytes, formats, [&](const KeyedFrame&) { ++goodFrames; },
-      [&](const DamagedRange& range) { damage.push_back(range); },
-      [&](std::size_t done) { progress.push_back(done); });
-  EXPECT_EQ(goodFrames, 1);
-  ASSERT_EQ(damage.size(), 1u);
-  EXPECT_EQ(damage[0].offset, static_cast<std::int64_t>(craftedStart));
-  EXPECT_EQ(damage[0].length, static_cast<std::int64_t>(bytes.size() - craftedStart));
-  EXPECT_TRUE(damage[0].searchStopped);
-  ASSERT_FALSE(progress.empty());
-  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-  EXPECT_EQ(progress.back(), bytes.size());
+  const Scan result = scan(bytes, formats);
+  EXPECT_EQ(result.goodFrames, 1 + static_cast<std::int64_t>(sample.frames.size()));
+  ASSERT_EQ(result.damage.size(), 1u);
+  EXPECT_EQ(result.damage[0].offset, static_cast<std::int64_t>(craftedStart));
+  EXPECT_EQ(result.damage[0].length, static_cast<std::int64_t>(craftedEnd - craftedStart));
+  EXPECT_FALSE(result.damage[0].searchStopped);
+  ASSERT_FALSE(result.progress.empty());
+  EXPECT_TRUE(std::is_sorted(result.progress.begin(), result.progress.end()));
+  EXPECT_GT(result.progress.size(), 10u) << "the search reports how far it got";
+  EXPECT_EQ(result.progress.back(), bytes.size());
+}
 
-  // Ordinary damage is searched to its end.
+TEST_F(BoxSalvageTest, FramesThatPassTheirChecksumButDoNotDecodeStopTheSearchAtItsBudget) {
+  const SampleFile sample = sampleFile(formats);
+  const auto first = static_cast<std::size_t>(sample.frames[1]->offset);
+  constexpr std::size_t kNest = std::size_t{2} << 20;
+  Bytes bytes(sample.bytes.begin(), sample.bytes.begin() + static_cast<std::ptrdiff_t>(first));
+  bytes.resize(first + kNest);
+  nestUndecodableFrames(bytes, first, kNest, 64);
+  bytes.insert(bytes.end(), sample.bytes.begin(), sample.bytes.end());
+
+  const Scan result = scan(bytes, formats);
+  EXPECT_EQ(result.goodFrames, 1);
+  ASSERT_EQ(result.damage.size(), 1u);
+  EXPECT_EQ(result.damage[0].offset, static_cast<std::int64_t>(first));
+  EXPECT_EQ(result.damage[0].length, static_cast<std::int64_t>(bytes.size() - first));
+  EXPECT_EQ(result.damage[0].damage, FrameDamage::Undecodable);
+  EXPECT_TRUE(result.damage[0].searchStopped);
+  EXPECT_EQ(result.progress.back(), bytes.size());
+
+  // A few such frames are searched past: the budget is a few passes over
+  // the file.
+  Bytes few(sample.bytes.begin(), sample.bytes.begin() + static_cast<std::ptrdiff_t>(first));
+  few.resize(first + kNest);
+  nestUndecodableFrames(few, first, kNest, 4);
+  few.insert(few.end(), sample.bytes.begin(), sample.bytes.end());
+  const Scan past = scan(few, formats);
+  EXPECT_EQ(past.goodFrames, 1 + static_cast<std::int64_t>(sample.frames.size()));
+  ASSERT_EQ(past.damage.size(), 1u);
+  EXPECT_EQ(past.damage[0].length, static_cast<std::int64_t>(kNest));
+  EXPECT_FALSE(past.damage[0].searchStopped);
+}
+
+TEST_F(BoxSalvageTest, OrdinaryDamageIsSearchedToItsEnd) {
+  const SampleFile sample = sampleFile(formats);
   Bytes flipped = sample.bytes;
   flipped[static_cast<std::size_t>(sample.frames[1]->offset) + 6] ^= 1;
-  damage.clear();
-  scanFrames(
-      flipped, formats, [](const KeyedFrame&) {}, [&](const DamagedRange& range) { damage.push_back(range); });
-  ASSERT_EQ(damage.size(), 1u);
-  EXPECT_FALSE(damage[0].searchStopped);
+  const Scan result = scan(flipped, formats);
+  ASSERT_EQ(result.damage.size(), 1u);
+  EXPECT_FALSE(result.damage[0].searchStopped);
 }
 
 }  // namespace

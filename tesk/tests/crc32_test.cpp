@@ -112,5 +112,52 @@ TEST(Crc32, EveryFlippedBitChangesTheChecksum) {
   }
 }
 
+TEST(Crc32, UpdateWithZerosEqualsFeedingThatManyZeroBytes) {
+  const std::vector<std::uint8_t> zeros((1u << 20) + 5000, 0);
+  for (std::uint32_t state : {0u, 1u, 0x80000000u, Crc32::kInit, 0x12345678u}) {
+    // Around the boundaries of the table digits (2^11, 2^22), and large.
+    for (std::size_t count : {0u, 1u, 7u, 255u, 256u, 2047u, 2048u, 2049u, 4096u, 70000u,
+                              (1u << 20) + 4999u}) {
+      EXPECT_EQ(Crc32::updateWithZeros(state, count), Crc32::updateWithTables(state, zeros.data(), count))
+          << state << " " << count;
+    }
+  }
+  // Beyond 2^22 and 2^33 bytes: x^(8(a + b)) = x^(8a) x^(8b).
+  const std::uint64_t big = (std::uint64_t{1} << 22) + 12345;
+  const std::uint64_t huge = (std::uint64_t{1} << 35) + 77;
+  for (std::uint64_t count : {big, huge}) {
+    EXPECT_EQ(Crc32::updateWithZeros(Crc32::updateWithZeros(0x5A5A5A5Au, count), 1000),
+              Crc32::updateWithTables(Crc32::updateWithZeros(0x5A5A5A5Au, count), zeros.data(), 1000));
+    EXPECT_EQ(Crc32::updateWithZeros(Crc32::updateWithZeros(0xC0FFEEu, count - 3), 3),
+              Crc32::updateWithZeros(0xC0FFEEu, count));
+  }
+}
+
+TEST(Crc32RangeIndex, EveryRangeHasTheChecksumOfItsBytes) {
+  const std::size_t stride = Crc32RangeIndex::kStride;
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, stride - 1, stride, stride + 1, 5 * stride + 17}) {
+    const auto bytes = randomBytes(size, static_cast<unsigned>(size) + 6);
+    const Crc32RangeIndex index(bytes);
+    // Every range of the small buffers, with ends on, just before and just
+    // after the index's checkpoints.
+    for (std::size_t offset = 0; offset <= size; ++offset) {
+      for (std::size_t end = offset; end <= size; ++end) {
+        ASSERT_EQ(index.compute(offset, end - offset), Crc32::compute(bytes.data(), offset, end - offset))
+            << size << ": " << offset << " " << end;
+      }
+    }
+  }
+  // Random ranges of a large buffer.
+  const auto bytes = randomBytes((1u << 20) + 333, 7);
+  const Crc32RangeIndex index(bytes);
+  std::mt19937 random(8);
+  for (int i = 0; i < 2000; ++i) {
+    const std::size_t offset = random() % bytes.size();
+    const std::size_t length = random() % (bytes.size() - offset + 1);
+    ASSERT_EQ(index.compute(offset, length), Crc32::compute(bytes.data(), offset, length))
+        << offset << " " << length;
+  }
+}
+
 }  // namespace
 }  // namespace tesk

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "async/future.h"
 #include "backend/vm/damaged_tail.h"
 #include "binary/binary_writer_impl.h"
+#include "binary/byte_order.h"
 #include "binary/frame.h"
 #include "box/box_base_impl.h"
 #include "platform/fault_injecting_file_system.h"
@@ -83,9 +85,11 @@ TEST(HasIntactFrameAfterTest, TellsDamageInTheMiddleFromATornTail) {
   }
 }
 
-TEST(HasIntactFrameAfterTest, DataThatWouldTakeLongToSearchCountsAsIntact) {
-  // Every offset carries a length that fits and is large, so that checking
-  // each would cost time quadratic in the size.
+TEST(HasIntactFrameAfterTest, DataThatWouldTakeLongToChecksumFrameByFrameIsSearchedWhole) {
+  // Every fourth offset carries a large length that fits and an integer
+  // key, so that checksumming each of those frames whole would cost time
+  // quadratic in the size. The search goes through all of it and answers
+  // exactly: nothing, or the one frame at the end.
   Bytes bytes(1 << 20);
   for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
     bytes[i] = 0x00;
@@ -93,6 +97,10 @@ TEST(HasIntactFrameAfterTest, DataThatWouldTakeLongToSearchCountsAsIntact) {
     bytes[i + 2] = 0x08;
     bytes[i + 3] = 0x00;
   }
+  EXPECT_FALSE(hasIntactFrameAfter(bytes, 0));
+  const ThreeFrames frames = threeFrames();
+  bytes.insert(bytes.end(), frames.bytes.begin() + static_cast<std::ptrdiff_t>(frames.start[2]),
+               frames.bytes.end());
   EXPECT_TRUE(hasIntactFrameAfter(bytes, 0));
 }
 
@@ -218,6 +226,13 @@ TEST_F(DamagedBoxTest, TheForecastTellsWhatOpeningWillDoWithoutChangingTheFile) 
       {"a sound file", three.bytes, -1, false},
       {"a torn last frame", Bytes(three.bytes.begin(), three.bytes.end() - 4),
        static_cast<std::int64_t>(three.start[2]), false},
+      {"a damaged last frame", damaged(three.end - 6), static_cast<std::int64_t>(three.start[2]), true},
+      {"zeros after the last frame", [&] {
+         Bytes bytes = three.bytes;
+         bytes.insert(bytes.end(), 64, 0);
+         return bytes;
+       }(),
+       static_cast<std::int64_t>(three.end), false},
       {"a damaged middle frame", damaged(three.start[1] + 7),
        static_cast<std::int64_t>(three.start[1]), true},
       {"a damaged first frame", damaged(6), 0, true},
@@ -239,6 +254,69 @@ TEST_F(DamagedBoxTest, TheForecastTellsWhatOpeningWillDoWithoutChangingTheFile) 
     EXPECT_EQ(readBytes(boxFile()), Bytes(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(kept)))
         << c.name;
     EXPECT_EQ(sideFiles().size(), c.losesData ? 1u : 0u) << c.name;
+  }
+}
+
+TEST_F(DamagedBoxTest, ADamagedLastFrameIsKeptAndATornOneIsCutWithoutAWord) {
+  {
+    auto box = open();
+    for (int i = 0; i < 3; ++i) loop.run(box->put("k" + std::to_string(i), Value("value " + std::to_string(i))));
+    loop.run(box->close());
+  }
+  const Bytes sound = readBytes(boxFile());
+  const std::size_t second = byte_order::load32(sound.data());
+  const std::size_t last = second + byte_order::load32(sound.data() + second);
+  ASSERT_LT(last, sound.size());
+  const std::size_t length = sound.size() - last;
+
+  // A bit flipped anywhere in the last frame leaves a frame that is whole
+  // by its length, or whole but for its length field: the user's last
+  // change, damaged. A frame cut short is a torn append.
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    bool kept;
+  };
+  std::vector<Case> cases;
+  for (std::size_t at = last; at < sound.size(); ++at) {
+    const char* part = at < last + 4 ? "length field" : at + 4 >= sound.size() ? "checksum" : "key or value";
+    for (std::uint8_t bit : {std::uint8_t{0x01}, std::uint8_t{0x10}, std::uint8_t{0x80}}) {
+      Bytes bytes = sound;
+      bytes[at] ^= bit;
+      cases.push_back({std::string(part) + ", byte " + std::to_string(at - last) + ", bit " + std::to_string(bit),
+                       bytes, true});
+    }
+  }
+  for (std::size_t cut = 1; cut < length; ++cut) {
+    cases.push_back({"cut " + std::to_string(cut) + " bytes short", Bytes(sound.begin(), sound.end() - static_cast<std::ptrdiff_t>(cut)),
+                     false});
+  }
+  const Bytes before(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(last));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    writeBytes(boxFile(), c.bytes);
+
+    const OpeningForecast forecast = forecastOpening(c.bytes, registry);
+    EXPECT_EQ(forecast.cutAt, static_cast<std::int64_t>(last));
+    EXPECT_EQ(forecast.losesData, c.kept);
+    EXPECT_EQ(keepsCutBytes(std::span(c.bytes).subspan(last), last), c.kept);
+
+    const std::string printed = openAndClose();
+    const std::vector<std::string> sides = sideFiles();
+    ASSERT_EQ(sides.size(), c.kept ? 1u : 0u);
+    if (c.kept) {
+      EXPECT_EQ(printed, "Recovering corrupted box.\nKept the damaged part of the box in " + sides[0] + ".\n");
+      EXPECT_EQ(readBytes(sides[0]), Bytes(c.bytes.begin() + static_cast<std::ptrdiff_t>(last), c.bytes.end()));
+    } else {
+      EXPECT_EQ(printed, "Recovering corrupted box.\n");
+    }
+    EXPECT_EQ(readBytes(boxFile()), before);
+    auto box = open();
+    EXPECT_EQ(box->get("k1"), Value("value 1"));
+    EXPECT_FALSE(box->containsKey("k2"));
+    loop.run(box->close());
   }
 }
 

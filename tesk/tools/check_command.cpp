@@ -11,6 +11,7 @@
 #include "file_input.h"
 #include "io/frame_scanner.h"
 #include "registry/type_registry_impl.h"
+#include "scan_progress.h"
 
 namespace tesk::tool {
 
@@ -24,9 +25,11 @@ const char* const kCheckUsage =
     "KIND (M bytes unreadable)\", where KIND is one of \"torn tail\", \"bad\n"
     "frame length\", \"bad checksum\", \"undecodable frame: REASON\" and \"frame\n"
     "beyond the end\"; after a problem the check goes on at the next\n"
-    "readable frame. The search for it costs at most a few passes over the\n"
-    "file; where that runs out, the rest of the file is one problem, whose\n"
-    "line ends \"; the search for frames in them stopped at its limit)\".\n"
+    "readable frame, searched for at every offset to the end of the file.\n"
+    "Only frames whose checksum holds but which cannot be decoded, many\n"
+    "times the file's size of them (which only crafted data holds), can\n"
+    "stop that search; the rest of the file is then one problem, whose line\n"
+    "ends \"; the search for frames in them stopped at its limit)\".\n"
     "'tesk salvage' recovers the readable frames.\n"
     "Exit status: 0 when the file is sound, 1 when it has problems, 2 when\n"
     "it cannot be read or is not a regular file.\n";
@@ -55,12 +58,17 @@ int checkCommand(const std::vector<std::string>& args, std::istream&, std::ostre
   const auto registry = TypeRegistryImpl::withDefaultAdapters();
   std::int64_t frames = 0;
   std::int64_t problems = 0;
-  scanFrames(
-      bytes, *registry, [&](const KeyedFrame&) { ++frames; },
-      [&](const DamagedRange& range) {
-        ++problems;
-        out << describeDamage(range) << '\n';
-      });
+  std::vector<DamagedRange> damage;
+  {
+    TerminalProgress progress(err, bytes.size());
+    scanFrames(
+        bytes, *registry, [&](const KeyedFrame&) { ++frames; },
+        [&](const DamagedRange& range) { damage.push_back(range); }, progress.callback());
+  }
+  for (const DamagedRange& range : damage) {
+    ++problems;
+    out << describeDamage(range) << '\n';
+  }
   if (problems == 0) {
     out << file << ": sound, " << frames << " frames, " << bytes.size() << " bytes\n";
     return kExitOk;

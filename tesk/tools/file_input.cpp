@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -156,7 +157,9 @@ LoadedFile::LoadedFile(const std::string& path)
 }
 
 bool LoadedFile::cutBytesWouldBeKept() const {
-  return recoveryOffset_ != -1 && keepsCutBytes(bytes_, static_cast<std::size_t>(recoveryOffset_));
+  if (recoveryOffset_ == -1) return false;
+  const auto cutAt = static_cast<std::size_t>(recoveryOffset_);
+  return keepsCutBytes(std::span(bytes_).subspan(cutAt), cutAt);
 }
 
 }  // namespace tesk::tool

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -17,6 +18,7 @@
 #include "file_input.h"
 #include "platform/file_system.h"
 #include "registry/type_registry_impl.h"
+#include "scan_progress.h"
 
 namespace tesk::tool {
 
@@ -63,7 +65,10 @@ int salvageCommand(const std::vector<std::string>& args, std::istream&, std::ost
 
   SalvageResult result;
   try {
-    result = loop.run(salvageBoxFile(*fileSystem, source, target, *registry));
+    std::error_code sizeUnknown;
+    const std::uintmax_t size = std::filesystem::file_size(pathFromUtf8(source), sizeUnknown);
+    TerminalProgress progress(err, sizeUnknown ? 0 : static_cast<std::size_t>(size));
+    result = loop.run(salvageBoxFile(*fileSystem, source, target, *registry, progress.callback()));
   } catch (const std::exception& e) {
     err << "tesk: " << e.what() << '\n';
     return kExitUndecodable;

@@ -100,6 +100,50 @@ std::uint32_t tableUpdate(std::uint32_t crc, const std::uint8_t* p, std::size_t 
   return crc;
 }
 
+// Polynomials modulo P in the register's representation, which is
+// reflected: bit 31 holds x^0, bit 0 x^31. Without branches on the
+// operands, so that the processor need not guess them.
+constexpr std::uint32_t multiplyModP(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (int i = 0; i < 32; ++i) {
+    product ^= b & (0u - ((a >> (31 - i)) & 1u));
+    b = (b >> 1) ^ (kPolynomial & (0u - (b & 1u)));  // b *= x
+  }
+  return product;
+}
+
+constexpr std::uint32_t kOne = 0x80000000u;
+
+constexpr std::uint32_t xPowerModP(std::uint64_t exponent) {
+  std::uint32_t result = kOne;
+  std::uint32_t square = 0x40000000u;  // x
+  for (; exponent != 0; exponent >>= 1) {
+    if (exponent & 1u) result = multiplyModP(result, square);
+    square = multiplyModP(square, square);
+  }
+  return result;
+}
+
+// x^(8n) for n split into three 11-bit digits: table d, entry v holds
+// x^(8 v 2^(11 d)). Lengths of ranges in a buffer stay below 2^33 bytes.
+constexpr int kDigitBits = 11;
+constexpr int kDigits = 3;
+using ZeroTables = std::array<std::array<std::uint32_t, std::size_t{1} << kDigitBits>, kDigits>;
+
+const ZeroTables& zeroTables() {
+  static const ZeroTables tables = [] {
+    ZeroTables made{};
+    std::uint32_t unit = xPowerModP(8);  // x^(8 2^(11 d)) for the current d
+    for (auto& table : made) {
+      table[0] = kOne;
+      for (std::size_t v = 1; v < table.size(); ++v) table[v] = multiplyModP(table[v - 1], unit);
+      unit = multiplyModP(table.back(), unit);
+    }
+    return made;
+  }();
+  return tables;
+}
+
 #ifdef TESK_CRC32_CLMUL
 
 // Folding with carry-less multiplication. The register only ever holds the
@@ -108,26 +152,6 @@ std::uint32_t tableUpdate(std::uint32_t crc, const std::uint8_t* p, std::size_t 
 // the result. Four 16-byte accumulators are folded 64 bytes ahead while the
 // input lasts, then into one another, and the last 16 bytes that remain are
 // finished by the table code above.
-
-// The register representation is reflected: bit 31 holds x^0, bit 0 x^31.
-constexpr std::uint32_t multiplyModP(std::uint32_t a, std::uint32_t b) {
-  std::uint32_t product = 0;
-  for (int i = 0; i < 32; ++i) {
-    if (a & (0x80000000u >> i)) product ^= b;
-    b = (b & 1u) ? (b >> 1) ^ kPolynomial : b >> 1;  // b *= x
-  }
-  return product;
-}
-
-constexpr std::uint32_t xPowerModP(unsigned exponent) {
-  std::uint32_t result = 0x80000000u;  // 1
-  std::uint32_t square = 0x40000000u;  // x
-  for (; exponent != 0; exponent >>= 1) {
-    if (exponent & 1u) result = multiplyModP(result, square);
-    square = multiplyModP(square, square);
-  }
-  return result;
-}
 
 // The multiplier that moves a lane of a 16-byte block `distance` bytes
 // ahead: the first (low) lane by x^(8d+32), the second by x^(8d-32), as
@@ -224,6 +248,47 @@ std::uint32_t Crc32::updateWithTables(std::uint32_t crc, const std::uint8_t* byt
 
 std::uint32_t Crc32::compute(const std::uint8_t* bytes, std::size_t offset, std::size_t length) {
   return finish(update(kInit, bytes + offset, length));
+}
+
+std::uint32_t Crc32::updateWithZeros(std::uint32_t state, std::uint64_t count) {
+  const ZeroTables& tables = zeroTables();
+  constexpr std::uint64_t kDigitMask = (std::uint64_t{1} << kDigitBits) - 1;
+  for (int d = 0; d < kDigits && count != 0; ++d, count >>= kDigitBits) {
+    if ((count & kDigitMask) != 0) state = multiplyModP(state, tables[d][count & kDigitMask]);
+  }
+  // Beyond the tables (no buffer is that large): powers of x^(8 2^33) by
+  // squaring.
+  if (count != 0) {
+    std::uint32_t power = multiplyModP(tables[kDigits - 1].back(), tables[kDigits - 1][1]);
+    for (; count != 0; count >>= 1) {
+      if (count & 1u) state = multiplyModP(state, power);
+      power = multiplyModP(power, power);
+    }
+  }
+  return state;
+}
+
+Crc32RangeIndex::Crc32RangeIndex(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+  checkpoints_.reserve(bytes.size() / kStride + 1);
+  std::uint32_t state = 0;
+  checkpoints_.push_back(state);
+  for (std::size_t at = 0; bytes.size() - at >= kStride; at += kStride) {
+    state = Crc32::update(state, bytes.data() + at, kStride);
+    checkpoints_.push_back(state);
+  }
+}
+
+std::uint32_t Crc32RangeIndex::_prefix(std::size_t end) const {
+  const std::size_t checkpoint = end / kStride;
+  const std::size_t from = checkpoint * kStride;
+  return Crc32::update(checkpoints_[checkpoint], bytes_.data() + from, end - from);
+}
+
+std::uint32_t Crc32RangeIndex::compute(std::size_t offset, std::size_t length) const {
+  // A short range costs less checksummed directly than two prefixes.
+  if (length <= 2 * kStride) return Crc32::compute(bytes_.data(), offset, length);
+  return Crc32::finish(_prefix(offset + length) ^
+                       Crc32::updateWithZeros(_prefix(offset) ^ Crc32::kInit, length));
 }
 
 }  // namespace tesk

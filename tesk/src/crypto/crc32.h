@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace tesk {
 
@@ -30,6 +31,37 @@ class Crc32 {
   // offers a faster path; the two must agree.
   static std::uint32_t updateWithTables(std::uint32_t state, const std::uint8_t* bytes,
                                         std::size_t length);
+
+  // The register after `count` zero bytes have gone through it, from
+  // `state`: the register times x^(8 count) modulo the polynomial. Costs a
+  // few multiplications, however large `count` is.
+  static std::uint32_t updateWithZeros(std::uint32_t state, std::uint64_t count);
+};
+
+// The checksum of any range of one buffer in time bounded by a constant
+// rather than by the range's length. The register is linear in its state
+// and its input, so with P(i) the register after the first i bytes started
+// from zero, the checksum of the bytes [a, b) is
+//   finish(P(b) ^ updateWithZeros(P(a) ^ kInit, b - a)).
+// P is kept at every kStride-th offset; P at any other offset is at most
+// kStride - 1 bytes of checksumming away. Built in one pass over the
+// buffer; holds one word per kStride bytes. The buffer must outlive it.
+class Crc32RangeIndex {
+ public:
+  static constexpr std::size_t kStride = 256;
+
+  explicit Crc32RangeIndex(std::span<const std::uint8_t> bytes);
+
+  // Equals Crc32::compute(bytes.data(), offset, length); the range lies
+  // inside the buffer.
+  std::uint32_t compute(std::size_t offset, std::size_t length) const;
+
+ private:
+  // P(end): the register after bytes [0, end), started from zero.
+  std::uint32_t _prefix(std::size_t end) const;
+
+  std::span<const std::uint8_t> bytes_;
+  std::vector<std::uint32_t> checkpoints_;
 };
 
 }  // namespace tesk

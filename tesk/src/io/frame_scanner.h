@@ -6,18 +6,23 @@
 // checksum hold and the frame decodes, and reads on from there. It serves
 // checking a file and salvaging what a damaged one still holds.
 //
-// The search has a budget: crafted bytes can put a large, fitting length at
-// every offset, and checksumming each of those frames would cost time that
-// grows with the square of the file's size. The budget keeps the whole scan
-// linear in the file's size; when it runs out, the rest of the file is one
-// damaged range.
+// Crafted bytes can put a large length that fits at every offset; checking
+// each of those frames by checksumming it whole would cost time that grows
+// with the square of the file's size. The search checksums a candidate in
+// bounded time instead (FrameSearch), so that it always reaches the end of
+// the file. Only decoding a frame whose checksum holds costs the frame's
+// length; frames that then fail to decode are what crafted bytes can pile
+// up, and they draw on a budget. When that runs out, the rest of the file
+// is one damaged range.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "binary/frame.h"
+#include "crypto/crc32.h"
 #include "registry/type_registry.h"
 
 namespace tesk {
@@ -54,23 +59,65 @@ struct DamagedRange {
   bool searchStopped = false;
 };
 
-// Bytes the search past damage may checksum and decode in all, in a file
-// (or the part of one after its first bad frame) of `size` bytes: a few
-// passes over the data. Ordinary damage costs far less; only crafted data
-// reaches it.
+// Bytes of frames whose checksum holds but which do not decode that a scan
+// of `size` bytes may decode in all: a few passes over the data. Real
+// damage almost never produces such a frame; only crafted data reaches the
+// budget.
 std::uint64_t damageSearchBudget(std::size_t size);
 
 // Called now and then during a scan with the number of bytes of the file
 // dealt with so far.
 using ScanProgress = std::function<void(std::size_t done)>;
 
+// The search for frames after damage, shared by the scan and by opening's
+// decision to keep what it cuts off. It goes through the bytes offset by
+// offset and stops where a frame can start: a length that fits, a key kind
+// that exists, a key that fits, and a stored checksum that matches. Each
+// offset costs a bounded amount of work whatever the length its bytes
+// claim: long ranges are checksummed through a Crc32RangeIndex over the
+// bytes from where the first search starts, made by that search. A search
+// through n bytes therefore costs O(n) on any input.
+class FrameSearch {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // Searches `bytes`. `onProgress`, when given, hears now and then how far
+  // the search got.
+  explicit FrameSearch(std::span<const std::uint8_t> bytes,
+                       const ScanProgress* onProgress = nullptr);
+  ~FrameSearch();
+
+  // Whether the last 4 of the `length` bytes at `start` (inside the bytes,
+  // length at least 8) are the checksum of the others. In bounded time
+  // once a search has begun at or before `start`; before that, the range
+  // is checksummed whole, as reading a sound file does.
+  bool checksumHolds(std::size_t start, std::size_t length);
+
+  // The first offset at or after `from` where a frame's length, key and
+  // checksum hold; kNone when there is none.
+  std::size_t next(std::size_t from);
+
+  // Reports progress at `position`, at most once per 64 KiB.
+  void reached(std::size_t position);
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  // Over the bytes from indexBase_ on; made by the first search.
+  std::unique_ptr<Crc32RangeIndex> index_;
+  std::size_t indexBase_ = 0;
+  const ScanProgress* onProgress_;
+  std::size_t reported_ = 0;
+};
+
 // Hands every good frame (with its offset and length) to `onFrame` and
 // every damaged range to `onDamage`, in file order; together they cover
 // every byte of `bytes` once. Decoding errors are reported as damage, never
-// raised. Memory stays that of one frame at a time. The search after damage
-// tries every offset, within damageSearchBudget(bytes.size()) for the whole
-// scan; once that is spent, everything from the damage on is one range with
-// `searchStopped` set. `onProgress`, when given, hears how far the scan got.
+// raised. Memory stays that of one frame at a time, besides the search's
+// index (4 bytes per 256). The search after damage tries every offset to
+// the end of the file; only when frames that do not decode have used up
+// damageSearchBudget(bytes.size()) is everything from the damage on one
+// range with `searchStopped` set. `onProgress`, when given, hears how far
+// the scan got.
 void scanFrames(std::span<const std::uint8_t> bytes, const TypeRegistry& registry,
                 const std::function<void(KeyedFrame)>& onFrame,
                 const std::function<void(const DamagedRange&)>& onDamage,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "async/future.h"
+#include "crafted_frames.h"
 #include "tesk_impl.h"
 
 #ifndef _WIN32
@@ -267,22 +268,35 @@ TEST_F(BoxCommandsTest, WhatIsNoRegularFileIsRefusedWithoutReadingIt) {
   EXPECT_FALSE(fs::exists(dir / "out.tesk"));
 }
 
-TEST_F(BoxCommandsTest, CheckAndSalvageStayWithinTheirBudgetOnCraftedData) {
+TEST_F(BoxCommandsTest, CheckAndSalvageSearchCraftedDataToTheEndOrSayWhereTheyStopped) {
   // Every fourth offset holds a length of about 1 MiB that fits and a
-  // string key: searching it offset by offset without a budget costs
-  // checksums over a quadratic number of bytes.
+  // string key: checksumming each of those frames whole would cost time
+  // quadratic in the size. The search goes through all of it.
   std::string crafted;
   for (int i = 0; i < (1 << 19); ++i) crafted.append("\x01\x00\x10\x00", 4);
   writeText(dir / "crafted.tesk", crafted);
   const ToolRun check = tesk("check crafted.tesk");
   EXPECT_EQ(check.status, 1) << check.err;
-  EXPECT_NE(check.out.find("offset 0: "), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("(2097152 bytes unreadable; the search for frames in them stopped at its limit)"),
-            std::string::npos)
+  EXPECT_NE(check.out.find("offset 0: bad checksum (2097152 bytes unreadable)\n"), std::string::npos)
       << check.out;
   const ToolRun salvage = tesk("salvage crafted.tesk out.tesk");
   EXPECT_EQ(salvage.status, 0) << salvage.err;
   EXPECT_NE(salvage.out.find("kept 0 frames"), std::string::npos) << salvage.out;
+
+  // Nested frames whose checksums hold but which do not decode, many times
+  // the file's size in all: the search stops at its budget and says so.
+  std::vector<std::uint8_t> nested(std::size_t{2} << 20);
+  testing::nestUndecodableFrames(nested, 0, nested.size(), 64);
+  writeText(dir / "nested.tesk", std::string(nested.begin(), nested.end()));
+  const ToolRun stopped = tesk("check nested.tesk");
+  EXPECT_EQ(stopped.status, 1) << stopped.err;
+  EXPECT_NE(stopped.out.find("(2097152 bytes unreadable; the search for frames in them stopped at its limit)"),
+            std::string::npos)
+      << stopped.out;
+  const ToolRun salvageStopped = tesk("salvage nested.tesk nested-out.tesk");
+  EXPECT_EQ(salvageStopped.status, 0) << salvageStopped.err;
+  EXPECT_NE(salvageStopped.out.find("kept 0 frames"), std::string::npos) << salvageStopped.out;
+  EXPECT_NE(salvageStopped.out.find("stopped at its limit"), std::string::npos) << salvageStopped.out;
 }
 
 }  // namespace

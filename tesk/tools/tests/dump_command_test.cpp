@@ -393,6 +393,8 @@ TEST_F(ReadOnlyCommandsTest, LeaveEveryKindOfFileAsItWas) {
   Bytes8 middle = good;
   middle[second + 6] ^= 0x01;
   const Bytes8 side(middle.begin() + static_cast<std::ptrdiff_t>(second), middle.end());
+  Bytes8 lastDamaged = good;
+  lastDamaged[good.size() - 6] ^= 0x01;
   const struct {
     const char* name;
     Bytes8 bytes;
@@ -401,6 +403,7 @@ TEST_F(ReadOnlyCommandsTest, LeaveEveryKindOfFileAsItWas) {
       {"random.tesk", random,
        "recovery:      opening would cut the file at offset 0 (300 bytes, kept in a side file)\n"},
       {"torn.tesk", Bytes8(good.begin(), good.end() - 2), "a torn tail, not kept)\n"},
+      {"last.tesk", lastDamaged, "kept in a side file)\n"},
       {"middle.tesk", middle, "kept in a side file)\n"},
       {"middle.tesk.damaged-20260101T000000Z", side, "kept in a side file)\n"},
   };

@@ -1,6 +1,7 @@
 #include "backend/vm/damaged_tail.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +15,7 @@ namespace tesk {
 
 namespace {
 
+constexpr std::size_t kLengthField = 4;
 constexpr std::size_t kFrameHeaderAndChecksum = 8;
 
 std::filesystem::path fromUtf8(const std::string& text) {
@@ -28,24 +30,45 @@ std::string toUtf8(const std::filesystem::path& path) {
 }  // namespace
 
 bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFrame) {
-  if (badFrame >= bytes.size()) return false;
-  // Checksummed bytes allowed in all; most offsets cost nothing because
-  // their length field does not fit.
-  std::uint64_t budget = damageSearchBudget(bytes.size() - badFrame);
-  for (std::size_t start = badFrame + 1; bytes.size() - start >= kFrameHeaderAndChecksum; ++start) {
-    const std::uint32_t length = byte_order::load32(bytes.data() + start);
-    if (length < kFrameHeaderAndChecksum || length > bytes.size() - start) continue;
-    if (budget < length) return true;
-    budget -= length;
-    const std::uint32_t stored = byte_order::load32(bytes.data() + start + length - 4);
-    if (stored == Crc32::compute(bytes.data(), start, length - 4)) return true;
-  }
-  return false;
+  return FrameSearch(bytes).next(badFrame + 1) != FrameSearch::kNone;
 }
 
-bool keepsCutBytes(std::span<const std::uint8_t> bytes, std::size_t cutAt) {
-  if (cutAt >= bytes.size()) return false;
-  return cutAt == 0 || hasIntactFrameAfter(bytes, cutAt);
+namespace {
+
+// Whether the bad frame at the start of `cutBytes` is whole by its length
+// field: an append that reached its end, damaged since.
+bool wholeByItsLength(std::span<const std::uint8_t> cutBytes) {
+  if (cutBytes.size() < kLengthField) return false;
+  const std::uint32_t length = byte_order::load32(cutBytes.data());
+  return length >= kFrameHeaderAndChecksum && length <= cutBytes.size();
+}
+
+// Whether `cutBytes` are one whole frame once their length field says how
+// many they are: the last frame, with damage confined to its length field,
+// which would otherwise pass for a torn one.
+bool wholeButForItsLength(std::span<const std::uint8_t> cutBytes) {
+  if (cutBytes.size() < kFrameHeaderAndChecksum || cutBytes.size() > UINT32_MAX) return false;
+  std::uint8_t length[kLengthField];
+  byte_order::store32(length, static_cast<std::uint32_t>(cutBytes.size()));
+  std::uint32_t state = Crc32::update(Crc32::kInit, length, kLengthField);
+  state = Crc32::update(state, cutBytes.data() + kLengthField,
+                        cutBytes.size() - kFrameHeaderAndChecksum);
+  return Crc32::finish(state) == byte_order::load32(cutBytes.data() + cutBytes.size() - 4);
+}
+
+}  // namespace
+
+bool keepsCutBytes(std::span<const std::uint8_t> cutBytes, std::size_t cutAt) {
+  // Callers that still hand over the whole file are told apart: the bytes
+  // at a cut never begin with a frame whose checksum holds, while a file
+  // cut after its start always does.
+  if (cutAt > 0 && cutAt < cutBytes.size() && wholeByItsLength(cutBytes) &&
+      FrameSearch(cutBytes).checksumHolds(0, byte_order::load32(cutBytes.data()))) {
+    cutBytes = cutBytes.subspan(cutAt);
+  }
+  if (cutBytes.empty()) return false;
+  return cutAt == 0 || wholeByItsLength(cutBytes) || wholeButForItsLength(cutBytes) ||
+         hasIntactFrameAfter(cutBytes, 0);
 }
 
 OpeningForecast forecastOpening(std::span<const std::uint8_t> bytes, const TypeRegistry& registry) {
@@ -55,8 +78,10 @@ OpeningForecast forecastOpening(std::span<const std::uint8_t> bytes, const TypeR
   } discard;
   OpeningForecast forecast;
   forecast.cutAt = FrameHelper::framesFromBytes(bytes, discard, registry);
-  forecast.losesData =
-      forecast.cutAt != -1 && keepsCutBytes(bytes, static_cast<std::size_t>(forecast.cutAt));
+  if (forecast.cutAt != -1) {
+    const auto cutAt = static_cast<std::size_t>(forecast.cutAt);
+    forecast.losesData = keepsCutBytes(bytes.subspan(cutAt), cutAt);
+  }
   return forecast;
 }
 

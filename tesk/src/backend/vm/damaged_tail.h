@@ -1,13 +1,17 @@
 #pragma once
 
-// A box file whose first bad frame is followed by frames that still pass
-// their checksum was damaged in the middle, not torn at its end by an
-// interrupted append. Opening the box cuts the file at the bad frame all
-// the same; the bytes cut off are first kept in a side file beside the box
-// file, "<box file>.damaged-<UTC time>", so that what they hold can still
-// be looked at, salvaged and saved. The same holds for a file that has no
-// good frame at its start at all (a foreign file in the box's place, or a
-// damaged first frame): a cut would empty it, so all of it is kept.
+// Opening a box cuts its file at the first bad frame. What the cut takes
+// away is one of two things. A torn tail: the last append was cut short by
+// a crash, so the file ends before the frame's length says it should, and
+// nothing readable follows. That holds nothing that was ever stored, and
+// is cut without a word. Anything else is damage to stored data: a frame
+// that is whole by its length but fails its checksum (the last one
+// included), or a bad frame followed by frames that still pass their
+// checksum, or a file with no good frame at its start at all (a foreign
+// file in the box's place, or a damaged first frame), which a cut would
+// empty. Those bytes are first kept in a side file beside the box file,
+// "<box file>.damaged-<UTC time>", so that what they hold can still be
+// looked at, salvaged and saved.
 
 #include <chrono>
 #include <cstddef>
@@ -22,20 +26,27 @@ namespace tesk {
 
 inline constexpr std::string_view kDamagedSuffix = ".damaged-";
 
-// Whether a frame with a plausible length (at least 8 bytes, inside
-// `bytes`) and a matching checksum starts anywhere after `badFrame`, the
-// offset of the first frame that failed. Every offset is tried, so a frame
-// is found even when the damage hit a length field. When the search would
-// cost more than a few passes over the data (possible only with crafted
-// data), the answer is true: keeping bytes that hold nothing is cheaper
-// than losing bytes that hold data.
+// Whether a frame whose length fits, whose key is well formed and whose
+// checksum matches starts anywhere after `badFrame`, the offset of the
+// first frame that failed. Every offset is tried, so a frame is found even
+// when the damage hit a length field; the search (FrameSearch) costs time
+// linear in the bytes after `badFrame`, whatever they hold.
 bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFrame);
 
-// Whether opening keeps the bytes from `cutAt` (the offset of the first bad
-// frame) to the end in a side file before it cuts them off: when the cut
-// would empty a non-empty file, or when intact frames follow the bad one.
-// Only a torn tail behind good frames is cut without a copy.
-bool keepsCutBytes(std::span<const std::uint8_t> bytes, std::size_t cutAt);
+// Whether opening keeps `cutBytes`, the bytes from its cut at `cutAt` (the
+// offset of the first bad frame) to the end of the file, in a side file
+// before it cuts them off. They are a torn tail, and not kept, when the bad
+// frame is shorter than its length field says (or too short to hold one)
+// and no intact frame follows it. They are kept when the cut would empty
+// the file (`cutAt` 0), when the bad frame is whole by its length (at
+// least 8, within the cut bytes) but fails its checksum, when the cut
+// bytes are one whole frame but for a damaged length field, and when an
+// intact frame follows. A length field below 8 with nothing intact after
+// it (zeros where a crash left the file longer than its data) is not kept.
+// Only the bytes from the cut on are read, so that a caller that reads the
+// file in pieces need not hold the rest. The whole file, as callers once
+// passed it, is still taken for the same answer.
+bool keepsCutBytes(std::span<const std::uint8_t> cutBytes, std::size_t cutAt);
 
 // What opening a box file would do to it, found from its bytes without
 // changing anything.
@@ -43,8 +54,8 @@ struct OpeningForecast {
   // Where opening would cut the file: the offset of its first bad frame;
   // -1 when every frame is good.
   std::int64_t cutAt = -1;
-  // Whether the cut would take data away (keepsCutBytes), which opening
-  // keeps in a side file first; false for a torn tail.
+  // Whether the cut would take stored data away (keepsCutBytes), which
+  // opening keeps in a side file first; false for a torn tail.
   bool losesData = false;
 };
 
