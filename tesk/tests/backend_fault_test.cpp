@@ -36,33 +36,55 @@ class BackendFaultTest : public ::testing::Test {
   TeskImpl registry;
 };
 
-// A compaction that fails once the data handles are closed (the rename, or
-// the reopening) leaves the backend without handles: later writes must fail
-// and cancel, not reach for a handle that is gone.
-TEST_F(BackendFaultTest, WritesAfterACompactionLostItsHandlesFailCleanly) {
+// A compaction that fails around the replacement of the box file: before
+// the rename, the old file stays the box; after it, the new one is. Either
+// way the box goes on writing to whichever file is the box, with offsets
+// that describe it, and compacts again when asked.
+TEST_F(BackendFaultTest, ACompactionThatFailsAroundTheRenameLeavesAUsableBox) {
   struct Case {
     const char* name;
     Operation operation;
     int nth;
+    int times;
+    bool renamed;
   };
+  constexpr int kForGood = FaultInjectingFileSystem::kEveryTime;
   const Case cases[] = {
-      {"rename", Operation::Rename, 1},
-      {"reopen", Operation::Open, 2},  // the compaction file is the first open
+      {"closing the read handle", Operation::Close, 2, 1, false},
+      {"rename", Operation::Rename, 1, 1, false},
+      {"rename, for good", Operation::Rename, 1, kForGood, false},
+      {"directory sync", Operation::SyncDirectory, 1, 1, true},
+      {"reopen", Operation::Open, 2, 1, true},  // the compaction file is the first open
+      {"reopen, for good", Operation::Open, 2, kForGood, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto box = open();
     for (int i = 0; i < 4; ++i) loop.run(box->put("k", Value(i)));
-    faults->failCall(c.operation, c.nth);
+    const std::int64_t oldLength = static_cast<std::int64_t>(memory->file("/db/b.tesk")->size());
+    faults->failCall(c.operation, c.nth, "", c.times);
     EXPECT_THROW(loop.run(box->compact()), std::system_error);
-    EXPECT_THROW(loop.run(box->put("k", Value(99))), TeskError);
-    EXPECT_EQ(box->get("k"), Value(3));
-    loop.run(box->close());
+    EXPECT_FALSE(static_cast<StorageBackendVm&>(box->backend()).compactionPending());
+    EXPECT_EQ(box->keystore().deletedEntries(), 3);
+    // The offset says which file is the box now.
+    const std::int64_t frameLength = box->keystore().get("k")->length;
+    EXPECT_EQ(box->keystore().get("k")->offset, c.renamed ? 0 : 3 * frameLength);
+    EXPECT_EQ(memory->file("/db/b.teskc").has_value(), false);
     faults->clearFaults();
-    // Whatever the failure left, the box opens with the last written value.
+    EXPECT_EQ(static_cast<std::int64_t>(memory->file("/db/b.tesk")->size()),
+              c.renamed ? frameLength : oldLength);
+    loop.run(box->put("k", Value(99)));
+    loop.run(box->put("other", Value(1)));
+    EXPECT_EQ(box->get("k"), Value(99));
+    loop.run(box->compact());
+    EXPECT_EQ(static_cast<std::int64_t>(memory->file("/db/b.tesk")->size()),
+              box->keystore().get("k")->length + box->keystore().get("other")->length);
+    loop.run(box->close());
     auto reopened = open();
-    EXPECT_EQ(reopened->get("k"), Value(3));
+    EXPECT_EQ(reopened->get("k"), Value(99));
+    EXPECT_EQ(reopened->get("other"), Value(1));
     loop.run(reopened->close());
+    loop.run(memory->deleteFile("/db/b.tesk"));
   }
 }
 

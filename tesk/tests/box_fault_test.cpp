@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "async/future.h"
+#include "backend/vm/storage_backend_vm.h"
 #include "box/box_base_impl.h"
 #include "box/change_notifier.h"
 #include "platform/fault_injecting_file_system.h"
@@ -96,12 +97,15 @@ TEST_F(BoxFaultTest, FailedCompactionLeavesTheBoxFileAsItWas) {
   faults->failCall(Operation::Rename, 1);
   EXPECT_THROW(loop.run(box->compact()), std::system_error);
   EXPECT_EQ(boxBytes(), before);
-  EXPECT_GT(box->keystore().deletedEntries(), 0);
-  loop.runUntilIdle();
+  EXPECT_EQ(box->keystore().deletedEntries(), 4);
+  EXPECT_FALSE(std::filesystem::exists(testing::nativePath(dir.file("b.teskc"))));
+  // Compaction is not switched off by the failure: the next one runs.
+  loop.run(box->compact());
+  EXPECT_EQ(box->keystore().deletedEntries(), 0);
+  EXPECT_EQ(static_cast<std::int64_t>(boxBytes().size()), box->keystore().get("k")->length);
   loop.run(box->close());
   auto reopened = open();
   EXPECT_EQ(reopened->get("k"), Value(4));
-  EXPECT_FALSE(std::filesystem::exists(testing::nativePath(dir.file("b.teskc"))));
 }
 
 TEST_F(BoxFaultTest, AWriteWhoseCompactionFailsReportsItAndKeepsTheValue) {
@@ -112,12 +116,49 @@ TEST_F(BoxFaultTest, AWriteWhoseCompactionFailsReportsItAndKeepsTheValue) {
   faults->failWrite(1, ".teskc");
   EXPECT_THROW(loop.run(box->put("same", Value(61))), std::system_error);
   EXPECT_EQ(box->get("same"), Value(61));
+  EXPECT_EQ(box->keystore().deletedEntries(), 61);
   loop.runUntilIdle();
+  // The next write makes the compaction due again, and it runs.
   loop.run(box->put("other", Value(1)));
+  EXPECT_EQ(box->keystore().deletedEntries(), 0);
+  EXPECT_EQ(static_cast<std::int64_t>(boxBytes().size()),
+            box->keystore().get("same")->length + box->keystore().get("other")->length);
   loop.run(box->close());
   auto reopened = open();
   EXPECT_EQ(reopened->get("same"), Value(61));
   EXPECT_EQ(reopened->get("other"), Value(1));
+}
+
+// A compaction asked for while an automatic one is under way settles with
+// that one: not before the file is rewritten, and with its failure.
+TEST_F(BoxFaultTest, ACompactionAskedForDuringAnAutomaticOneWaitsForIt) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    auto box = open();
+    for (int i = 0; i < 61; ++i) loop.run(box->put("same", Value(i)));
+    if (fails) faults->failWrite(1, ".teskc");
+    Future<void> write = box->put("same", Value(61));
+    // The write's append settles and asks for its compaction.
+    auto& backend = static_cast<StorageBackendVm&>(box->backend());
+    while (!backend.compactionPending()) ASSERT_TRUE(loop.runOne());
+    Future<void> asked = box->compact();
+    if (fails) {
+      EXPECT_THROW(loop.run(asked), std::system_error);
+      EXPECT_EQ(box->keystore().deletedEntries(), 61);
+    } else {
+      loop.run(asked);
+      EXPECT_EQ(static_cast<std::int64_t>(boxBytes().size()), box->keystore().get("same")->length);
+      EXPECT_EQ(box->keystore().deletedEntries(), 0);
+    }
+    // The write that made the compaction due reports its outcome too.
+    if (fails) {
+      EXPECT_THROW(loop.run(write), std::system_error);
+    } else {
+      loop.run(write);
+    }
+    loop.run(box->close());
+    std::filesystem::remove(testing::nativePath(dir.file("b.tesk")));
+  }
 }
 
 TEST_F(BoxFaultTest, CompactionFileIsForcedBeforeItReplacesTheBox) {

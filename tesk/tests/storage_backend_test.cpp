@@ -159,7 +159,9 @@ TEST_F(StorageBackendTest, EmptyBatchWritesNothing) {
   EXPECT_EQ(fs::file_size(boxFile()), 0u);
 }
 
-TEST_F(StorageBackendTest, SecondCompactionRequestReturnsAtOnce) {
+// A request made while a compaction is pending shares it: it settles when
+// that one does, and the file is rewritten once.
+TEST_F(StorageBackendTest, SecondCompactionRequestWaitsForThePendingOne) {
   auto box = open();
   for (int i = 0; i < 10; ++i) loop.run(box->put("k", Value(i)));
   auto& backend = backendOf(*box);
@@ -171,10 +173,13 @@ TEST_F(StorageBackendTest, SecondCompactionRequestReturnsAtOnce) {
   auto first = backend.compact(frames);
   auto second = backend.compact(frames);
   EXPECT_TRUE(backend.compactionPending());
+  EXPECT_FALSE(second.isReady());
   loop.run(second);
-  EXPECT_FALSE(first.isReady());
-  loop.run(first);
+  EXPECT_TRUE(first.isReady());
   EXPECT_FALSE(backend.compactionPending());
+  // Nothing is left to remove: a third request rewrites the file to the
+  // same bytes.
+  loop.run(backend.compact(frames));
   EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(boxFile())), box->keystore().get("k")->length);
 }
 

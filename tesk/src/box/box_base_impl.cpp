@@ -92,29 +92,42 @@ bool BoxBaseImpl::containsKey(const Key& key) const {
   return keystore_.containsKey(key);
 }
 
+// A write fails only through its result: whatever goes wrong before it is
+// queued (a closed box, a key the format cannot hold, no memory) reaches
+// the caller as a failed future, never as an exception out of the call, and
+// leaves every other write as it was.
+
 Future<void> BoxBaseImpl::put(Key key, Value value) {
   FrameBatch frames;
-  frames.push_back(KeyedFrame::make(std::move(key), std::move(value)));
+  try {
+    frames.push_back(KeyedFrame::make(std::move(key), std::move(value)));
+  } catch (...) {
+    return Future<void>::failed(std::current_exception());
+  }
   return _writeFrames(std::move(frames));
 }
 
 Future<void> BoxBaseImpl::putAll(Entries entries) {
   FrameBatch frames;
-  frames.reserve(entries.size());
-  if (mayRepeatKeys(entries.size(), [&](std::size_t i) -> const Key& { return entries[i].first; })) {
-    // A key given twice keeps its first place and takes its last value.
-    std::unordered_map<Key, std::size_t, KeyHash> positions;
-    positions.reserve(entries.size());
-    for (auto& [key, value] : entries) {
-      auto [it, inserted] = positions.try_emplace(key, frames.size());
-      if (inserted) {
-        frames.push_back(KeyedFrame::make(std::move(key), std::move(value)));
-      } else {
-        frames[it->second].frame = Frame::make(std::move(value));
+  try {
+    frames.reserve(entries.size());
+    if (mayRepeatKeys(entries.size(), [&](std::size_t i) -> const Key& { return entries[i].first; })) {
+      // A key given twice keeps its first place and takes its last value.
+      std::unordered_map<Key, std::size_t, KeyHash> positions;
+      positions.reserve(entries.size());
+      for (auto& [key, value] : entries) {
+        auto [it, inserted] = positions.try_emplace(key, frames.size());
+        if (inserted) {
+          frames.push_back(KeyedFrame::make(std::move(key), std::move(value)));
+        } else {
+          frames[it->second].frame = Frame::make(std::move(value));
+        }
       }
+    } else {
+      for (auto& [key, value] : entries) frames.push_back(KeyedFrame::make(std::move(key), std::move(value)));
     }
-  } else {
-    for (auto& [key, value] : entries) frames.push_back(KeyedFrame::make(std::move(key), std::move(value)));
+  } catch (...) {
+    return Future<void>::failed(std::current_exception());
   }
   return _writeFrames(std::move(frames));
 }
@@ -126,21 +139,29 @@ Future<void> BoxBaseImpl::_writeFrames(FrameBatch frames) {
     checkOpen();
     // A key the file format cannot hold is refused before anything changes.
     for (const KeyedFrame& frame : frames) requireEncodableKey(frame.key);
+    // The result is made before the key store changes, so that nothing can
+    // fail between the transaction's beginning and its append's queuing but
+    // the queuing itself.
+    Completer<void> done;
+    Future<void> result = done.future();
     // put() writes one key and putAll() has merged repeated ones.
-    if (!keystore_.beginTransaction(frames, Keystore::BatchKeys::distinct)) return Future<void>::ready();
+    if (!keystore_.beginTransaction(frames, Keystore::BatchKeys::distinct)) {
+      done.complete();
+      return result;
+    }
+    try {
+      backend_->appendFrames(std::move(frames), std::move(done), shared_from_this());
+    } catch (...) {
+      // The append never reached the backend: the transaction just begun,
+      // the newest, is undone; the older ones still wait for their appends.
+      keystore_.cancelNewestTransaction();
+      result.ignoreError();
+      throw;
+    }
+    return result;
   } catch (...) {
     return Future<void>::failed(std::current_exception());
   }
-  Completer<void> done;
-  Future<void> result = done.future();
-  try {
-    backend_->appendFrames(std::move(frames), std::move(done), shared_from_this());
-  } catch (...) {
-    keystore_.cancelTransaction();
-    result.ignoreError();
-    return Future<void>::failed(std::current_exception());
-  }
-  return result;
 }
 
 void BoxBaseImpl::appendSettled(const std::exception_ptr& failure, Completer<void> done) noexcept {

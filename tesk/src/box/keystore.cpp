@@ -30,8 +30,9 @@ FramePtr Keystore::insert(const KeyedFrame& entry, bool notify) {
   if (frame.deleted) {
     if (auto removed = store_.remove(key)) displaced = std::move(*removed);
   } else {
-    if (key.isInt() && key.asInt() > autoIncrementKey_) autoIncrementKey_ = key.asInt();
     if (auto replaced = store_.insert(key, entry.frame)) displaced = std::move(*replaced);
+    // After the insert, which alone can fail.
+    if (key.isInt() && key.asInt() > autoIncrementKey_) autoIncrementKey_ = key.asInt();
   }
   if (displaced != nullptr) ++deletedEntries_;
   if (notify && (!frame.deleted || displaced != nullptr)) notifier_.notify(key, frame);
@@ -48,7 +49,11 @@ bool Keystore::beginTransaction(std::span<const KeyedFrame> frames, BatchKeys ke
       keys == BatchKeys::mayRepeat &&
       mayRepeatKeys(frames.size(), [&](std::size_t i) -> const Key& { return frames[i].key; });
   bool changedStore = false;
+  // Whatever can fail for want of memory, except adding a key to the store,
+  // comes before the store changes: the room for the records and for the
+  // transaction's place in the queue.
   transaction.addedKeys.reserve(frames.size());
+  transactions_.reserveOneMore();
 
   try {
     for (const KeyedFrame& frame : frames) {
@@ -61,13 +66,16 @@ bool Keystore::beginTransaction(std::span<const KeyedFrame> frames, BatchKeys ke
         if (!frame->deleted) entry->second = true;
       }
       if (!frame->deleted && !alreadyAdded) transaction.addedKeys.push_back(frame.key);
+      // The frame the key holds is recorded before the frame is applied: a
+      // failure to record it must find the store unchanged for this key.
+      if (firstTime) {
+        FramePtr current = get(frame.key);
+        if (current != nullptr || frame->deleted) transaction.previousFrames.emplace(frame.key, std::move(current));
+      }
       FramePtr displaced = insert(frame, false);
       // Same rule as insert(): no event for the deletion of an absent key.
       const bool changed = !frame->deleted || displaced != nullptr;
       changedStore = changedStore || changed;
-      if (firstTime && (displaced != nullptr || frame->deleted)) {
-        transaction.previousFrames.emplace(frame.key, std::move(displaced));
-      }
       if (changed) notifier_.notify(frame.key, *frame);
     }
   } catch (...) {
@@ -92,6 +100,13 @@ void Keystore::cancelTransaction() {
   KeyTransaction transaction = std::move(transactions_.front());
   transactions_.pop_front();
   _undo(transaction, transactions_.begin(), transactions_.end());
+}
+
+void Keystore::cancelNewestTransaction() {
+  if (transactions_.empty()) throw std::logic_error("cancelTransaction: no pending transaction");
+  KeyTransaction transaction = std::move(transactions_.back());
+  transactions_.pop_back();
+  _undo(transaction, transactions_.end(), transactions_.end());
 }
 
 void Keystore::_undo(KeyTransaction& transaction, TransactionIterator laterBegin,

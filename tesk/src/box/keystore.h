@@ -11,6 +11,7 @@
 // can be pending; cancelling the oldest leaves the store and the later
 // transactions exactly as if it had never been applied.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,13 +67,19 @@ class TransactionQueue {
   const KeyTransaction& front() const noexcept { return items_[head_]; }
   const KeyTransaction& operator[](std::size_t i) const noexcept { return items_[head_ + i]; }
 
-  void push_back(KeyTransaction transaction) {
+  // Makes room for one more transaction, so that the next push_back cannot
+  // fail.
+  void reserveOneMore() {
     // The slots of removed transactions are taken back once they are half
     // of the memory, so the memory follows the longest queue.
     if (head_ != 0 && head_ >= items_.size() - head_) {
       items_.erase(items_.begin(), begin());
       head_ = 0;
     }
+    if (items_.size() == items_.capacity()) items_.reserve(std::max<std::size_t>(4, 2 * items_.size()));
+  }
+  void push_back(KeyTransaction transaction) {
+    reserveOneMore();
     items_.push_back(std::move(transaction));
   }
   void pop_front() {
@@ -84,6 +91,14 @@ class TransactionQueue {
       } else {
         items_.clear();
       }
+      head_ = 0;
+    }
+  }
+  KeyTransaction& back() noexcept { return items_.back(); }
+  void pop_back() noexcept {
+    items_.pop_back();
+    if (head_ == items_.size()) {
+      items_.clear();
       head_ = 0;
     }
   }
@@ -144,7 +159,9 @@ class Keystore {
   enum class BatchKeys { mayRepeat, distinct };
   // Applies the batch (each key at most once) and queues its transaction.
   // Returns false, queuing nothing, when the batch changed nothing (only
-  // deletions of absent keys).
+  // deletions of absent keys). All or nothing: when it fails (out of
+  // memory), the store and the queue are as they were and the events of
+  // what was applied are followed by those of its undo.
   bool beginTransaction(std::span<const KeyedFrame> frames, BatchKeys keys = BatchKeys::mayRepeat);
   // Forgets the oldest pending transaction, keeping its frames.
   // std::logic_error, changing nothing, when none is pending.
@@ -153,6 +170,11 @@ class Keystore {
   // pending transactions wrote. std::logic_error, changing nothing, when
   // none is pending. The count of dead frames keeps the batch's share.
   void cancelTransaction();
+  // Undoes the newest pending transaction, that of a write that failed
+  // before it could reach the file. Nothing was queued after it, so no other
+  // transaction is touched. std::logic_error, changing nothing, when none is
+  // pending.
+  void cancelNewestTransaction();
 
   void resetDeletedEntries() noexcept { deletedEntries_ = 0; }
 

@@ -137,6 +137,32 @@ bool deleteNow(const std::wstring& wide) {
   return false;
 }
 
+// Milliseconds to wait before each attempt of a rename that another
+// process's handle refuses: about a second in all.
+constexpr DWORD kRenameRetryPauses[] = {0, 20, 50, 100, 200, 300, 400};
+
+// Moves `from` to `to`, replacing `to`; the system's error, or
+// ERROR_SUCCESS.
+DWORD replaceFile(const std::wstring& from, const std::wstring& to) {
+  constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (::MoveFileExW(from.c_str(), to.c_str(), kReplace)) return ERROR_SUCCESS;
+  DWORD error = ::GetLastError();
+  // The system refuses to replace a file that is open somewhere (a reader
+  // in another process). The open file is moved aside first and deleted
+  // once the new one has its name; a crash in between leaves the source
+  // under its own name, which the box's opening restores.
+  const std::wstring aside = asideName(to);
+  if (error == ERROR_ACCESS_DENIED && ::MoveFileExW(to.c_str(), aside.c_str(), 0)) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), kReplace)) {
+      ::DeleteFileW(aside.c_str());
+      return ERROR_SUCCESS;
+    }
+    error = ::GetLastError();
+    ::MoveFileExW(aside.c_str(), to.c_str(), 0);
+  }
+  return error;
+}
+
 // Attributes of `path`; false when nothing is there.
 bool attributesOf(const std::string& path, DWORD& attributes) {
   std::wstring wide = widen(path);
@@ -323,21 +349,18 @@ class Win32FileSystem final : public FileSystem {
     return detail::runFileTask(loop_, [from, to] {
       std::wstring wideFrom = widen(from);
       std::wstring wideTo = widen(to);
-      constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-      if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), kReplace)) return;
-      DWORD error = ::GetLastError();
-      // The system refuses to replace a file that is open somewhere (a
-      // reader in another process). The open file is moved aside first and
-      // deleted once the new one has its name; a crash in between leaves
-      // the source under its own name, which the box's opening restores.
-      const std::wstring aside = asideName(wideTo);
-      if (error == ERROR_ACCESS_DENIED && ::MoveFileExW(wideTo.c_str(), aside.c_str(), 0)) {
-        if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), kReplace)) {
-          ::DeleteFileW(aside.c_str());
-          return;
-        }
-        error = ::GetLastError();
-        ::MoveFileExW(aside.c_str(), wideTo.c_str(), 0);
+      // A virus scanner, an indexer or a backup tool may hold either file
+      // for a moment without sharing its deletion: the rename is refused
+      // with a sharing violation or access denied while it does. It is
+      // tried again a few times over about a second before it counts as
+      // failed. The pauses hold up the loop's thread, as every file task
+      // does while it runs; only a refused rename pauses at all.
+      DWORD error = ERROR_SUCCESS;
+      for (DWORD pause : kRenameRetryPauses) {
+        if (pause != 0) ::Sleep(pause);
+        error = replaceFile(wideFrom, wideTo);
+        if (error == ERROR_SUCCESS) return;
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
       }
       throwError(error, "rename " + quotePath(from) + " to " + quotePath(to));
     });

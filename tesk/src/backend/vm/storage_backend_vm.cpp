@@ -24,6 +24,15 @@ std::string parentDirectory(const std::string& path) {
   return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
 }
 
+// Closes a handle, if there is one, when a failure is already on its way.
+Future<void> closeQuietly(std::unique_ptr<RandomAccessFile> file) {
+  if (!file) co_return;
+  try {
+    co_await file->close();
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 StorageBackendVm::StorageBackendVm(std::shared_ptr<FileSystem> fileSystem, std::string boxFile,
@@ -117,13 +126,28 @@ void StorageBackendVm::appendFrames(FrameBatch frames, Completer<void> done,
   // between them share one task: when it starts it writes them all, in
   // order, together where it can. An append requested once that task runs
   // waits for the next one.
-  if (!appendGroupOpen_) {
-    appendGroups_.push_back(0);
-    appendGroupOpen_ = true;
-    ioSync_.syncWrite<void>([self = shared_from_this()]() { return self->_writeGroup(); });
-  }
+  //
+  // All or nothing: the append is queued before its group is opened, and
+  // taken back when the group cannot be, so that a failure here leaves no
+  // append without a task nor a group without its append.
   appends_.emplace_back(std::move(frames), std::move(done), std::move(observer));
-  ++appendGroups_.back();
+  if (appendGroupOpen_) {
+    ++appendGroups_.back();
+    return;
+  }
+  try {
+    appendGroups_.push_back(1);
+    try {
+      ioSync_.syncWrite<void>([self = shared_from_this()]() { return self->_writeGroup(); });
+    } catch (...) {
+      appendGroups_.pop_back();
+      throw;
+    }
+  } catch (...) {
+    appends_.pop_back();
+    throw;
+  }
+  appendGroupOpen_ = true;
 }
 
 BinaryWriterImpl& StorageBackendVm::_appendWriter() {
@@ -239,8 +263,7 @@ Future<void> StorageBackendVm::_writeGroup() {
 }
 
 Future<void> StorageBackendVm::_appendBytes(std::span<const std::uint8_t> bytes) {
-  // A compaction that failed after closing the data handles leaves none.
-  if (!writeRaf_) throw TeskError("The box file is closed after a failed compaction.");
+  co_await _ensureDataHandles();
   // What an earlier failed append left behind goes first: nothing may be
   // written in front of it.
   if (failedTail_) {
@@ -260,6 +283,54 @@ Future<void> StorageBackendVm::_appendBytes(std::span<const std::uint8_t> bytes)
   }
 }
 
+Future<void> StorageBackendVm::_ensureDataHandles() {
+  if (readRaf_ && writeRaf_) co_return;
+  auto self = shared_from_this();
+  // A failed compaction could not open the box file again; the box goes on
+  // with new handles on whichever file is the box now. The append offset
+  // and the frames' offsets already describe that file.
+  co_await _closeDataHandles();
+  std::unique_ptr<RandomAccessFile> read = co_await fileSystem_->open(boxFile_, OpenMode::Read);
+  std::unique_ptr<RandomAccessFile> write;
+  std::exception_ptr failure;
+  try {
+    write = co_await fileSystem_->open(boxFile_, OpenMode::Append);
+    const std::int64_t length = co_await write->length();
+    if (length != appendOffset_) {
+      co_await write->setPosition(appendOffset_);
+      // Bytes of a failed append beyond the good data are cut first.
+      failedTail_ = length > appendOffset_;
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    co_await closeQuietly(std::move(read));
+    co_await closeQuietly(std::move(write));
+    std::rethrow_exception(failure);
+  }
+  readRaf_ = std::move(read);
+  writeRaf_ = std::move(write);
+}
+
+Future<void> StorageBackendVm::_closeDataHandles() {
+  // Both handles are closed, and are gone, even when closing one fails (a
+  // close releases the handle whatever it reports); the first failure is
+  // passed on.
+  auto self = shared_from_this();
+  std::exception_ptr failure;
+  for (std::unique_ptr<RandomAccessFile>* handle : {&readRaf_, &writeRaf_}) {
+    if (!*handle) continue;
+    std::unique_ptr<RandomAccessFile> closing = std::move(*handle);
+    try {
+      co_await closing->close();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 Future<void> StorageBackendVm::_cutFailedWrite() {
   // Whole frames of the failed write may have reached the file. They are
   // cut off at once: left there, they would be read as written when the box
@@ -275,13 +346,29 @@ Future<void> StorageBackendVm::_cutFailedWrite() {
 }
 
 Future<void> StorageBackendVm::compact(LiveFrames frames) {
-  if (compactionPending_) return Future<void>::ready();
-  compactionPending_ = true;
+  // A compaction requested while one is pending settles with that one.
+  if (compactionPending_) return pendingCompaction_;
+  Future<void> compaction = ioSync_.syncReadWrite<void>(
+      [self = shared_from_this(), frames = std::move(frames)]() { return self->_compactOnce(frames); });
   // Appends requested from now on are written after the compaction.
   appendGroupOpen_ = false;
-  return ioSync_.syncReadWrite<void>([self = shared_from_this(), frames = std::move(frames)]() {
-    return self->_compact(frames);
-  });
+  compactionPending_ = true;
+  pendingCompaction_ = compaction;
+  return compaction;
+}
+
+Future<void> StorageBackendVm::_compactOnce(LiveFrames frames) {
+  auto self = shared_from_this();
+  // Whatever the outcome, the next request compacts again.
+  std::exception_ptr failure;
+  try {
+    co_await _compact(std::move(frames));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  compactionPending_ = false;
+  pendingCompaction_ = Future<void>();
+  if (failure) std::rethrow_exception(failure);
 }
 
 Future<void> StorageBackendVm::_copyLiveFrames(const std::vector<PlacedFrame>& placed,
@@ -326,36 +413,70 @@ Future<void> StorageBackendVm::_compact(LiveFrames frames) {
             [](const PlacedFrame& a, const PlacedFrame& b) { return a.offset < b.offset; });
 
   const std::string compactionFile = compactionFilePath();
-  std::unique_ptr<RandomAccessFile> target =
-      co_await fileSystem_->open(compactionFile, OpenMode::ReadWriteTruncate);
-
+  co_await _ensureDataHandles();
   std::exception_ptr failure;
+  std::unique_ptr<RandomAccessFile> target;
   try {
+    target = co_await fileSystem_->open(compactionFile, OpenMode::ReadWriteTruncate);
     co_await _copyLiveFrames(placed, *target);
     // The new file must be on stable storage before it replaces the old one,
     // or a power loss right after the rename could leave an empty box.
     co_await target->sync();
+    std::unique_ptr<RandomAccessFile> closing = std::move(target);
+    co_await closing->close();
   } catch (...) {
     failure = std::current_exception();
   }
-  co_await target->close();
-  if (failure) std::rethrow_exception(failure);
-
-  co_await readRaf_->close();
-  readRaf_.reset();
-  co_await writeRaf_->close();
-  writeRaf_.reset();
-  co_await fileSystem_->rename(compactionFile, boxFile_);
-  co_await fileSystem_->syncDirectory(parentDirectory(boxFile_));
-  co_await open();
-  failedTail_ = false;
-
-  std::int64_t offset = 0;
-  for (const PlacedFrame& frame : placed) {
-    live[frame.index]->offset = offset;
-    offset += frame.length;
+  if (failure) {
+    // The box file and its handles are untouched: the box goes on with
+    // them, and the partial copy goes.
+    co_await closeQuietly(std::move(target));
+    co_await _deleteQuietly(compactionFile);
+    std::rethrow_exception(failure);
   }
-  compactionPending_ = false;
+
+  bool renamed = false;
+  try {
+    co_await _closeDataHandles();
+    co_await fileSystem_->rename(compactionFile, boxFile_);
+    renamed = true;
+    co_await fileSystem_->syncDirectory(parentDirectory(boxFile_));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (renamed) {
+    // From here on the compacted file is the box, whatever fails after: the
+    // frames' offsets and the append offset describe it, and nothing of a
+    // failed append is left in it.
+    std::int64_t offset = 0;
+    for (const PlacedFrame& frame : placed) {
+      live[frame.index]->offset = offset;
+      offset += frame.length;
+    }
+    appendOffset_ = offset;
+    failedTail_ = false;
+  }
+  // Handles on whichever file is the box now. When they cannot be had, the
+  // next append or compaction tries again.
+  try {
+    co_await _ensureDataHandles();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  // A compaction file that did not replace the box goes. It stays while the
+  // box file cannot be opened: it may then be all that is left of the box,
+  // and the next opening restores it.
+  if (!renamed && readRaf_) co_await _deleteQuietly(compactionFile);
+  if (failure) std::rethrow_exception(failure);
+}
+
+Future<void> StorageBackendVm::_deleteQuietly(std::string path) {
+  auto self = shared_from_this();
+  try {
+    co_await fileSystem_->deleteFile(path);
+  } catch (...) {
+    // A stale compaction file is deleted when the box is opened next.
+  }
 }
 
 Future<void> StorageBackendVm::close() {
@@ -373,21 +494,30 @@ Future<void> StorageBackendVm::_closeInternal() {
     } catch (...) {
     }
   }
-  if (readRaf_) {
-    co_await readRaf_->close();
-    readRaf_.reset();
-  }
-  if (writeRaf_) {
-    co_await writeRaf_->close();
-    writeRaf_.reset();
+  // Every handle is released and the lock given up even when closing one
+  // of them fails; the first failure is reported.
+  std::exception_ptr failure;
+  try {
+    co_await _closeDataHandles();
+  } catch (...) {
+    failure = std::current_exception();
   }
   if (lockRaf_) {
     // The lock file goes while the lock is still held: deleted after the
     // release, it could take away the file another opener has just locked.
-    co_await fileSystem_->deleteFile(lockFile_);
-    co_await lockRaf_->close();
-    lockRaf_.reset();
+    try {
+      co_await fileSystem_->deleteFile(lockFile_);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+    std::unique_ptr<RandomAccessFile> lock = std::move(lockRaf_);
+    try {
+      co_await lock->close();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
   }
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tesk

@@ -86,6 +86,10 @@ class StorageBackendVm : public StorageBackend,
   // file is cut back to the append offset (or marked to be cut before the
   // next append) and the error is passed on; the append offset stays.
   Future<void> _appendBytes(std::span<const std::uint8_t> bytes);
+  // Opens the data handles again where a failed compaction left none.
+  Future<void> _ensureDataHandles();
+  Future<void> _closeDataHandles();
+  Future<void> _deleteQuietly(std::string path);
   // After a failed write: cuts off what it may have left beyond the append
   // offset, or marks the file to be cut before the next append.
   Future<void> _cutFailedWrite();
@@ -93,6 +97,9 @@ class StorageBackendVm : public StorageBackend,
   // Copies `bytes` into a new side file beside the box file, forced to
   // stable storage; yields its path.
   Future<std::string> _keepDamagedBytes(std::span<const std::uint8_t> bytes);
+  // Runs one compaction; once it has settled, the next request starts
+  // another.
+  Future<void> _compactOnce(LiveFrames frames);
   Future<void> _compact(LiveFrames frames);
   // Where a frame to be copied lies in the old file, and which frame of the
   // compaction's list it is.
@@ -127,6 +134,8 @@ class StorageBackendVm : public StorageBackend,
   std::int64_t recoveryOffset_ = -1;
   const TypeRegistry* registry_ = nullptr;
   bool compactionPending_ = false;
+  // The result of the pending compaction, which later requests share.
+  Future<void> pendingCompaction_;
   // A failed append left bytes beyond the append offset that could not be
   // cut off yet.
   bool failedTail_ = false;
