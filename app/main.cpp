@@ -55,10 +55,12 @@ tesk::Future<std::string> documentsDirectory() {
 
 tesk::Future<void> openBox() { co_await tesk::Tesk().openBox(todo::kBoxName); }
 
-tesk::Future<void> recoverThenOpen(QString kept, QString boxFile, todo::StartupChoices& startup) {
+// `recovered` learns what the recovery got back, for the notice after it.
+tesk::Future<void> recoverThenOpen(QString kept, QString boxFile, todo::StartupChoices& startup,
+                                   std::shared_ptr<todo::Recovery> recovered) {
   startup.showBusy(QCoreApplication::translate("StartFailure", "Recovering what can be read…"));
-  co_await todo::recoverDamagedBox(std::move(kept), std::move(boxFile),
-                                   [&startup](double share) { startup.setProgress(share); });
+  *recovered = co_await todo::recoverDamagedBox(std::move(kept), std::move(boxFile),
+                                                [&startup](double share) { startup.setProgress(share); });
   co_await openBox();
 }
 
@@ -263,11 +265,10 @@ int main(int argc, char* argv[]) {
                                        "StartFailure", "The damaged to-do list was kept as \"%1\".")
                                        .arg(keptNative)));
         } else {
-          openThenStart(recoverThenOpen(kept, boxFile, startup),
-                        saying(QCoreApplication::translate(
-                            "StartFailure",
-                            "What could be read was recovered; the damaged to-do list was kept as \"%1\".")
-                            .arg(keptNative)));
+          // What the notice says depends on what was recovered.
+          auto recovered = std::make_shared<todo::Recovery>();
+          openThenStart(recoverThenOpen(kept, boxFile, startup, recovered),
+                        [recovered, kept] { return todo::describeRecovery(*recovered, kept); });
         }
         return;
       }

@@ -493,6 +493,26 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="../startup/start_failure.cpp" line="126"/>
+        <source>Nothing could be read from the damaged to-do list, so the list starts empty. Todo gave up searching part of it; the damaged to-do list was kept as &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../startup/start_failure.cpp" line="132"/>
+        <source>Nothing could be read from the damaged to-do list, so the list starts empty. The damaged to-do list was kept as &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../startup/start_failure.cpp" line="139"/>
+        <source>Part of what could be read was recovered: Todo gave up searching the rest of the damaged to-do list, which was kept as &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../startup/start_failure.cpp" line="145"/>
+        <source>What could be read was recovered; the damaged to-do list was kept as &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="../startup/box_damage.cpp" line="54"/>
         <source>The to-do list &quot;%1&quot; is damaged at its very start. Opened as it is, it would show an empty list: none of its %2 could be used.</source>
         <translation type="unfinished"></translation>

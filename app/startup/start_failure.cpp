@@ -76,17 +76,18 @@ QString setDamagedBoxAside(const QString& boxFile, const QDateTime& when) {
   return {};
 }
 
-tesk::Future<void> recoverDamagedBox(QString kept, QString boxFile,
-                                     std::function<void(double)> onProgress) {
+tesk::Future<Recovery> recoverDamagedBox(QString kept, QString boxFile,
+                                         std::function<void(double)> onProgress) {
   // The salvage gets a loop, a file system and a type registry of its own
   // on its thread and shares nothing with this one but the two paths. What
   // it reports comes back through this thread's loop, which takes tasks
   // from any thread.
   tesk::EventLoop* home = tesk::EventLoop::current();
-  auto done = std::make_shared<tesk::Completer<void>>();
+  auto done = std::make_shared<tesk::Completer<Recovery>>();
   const auto size = static_cast<double>(std::max<qint64>(QFileInfo(kept).size(), 1));
   QThread* worker = QThread::create([home, done, kept, boxFile, onProgress, size] {
     std::exception_ptr failure;
+    Recovery recovery;
     try {
       tesk::RunLoop loop;
       const std::shared_ptr<tesk::FileSystem> fileSystem = tesk::makePlatformFileSystem(loop);
@@ -96,22 +97,54 @@ tesk::Future<void> recoverDamagedBox(QString kept, QString boxFile,
         const double share = std::min(1.0, static_cast<double>(bytesDone) / size);
         home->post([onProgress, share] { onProgress(share); });
       };
-      loop.run(tesk::salvageBoxFile(*fileSystem, kept.toStdString(), boxFile.toStdString(), *registry,
-                                    report));
+      const tesk::SalvageResult salvaged = loop.run(tesk::salvageBoxFile(
+          *fileSystem, kept.toStdString(), boxFile.toStdString(), *registry, report));
+      recovery.entries = salvaged.framesKept;
+      recovery.searchStopped =
+          std::any_of(salvaged.skipped.begin(), salvaged.skipped.end(),
+                      [](const tesk::DamagedRange& range) { return range.searchStopped; });
     } catch (...) {
       failure = std::current_exception();
     }
-    home->post([done, failure] {
+    home->post([done, failure, recovery] {
       if (failure) {
         done->completeError(failure);
       } else {
-        done->complete();
+        done->complete(recovery);
       }
     });
   });
   QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
   worker->start();
-  co_await done->future();
+  co_return co_await done->future();
+}
+
+QString describeRecovery(const Recovery& recovery, const QString& kept) {
+  const QString file = QDir::toNativeSeparators(kept);
+  if (recovery.entries == 0) {
+    if (recovery.searchStopped) {
+      return QCoreApplication::translate(
+                 "StartFailure",
+                 "Nothing could be read from the damaged to-do list, so the list starts empty. "
+                 "Todo gave up searching part of it; the damaged to-do list was kept as \"%1\".")
+          .arg(file);
+    }
+    return QCoreApplication::translate(
+               "StartFailure",
+               "Nothing could be read from the damaged to-do list, so the list starts empty. "
+               "The damaged to-do list was kept as \"%1\".")
+        .arg(file);
+  }
+  if (recovery.searchStopped) {
+    return QCoreApplication::translate(
+               "StartFailure",
+               "Part of what could be read was recovered: Todo gave up searching the rest of the "
+               "damaged to-do list, which was kept as \"%1\".")
+        .arg(file);
+  }
+  return QCoreApplication::translate(
+             "StartFailure", "What could be read was recovered; the damaged to-do list was kept as \"%1\".")
+      .arg(file);
 }
 
 void StartupChoices::show(const StartFailure& failure) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 
@@ -45,13 +46,28 @@ StartFailure describeStartFailure(const std::exception_ptr& error, const QString
 // empty when the file could not be renamed.
 QString setDamagedBoxAside(const QString& boxFile, const QDateTime& when);
 
+// What a recovery of a damaged box got back.
+struct Recovery {
+  // Entries written into the new box: the last readable value of each key.
+  std::int64_t entries = 0;
+  // The search for readable data past the damage gave up before the end
+  // of the damaged file (only crafted data makes it): more may lie in it.
+  bool searchStopped = false;
+};
+
 // Writes what can still be read from the damaged box file `kept` (set aside
 // by setDamagedBoxAside) into a new box file `boxFile`, which must not
 // exist: per key, the last frame that can be read. `kept` is only read.
 // The work runs on a thread of its own, so that the window stays
 // responsive; `onProgress` hears, on this thread, the share done (0 to 1).
-tesk::Future<void> recoverDamagedBox(QString kept, QString boxFile,
-                                     std::function<void(double)> onProgress = {});
+tesk::Future<Recovery> recoverDamagedBox(QString kept, QString boxFile,
+                                         std::function<void(double)> onProgress = {});
+
+// What the screen tells once the program has started on the box that
+// `recovery` wrote, the damaged file being kept as `kept`: that what could
+// be read was recovered, or that nothing could, and whether the search
+// gave up early.
+QString describeRecovery(const Recovery& recovery, const QString& kept);
 
 // The choices the start-up window offers, and the one the user took.
 class StartupChoices : public QObject {

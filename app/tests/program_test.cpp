@@ -178,8 +178,8 @@ TEST_F(ProgramTest, ABoxHeldByAnotherProcessIsReportedInsteadOfOpened) {
 }
 
 TEST_F(ProgramTest, DamageThatWouldCutAwayDataIsAskedAboutBeforeAnythingIsTouched) {
-  // Two states of the list; a byte of the first frame flipped, the second
-  // intact after it.
+  // Two states of the list; a byte flipped in the first frame, with the
+  // second intact after it, or in the last frame, the latest change.
   {
     tesk::RunLoop loop;
     tesk::Tesk().init(documents_.toStdString());
@@ -188,22 +188,28 @@ TEST_F(ProgramTest, DamageThatWouldCutAwayDataIsAskedAboutBeforeAnythingIsTouche
     loop.run(box->put("QUEUES", tesk::Value::list({tesk::Value::list({tesk::Value("B"), tesk::Value::list({})})})));
     loop.run(box->close());
   }
-  QByteArray damaged = contentOf(boxFile());
-  damaged[20] = static_cast<char>(damaged[20] ^ 0x01);
-  {
-    QFile file(boxFile());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(damaged);
-  }
-  const QStringList before = QDir(documents_).entryList(QDir::Files | QDir::Hidden);
+  const QByteArray sound = contentOf(boxFile());
+  for (const qsizetype at : {qsizetype{20}, sound.size() - 20}) {
+    SCOPED_TRACE(at);
+    QByteArray damaged = sound;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+    {
+      QFile file(boxFile());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(damaged);
+    }
+    const QStringList before = QDir(documents_).entryList(QDir::Files | QDir::Hidden);
 
-  QProcess& program = launch();
-  const QByteArray errors = waitForStartFailure(program);
-  ASSERT_TRUE(errors.contains("Todo cannot start: ")) << errors.toStdString();
-  EXPECT_TRUE(errors.contains("is damaged")) << errors.toStdString();
-  EXPECT_EQ(program.state(), QProcess::Running) << "the question waits for an answer";
-  EXPECT_EQ(contentOf(boxFile()), damaged);
-  EXPECT_EQ(QDir(documents_).entryList(QDir::Files | QDir::Hidden), before);
+    QProcess& program = launch();
+    const QByteArray errors = waitForStartFailure(program);
+    ASSERT_TRUE(errors.contains("Todo cannot start: ")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("is damaged")) << errors.toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running) << "the question waits for an answer";
+    EXPECT_EQ(contentOf(boxFile()), damaged);
+    EXPECT_EQ(QDir(documents_).entryList(QDir::Files | QDir::Hidden), before);
+    program.kill();
+    program.waitForFinished(5000);
+  }
 }
 
 }  // namespace

@@ -173,13 +173,101 @@ TEST_F(StartFailureTest, RecoveringADamagedBoxKeepsWhatCanBeReadAndTheDamagedFil
 
   const QString kept = setDamagedBoxAside(boxFile(), QDateTime::currentDateTimeUtc());
   ASSERT_FALSE(kept.isEmpty());
-  settle(recoverDamagedBox(kept, boxFile()));
+  const Recovery recovery = settle(recoverDamagedBox(kept, boxFile()));
+  EXPECT_EQ(recovery.entries, 2);
+  EXPECT_FALSE(recovery.searchStopped);
   EXPECT_EQ(contentOf(kept), damaged) << "the damaged file is only read";
+  const QString notice = describeRecovery(recovery, kept);
+  EXPECT_TRUE(notice.startsWith("What could be read was recovered")) << notice.toStdString();
+  EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(kept))) << notice.toStdString();
 
   box = loop_.run(tesk::Tesk().openBox(kBoxName));
   EXPECT_EQ(box->get(kQueueKey), tesk::Value(2));
   EXPECT_EQ(box->get("other"), tesk::Value(std::string("kept")));
   loop_.run(box->close());
+}
+
+TEST_F(StartFailureTest, ARecoveryThatReadNothingSaysSo) {
+  // Nothing in it is a frame.
+  QByteArray random(4096, '\0');
+  for (int i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919 + 13) % 251);
+  write(boxFile(), random);
+  const QString kept = setDamagedBoxAside(boxFile(), QDateTime::currentDateTimeUtc());
+  ASSERT_FALSE(kept.isEmpty());
+  const Recovery recovery = settle(recoverDamagedBox(kept, boxFile()));
+  EXPECT_EQ(recovery.entries, 0);
+  EXPECT_FALSE(recovery.searchStopped);
+  EXPECT_EQ(contentOf(kept), random);
+
+  // What the screen then says, for every outcome: a recovery of nothing is
+  // never announced as one, and a search that gave up says so.
+  const struct {
+    Recovery recovery;
+    const char* says;
+  } cases[] = {
+      {{0, false}, "Nothing could be read from the damaged to-do list"},
+      {{0, true}, "Todo gave up searching part of it"},
+      {{3, false}, "What could be read was recovered"},
+      {{3, true}, "Todo gave up searching the rest"},
+  };
+  for (const auto& c : cases) {
+    const QString notice = describeRecovery(c.recovery, kept);
+    EXPECT_TRUE(notice.contains(c.says)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(kept))) << notice.toStdString();
+    EXPECT_EQ(notice.contains("recovered"), c.recovery.entries > 0) << notice.toStdString();
+  }
+}
+
+TEST_F(StartFailureTest, ADamagedLastFrameIsAskedAboutAndEachAnswerKeepsItsBytes) {
+  // The user's latest change, "QUEUES" [A, B], is the last frame; one of
+  // its bits is flipped.
+  auto box = loop_.run(tesk::Tesk().openBox(kBoxName));
+  loop_.run(box->put(kQueuesKey, queuesNamed({"A"})));
+  loop_.run(box->put(kQueueKey, tesk::Value(0)));
+  const qint64 last = contentOf(boxFile()).size();
+  loop_.run(box->put(kQueuesKey, queuesNamed({"A", "B"})));
+  loop_.run(box->close());
+  QByteArray original = contentOf(boxFile());
+  original[original.size() - 20] = static_cast<char>(original[original.size() - 20] ^ 0x04);
+  write(boxFile(), original);
+
+  std::exception_ptr refused;
+  try {
+    loop_.run(refuseSilentDamage(boxFile()));
+  } catch (...) {
+    refused = std::current_exception();
+  }
+  ASSERT_TRUE(refused) << "the last change is not cut without a word";
+  const StartFailure failure = describeStartFailure(refused, boxFile());
+  EXPECT_EQ(failure.kind, StartFailure::Kind::WouldLoseData);
+  EXPECT_TRUE(failure.message.contains("is damaged")) << failure.message.toStdString();
+  EXPECT_TRUE(failure.message.contains("your latest changes")) << failure.message.toStdString();
+  EXPECT_EQ(contentOf(boxFile()), original);
+
+  // Open with what is before the damage: the damaged frame is kept beside.
+  {
+    auto opened = loop_.run(tesk::Tesk().openBox(kBoxName));
+    EXPECT_EQ(opened->get(kQueuesKey), queuesNamed({"A"}));
+    loop_.run(opened->close());
+    const QString side = newestDamagedSideFile(boxFile());
+    ASSERT_FALSE(side.isEmpty());
+    EXPECT_EQ(contentOf(side), original.mid(last));
+    EXPECT_EQ(contentOf(boxFile()), original.left(last));
+    QFile::remove(side);
+  }
+
+  // Recover what can be read: what is before the damage, with the
+  // damaged file kept whole.
+  write(boxFile(), original);
+  const QString kept = setDamagedBoxAside(boxFile(), QDateTime::currentDateTimeUtc());
+  ASSERT_FALSE(kept.isEmpty());
+  const Recovery recovery = settle(recoverDamagedBox(kept, boxFile()));
+  EXPECT_EQ(recovery.entries, 2);
+  EXPECT_EQ(contentOf(kept), original);
+  auto recovered = loop_.run(tesk::Tesk().openBox(kBoxName));
+  EXPECT_EQ(recovered->get(kQueuesKey), queuesNamed({"A"}));
+  EXPECT_EQ(recovered->get(kQueueKey), tesk::Value(0));
+  loop_.run(recovered->close());
 }
 
 TEST_F(StartFailureTest, OnlyDamageThatWouldCutAwayDataIsAskedAbout) {
@@ -209,7 +297,7 @@ TEST_F(StartFailureTest, OnlyDamageThatWouldCutAwayDataIsAskedAbout) {
       {"a sound file", sound, false, -1},
       {"no file", QByteArray(), false, -1},
       {"a torn last append", sound.left(sound.size() - 3), false, -1},
-      {"a damaged last frame", flipped(third + 6), false, -1},
+      {"a damaged last frame", flipped(third + 6), true, third},
       {"the byte at offset 20", flipped(20), true, 0},
       {"a byte of the middle frame", flipped(second + 6), true, second},
       {"random bytes", random, true, 0},
