@@ -14,8 +14,10 @@
 //
 // For each file and way of loading, the medians (and the range) of: the
 // time to load, the peak resident memory of the process, its resident
-// memory before the load, and what the load left resident (what the
-// opened box holds, plus what the allocator keeps). "open" is a box opening through the registry;
+// memory before the load, what the load left resident (what the opened
+// box holds, plus what the allocator keeps), and the peak over what was
+// left: the peak above the memory before the load, divided by what the
+// load left resident. "open" is a box opening through the registry;
 // "frame by frame" inserts the parsed frames into a key store one at a
 // time, the reference the bulk loader must match in outcome.
 //
@@ -188,8 +190,9 @@ int main(int argc, char** argv) {
   makeDeadFile(directory + "/dead.tesk");
   makeMillionFile(directory + "/million.tesk");
 
-  std::printf("%-8s %-15s %10s %28s %28s %10s %28s\n", "file", "load", "size",
-              "time, median (range)", "peak RSS, median (range)", "before", "kept, median (range)");
+  std::printf("%-8s %-15s %10s %28s %28s %10s %28s %22s\n", "file", "load", "size",
+              "time, median (range)", "peak RSS, median (range)", "before", "kept, median (range)",
+              "peak / kept (range)");
   for (const char* name : {"dead", "million"}) {
     const double sizeMiB =
         static_cast<double>(std::filesystem::file_size(directory + "/" + name + ".tesk")) / 1048576.0;
@@ -197,17 +200,19 @@ int main(int argc, char** argv) {
       std::vector<double> times;
       std::vector<double> peaks;
       std::vector<double> added;
+      std::vector<double> ratios;
       double baseline = 0;
       for (int run = 0; run < runs; ++run) {
         const Sample sample = runChild(selfPath, mode, directory, name);
         times.push_back(sample.milliseconds);
         peaks.push_back(sample.peakMiB);
         added.push_back(sample.addedMiB);
+        ratios.push_back((sample.peakMiB - sample.baselineMiB) / sample.addedMiB);
         baseline = sample.baselineMiB;
       }
-      std::printf("%-8s %-15s %6.1f MiB %28s %28s %6.1f MiB %28s\n", name, mode, sizeMiB,
+      std::printf("%-8s %-15s %6.1f MiB %28s %28s %6.1f MiB %28s %22s\n", name, mode, sizeMiB,
                   summary(times, "ms").c_str(), summary(peaks, "MiB").c_str(), baseline,
-                  summary(added, "MiB").c_str());
+                  summary(added, "MiB").c_str(), summary(ratios, "x").c_str());
     }
   }
   return 0;

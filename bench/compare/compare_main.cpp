@@ -11,6 +11,15 @@
 // times. Prints a table per N, then one JSON line per figure. --rss-n (default 1000000, 0 to skip) measures resident memory per
 // entry of the in-memory stores in fresh child processes, for the engine
 // also after 10 rounds of overwriting every key and compacting.
+//
+// The instructions an engine's opening takes, counted on the store the
+// resident-memory probe leaves (keys in random order, written in batches):
+//
+//   compare_bench --rss-child put ENGINE DIR N
+//   valgrind --tool=callgrind --collect-atstart=no
+//       --toggle-collect='*Engine::open*' compare_bench --rss-child open ENGINE DIR N
+//
+// (the valgrind command on one line).
 
 #include <malloc.h>
 #include <sys/wait.h>

@@ -95,6 +95,12 @@ Future<std::shared_ptr<BoxBase>> TeskImpl::openBox(std::string name) {
   }
   opening->complete();
   state_->openingBoxes.erase(n);
+  // A file that is mostly dead frames is compacted right after it opens,
+  // not at the next write, which may never come: the next opening then
+  // reads the live frames only. The opening does not wait for it; a failure
+  // leaves the box open and usable and goes, unawaited, to the
+  // unhandled-error hook.
+  created->performCompactionIfNeeded();
   co_return created;
 }
 

@@ -208,6 +208,16 @@ Key BinaryReaderImpl::readKey() {
   throw TeskError("Unsupported key type. Frame might be corrupted.");
 }
 
+Key BinaryReaderImpl::_readCheckedKey() {
+  const std::uint8_t* at = data_ + position_;
+  if (at[0] == 0) {
+    position_ += 5;
+    return Key(std::int64_t{byte_order::load32(at + 1)});
+  }
+  position_ += 2 + std::size_t{at[1]};
+  return Key(std::string_view(reinterpret_cast<const char*>(at + 2), at[1]));
+}
+
 Value BinaryReaderImpl::read() {
   const std::uint8_t typeId = readByte();
   switch (typeId) {
@@ -274,12 +284,12 @@ KeyedFrame BinaryReaderImpl::readFrame(std::int64_t frameStart) {
   return readCheckedFrame(frameStart);
 }
 
-KeyedFrame BinaryReaderImpl::readCheckedFrame(std::int64_t frameStart) {
+KeyedFrame BinaryReaderImpl::readCheckedFrame(std::int64_t frameStart, bool keyChecked) {
   const std::uint32_t length = readUint32();
   // The checksum matches: from here on a defect is an error. The limit keeps
   // key and value off the checksum and the next frame.
   _limitAvailableBytes(length - 8);
-  KeyedFrame frame{readKey(), nullptr};
+  KeyedFrame frame{keyChecked ? _readCheckedKey() : readKey(), nullptr};
   bool text = false;
   if (position_ == limit_) {
     frame.frame = Frame::deletion();

@@ -52,8 +52,10 @@ class BinaryReaderImpl final : public BinaryReader {
   KeyedFrame readFrame(std::int64_t frameStart);
   // readFrame for a frame whose length field and checksum are known to be
   // good (a first pass over the file checked them): decodes it without
-  // computing the checksum again.
-  KeyedFrame readCheckedFrame(std::int64_t frameStart);
+  // computing the checksum again. With `keyChecked` the first pass also
+  // found its key well formed (an integer, or a string of well-formed UTF-8
+  // inside the frame), which is then not checked again.
+  KeyedFrame readCheckedFrame(std::int64_t frameStart, bool keyChecked = false);
 
   // Lets the next reads see only `byteCount` more bytes.
   void _limitAvailableBytes(std::size_t byteCount);
@@ -67,6 +69,8 @@ class BinaryReaderImpl final : public BinaryReader {
   // Checks that `count` elements of `width` bytes each lie before the limit.
   void _requireElements(std::uint64_t count, std::size_t width) const;
   std::string _readUtf8(std::size_t byteCount);
+  // A key that readKey would take, without its checks.
+  Key _readCheckedKey();
   // The checked UTF-8 text in place, valid as long as the data.
   std::string_view _readUtf8View(std::size_t byteCount);
   // Reads a byte array or a string (type, count, bytes) of at most

@@ -13,12 +13,20 @@
 // are decoded afterwards, in file order, and each is dropped at once
 // unless it holds a live entry. Opening a file full of dead frames then
 // costs memory for the live data only.
+//
+// A box file read in pieces is planned the same way from a copy of its
+// keys (planFrames); the reader then decodes the frames and hands the key
+// store the live ones in key order, a share at a time.
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +35,7 @@
 #include "binary/byte_order.h"
 #include "box/key_comparator.h"
 #include "box/keystore.h"
+#include "box/keystore_loader.h"
 #include "platform/huge_pages.h"
 
 namespace tesk {
@@ -45,6 +54,7 @@ struct SortRecord {
 
   static constexpr std::uint64_t kDeleted = std::uint64_t{1} << 63;
 
+  SortRecord() = default;
   SortRecord(std::uint64_t high, std::uint64_t low, std::size_t index, bool deleted)
       : high(high), low(low), indexAndDeleted(index | (deleted ? kDeleted : 0)) {}
   std::size_t index() const noexcept { return static_cast<std::size_t>(indexAndDeleted & ~kDeleted); }
@@ -69,15 +79,23 @@ constexpr unsigned byteWeight(unsigned char byte) {
 // keys that differ only there tie and are compared in full.
 void packPrefix(std::string_view text, std::size_t from, std::uint64_t& high,
                 std::uint64_t& low) {
-  std::uint64_t words[2] = {0, 0};
-  const std::size_t end = std::min(text.size(), from + 16);
-  for (std::size_t i = from; i < end; ++i) {
-    const std::size_t at = i - from;
-    words[at / 8] |= std::uint64_t{byteWeight(static_cast<unsigned char>(text[i]))}
-                     << (8 * (7 - at % 8));
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, text.data() + from, std::min<std::size_t>(text.size() - from, 16));
+  // Below 0x80 every byte weighs its value: keys of ASCII text need no
+  // weighing byte by byte.
+  const std::uint64_t first = byte_order::load64(bytes);
+  const std::uint64_t second = byte_order::load64(bytes + 8);
+  if (((first | second) & 0x8080808080808080u) != 0) {
+    for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(byteWeight(byte));
   }
-  high = words[0];
-  low = words[1];
+  // Big-endian: the first byte decides first.
+  const auto bigEndian = [](const unsigned char* at) {
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) word = (word << 8) | at[i];
+    return word;
+  };
+  high = bigEndian(bytes);
+  low = bigEndian(bytes + 8);
 }
 
 // The keys of frames held in memory.
@@ -89,6 +107,7 @@ class DecodedKeys {
   std::int64_t intKey(std::size_t i) const noexcept { return frames_[i].key.intUnchecked(); }
   std::string_view text(std::size_t i) const noexcept { return frames_[i].key.stringUnchecked(); }
   bool deleted(std::size_t i) const noexcept { return frames_[i]->deleted; }
+  const Key& keyAt(std::size_t i) const noexcept { return frames_[i].key; }
   // The order of two string keys.
   int compareText(std::size_t a, std::size_t b) const {
     return defaultKeyComparator(frames_[a].key, frames_[b].key);
@@ -103,7 +122,7 @@ class DecodedKeys {
 // or a length byte and UTF-8), the value, the checksum.
 class FileKeys {
  public:
-  FileKeys(std::span<const std::uint8_t> bytes, const std::vector<std::uint64_t>& offsets)
+  FileKeys(std::span<const std::uint8_t> bytes, std::span<const std::uint64_t> offsets)
       : bytes_(bytes.data()), offsets_(offsets) {}
   std::size_t size() const noexcept { return offsets_.size(); }
   bool isInt(std::size_t i) const noexcept { return key(i)[0] == 0; }
@@ -154,7 +173,7 @@ class FileKeys {
   const std::uint8_t* key(std::size_t i) const noexcept { return bytes_ + offsets_[i] + 4; }
 
   const std::uint8_t* bytes_;
-  const std::vector<std::uint64_t>& offsets_;
+  std::span<const std::uint64_t> offsets_;
 };
 
 // Length of the longest common prefix of every string key.
@@ -181,20 +200,66 @@ std::size_t commonPrefixLength(const Keys& keys) {
   return common;
 }
 
+// Below this many records a comparison sort is cheaper than the counting
+// passes.
+constexpr std::size_t kRadixMinimum = 1024;
+
+// The byte `b` (0 the lowest) of a record's sort bytes: `low`, then `high`.
+inline unsigned sortByte(const SortRecord& record, int b) noexcept {
+  const std::uint64_t word = b < 8 ? record.low : record.high;
+  return static_cast<unsigned>(word >> (8 * (b % 8))) & 0xFFu;
+}
+
+// Sorts the records by (high, low) and keeps records with equal ones in
+// the order they come in (file order): one stable counting pass per byte,
+// from the lowest, and none for a byte that every record shares, as the
+// leading bytes of keys of one length and the padding of short ones do. A
+// box file holds many frames; this takes a few steps per frame where a
+// comparison sort takes a few dozen.
+void radixSort(SortRecord* begin, SortRecord* end) {
+  const auto count = static_cast<std::size_t>(end - begin);
+  constexpr int kBytes = 16;
+  std::vector<std::size_t> counts(std::size_t{kBytes} * 256);
+  for (const SortRecord* record = begin; record != end; ++record) {
+    for (int b = 0; b < kBytes; ++b) ++counts[std::size_t{256} * b + sortByte(*record, b)];
+  }
+  PageVector<SortRecord> scratch(count);
+  SortRecord* from = begin;
+  SortRecord* to = scratch.data();
+  for (int b = 0; b < kBytes; ++b) {
+    std::size_t* byteCounts = counts.data() + std::size_t{256} * b;
+    if (byteCounts[sortByte(*begin, b)] == count) continue;
+    std::size_t place = 0;
+    for (int value = 0; value < 256; ++value) place += std::exchange(byteCounts[value], place);
+    for (const SortRecord* record = from; record != from + count; ++record) {
+      to[byteCounts[sortByte(*record, b)]++] = *record;
+    }
+    std::swap(from, to);
+  }
+  if (from != begin) std::copy(from, from + count, begin);
+}
+
 // What loading a file's frames into an empty store makes of it.
 struct LoadPlan {
   // Indices of the frames that hold the live entries, in key order.
-  std::vector<std::size_t> live;
+  PageVector<std::size_t> live;
   // Frames displaced by a later frame of their key.
   std::int64_t displaced = 0;
   // The highest integer key ever written, at least the one before.
   std::int64_t highestInteger = 0;
 };
 
+// Where planLoad reports, key by key, what the frames displaced; nothing
+// when null.
+struct DisplacedByKey {
+  std::vector<std::pair<std::size_t, std::int64_t>>& displacedBefore;
+  std::vector<std::pair<Key, std::int64_t>>& removed;
+};
+
 template <typename Keys>
-LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey) {
+LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey, DisplacedByKey* byKey = nullptr) {
   // Integer keys sort before string keys: two runs, sorted apart.
-  std::vector<SortRecord> records;
+  PageVector<SortRecord> records;
   records.reserve(keys.size());
   adviseHugePages(records.data(), records.capacity() * sizeof(SortRecord));
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -218,8 +283,25 @@ LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey) {
   // position, so that the frames of one key stay in file order. A box
   // filled in key order (an import of sorted data, a log keyed by a rising
   // number) is already sorted: one linear check spares it the sort.
-  const auto sortUnlessSorted = [](auto begin, auto end, const auto& less) {
-    if (!std::is_sorted(begin, end, less)) std::sort(begin, end, less);
+  // Records that share their leading bytes are in file order after the
+  // counting sort; only where their keys differ beyond those bytes does a
+  // comparison of the whole keys order them.
+  const auto samePrefix = [](const SortRecord& a, const SortRecord& b) {
+    return a.high == b.high && a.low == b.low;
+  };
+  const auto sortUnlessSorted = [&](auto begin, auto end, const auto& less) {
+    if (std::is_sorted(begin, end, less)) return;
+    if (end - begin < static_cast<std::ptrdiff_t>(kRadixMinimum)) {
+      std::sort(begin, end, less);
+      return;
+    }
+    radixSort(&*begin, &*begin + (end - begin));
+    for (auto run = begin; run != end;) {
+      auto runEnd = std::next(run);
+      while (runEnd != end && samePrefix(*run, *runEnd)) ++runEnd;
+      if (runEnd - run > 1 && !std::is_sorted(run, runEnd, less)) std::sort(run, runEnd, less);
+      run = runEnd;
+    }
   };
   sortUnlessSorted(records.begin(), records.begin() + integerCount,
                    [](const SortRecord& a, const SortRecord& b) {
@@ -240,6 +322,7 @@ LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey) {
   // frame exactly when that frame is not a deletion.
   LoadPlan plan;
   plan.highestInteger = autoIncrementKey;
+  plan.live.reserve(records.size());
   const auto count = records.size();
   const auto integers = static_cast<std::size_t>(integerCount);
   std::size_t i = 0;
@@ -249,9 +332,10 @@ LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey) {
     const std::size_t runEnd = integer ? integers : count;
     bool present = false;
     bool written = false;
+    std::int64_t displaced = 0;
     std::size_t j = i;
     for (;;) {
-      if (present) ++plan.displaced;
+      if (present) ++displaced;
       present = !records[j].deleted();
       written = written || present;
       ++j;
@@ -260,7 +344,15 @@ LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey) {
       if (next.high != first.high || next.low != first.low) break;
       if (!integer && keys.compareText(first.index(), next.index()) != 0) break;
     }
+    plan.displaced += displaced;
     if (present) plan.live.push_back(records[j - 1].index());
+    if (byKey != nullptr && displaced != 0) {
+      if (present) {
+        byKey->displacedBefore.emplace_back(plan.live.size() - 1, displaced);
+      } else {
+        byKey->removed.emplace_back(keys.keyAt(first.index()), displaced);
+      }
+    }
     // Every write of an integer key raises the highest key, also one that
     // a later deletion undoes.
     if (integer && written) {
@@ -286,27 +378,77 @@ std::size_t livePlace(std::size_t index, const std::vector<std::uint64_t>& liveB
   return liveBefore[index / 64] + static_cast<std::size_t>(std::popcount(below));
 }
 
+// The plan of frames that are new keys in strictly ascending order, none a
+// deletion: every frame is a live entry and none displaces another. Empty
+// when the frames are not such.
+std::optional<LoadPlan> planAscending(const std::vector<KeyedFrame>& frames, std::int64_t autoIncrementKey) {
+  LoadPlan plan;
+  plan.highestInteger = autoIncrementKey;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const KeyedFrame& frame = frames[i];
+    if (frame->deleted) return std::nullopt;
+    if (i != 0 && DefaultKeyOrder::compare(frames[i - 1].key, frame.key) >= 0) return std::nullopt;
+    if (frame.key.isInt()) plan.highestInteger = std::max(plan.highestInteger, frame.key.intUnchecked());
+  }
+  plan.live.resize(frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) plan.live[i] = i;
+  return plan;
+}
+
 }  // namespace
 
+FramePlan planFrames(const FrameKeys& keys) {
+  FramePlan result;
+  DisplacedByKey byKey{result.displacedBefore, result.removed};
+  LoadPlan plan = planLoad(FileKeys(keys.bytes(), keys.offsets()), -1, &byKey);
+  result.live = std::move(plan.live);
+  return result;
+}
+
 void Keystore::loadFrames(std::vector<KeyedFrame> frames) {
-  // The sort reproduces the default order only; anything else, and a store
-  // that already holds entries, takes the frames one at a time.
-  if (store_.length() != 0 || store_.comparator() != &defaultKeyComparator) {
+  // The sort reproduces the default order only; anything else takes the
+  // frames one at a time.
+  if (store_.comparator() != &defaultKeyComparator) {
     for (const KeyedFrame& frame : frames) insert(frame, false);
     return;
   }
-  const LoadPlan plan = planLoad(DecodedKeys(frames), autoIncrementKey_);
-  const std::vector<std::size_t>& live = plan.live;
-  store_.appendAscending(live.size(), [&](std::size_t k) {
+  std::optional<LoadPlan> ascending = planAscending(frames, autoIncrementKey_);
+  const LoadPlan plan = ascending ? std::move(*ascending) : planLoad(DecodedKeys(frames), autoIncrementKey_);
+  const PageVector<std::size_t>& live = plan.live;
+  if (store_.length() != 0) {
+    // Frames that only write keys go behind the entries already there when
+    // all their keys sort after those entries: then the first live key is
+    // the smallest key of the frames, and the store refuses it before it
+    // changes anything if it holds that key or a larger one. A deletion
+    // could remove an entry from anywhere; such frames, and frames the
+    // store refuses, go in one at a time.
+    const bool onlyWrites = std::none_of(frames.begin(), frames.end(),
+                                         [](const KeyedFrame& frame) { return frame->deleted; });
+    if (!onlyWrites || live.empty()) {
+      for (const KeyedFrame& frame : frames) insert(frame, false);
+      return;
+    }
+  }
+  std::size_t taken = 0;
+  try {
+    store_.appendAscending(live.size(), [&](std::size_t k) {
 #if defined(__GNUC__)
-    // The frames lie in file order, the entries come in key order: fetch
-    // a frame and its key a few entries ahead.
-    constexpr std::size_t kAhead = 8;
-    if (k + kAhead < live.size()) __builtin_prefetch(&frames[live[k + kAhead]]);
+      // The frames lie in file order, the entries come in key order: fetch
+      // a frame and its key a few entries ahead.
+      constexpr std::size_t kAhead = 8;
+      if (k + kAhead < live.size()) __builtin_prefetch(&frames[live[k + kAhead]]);
 #endif
-    KeyedFrame& frame = frames[live[k]];
-    return std::pair<Key, FramePtr>(std::move(frame.key), std::move(frame.frame));
-  });
+      taken = k;
+      KeyedFrame& frame = frames[live[k]];
+      // The first is copied: the frames stay whole should the store refuse it.
+      if (k == 0) return std::pair<Key, FramePtr>(frame.key, frame.frame);
+      return std::pair<Key, FramePtr>(std::move(frame.key), std::move(frame.frame));
+    });
+  } catch (const std::invalid_argument&) {
+    if (taken != 0) throw;
+    for (const KeyedFrame& frame : frames) insert(frame, false);
+    return;
+  }
   deletedEntries_ += plan.displaced;
   autoIncrementKey_ = plan.highestInteger;
 }
@@ -356,7 +498,7 @@ void Keystore::loadFrameBytes(std::span<const std::uint8_t> bytes,
   // The frames were made in file order and come in key order, their keys
   // read from the file's bytes.
   const FileKeys keys(bytes, offsets);
-  const std::vector<std::size_t>& live = plan.live;
+  const PageVector<std::size_t>& live = plan.live;
   store_.appendAscending(live.size(), [&](std::size_t k) {
     constexpr std::size_t kAhead = 8;
     if (k + 2 * kAhead < live.size()) keys.prefetchPlace(live[k + 2 * kAhead]);

@@ -38,20 +38,6 @@ Future<std::int64_t> BufferedFileReader::loadBytes(std::int64_t n) {
   co_return validBytes_;
 }
 
-void BufferedFileReader::_requireBuffered(std::int64_t n) const {
-  if (n < 0 || n > remaining()) throw std::out_of_range(kNotEnoughBytes);
-}
-
-void BufferedFileReader::skipBytes(std::int64_t n) {
-  _requireBuffered(n);
-  cursor_ += n;
-}
-
-std::span<const std::uint8_t> BufferedFileReader::viewBytes(std::int64_t n) {
-  _requireBuffered(n);
-  std::span<const std::uint8_t> view(buffer_.data() + cursor_, static_cast<std::size_t>(n));
-  cursor_ += n;
-  return view;
-}
+void BufferedFileReader::_notBuffered() { throw std::out_of_range(kNotEnoughBytes); }
 
 }  // namespace tesk

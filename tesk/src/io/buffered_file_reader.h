@@ -32,10 +32,23 @@ class BufferedFileReader {
   // file ended.
   Future<std::int64_t> loadBytes(std::int64_t n);
   // Consumes `n` buffered bytes. std::out_of_range when fewer are buffered.
-  void skipBytes(std::int64_t n);
+  void skipBytes(std::int64_t n) {
+    _requireBuffered(n);
+    cursor_ += n;
+  }
   // The next `n` buffered bytes, consumed; valid until the next loadBytes.
   // std::out_of_range when fewer are buffered.
-  std::span<const std::uint8_t> viewBytes(std::int64_t n);
+  std::span<const std::uint8_t> viewBytes(std::int64_t n) {
+    std::span<const std::uint8_t> view = peekBytes(n);
+    cursor_ += n;
+    return view;
+  }
+  // The next `n` buffered bytes, left unconsumed; valid until the next
+  // loadBytes. std::out_of_range when fewer are buffered.
+  std::span<const std::uint8_t> peekBytes(std::int64_t n) const {
+    _requireBuffered(n);
+    return {buffer_.data() + cursor_, static_cast<std::size_t>(n)};
+  }
 
   // Bytes buffered and not yet consumed.
   std::int64_t remaining() const { return validBytes_ - cursor_; }
@@ -45,7 +58,10 @@ class BufferedFileReader {
   std::size_t bufferSize() const { return buffer_.size(); }
 
  private:
-  void _requireBuffered(std::int64_t n) const;
+  void _requireBuffered(std::int64_t n) const {
+    if (n < 0 || n > remaining()) _notBuffered();
+  }
+  [[noreturn]] static void _notBuffered();
 
   RandomAccessFile& file_;
   ByteBuffer buffer_;

@@ -10,28 +10,47 @@
 
 namespace tesk {
 
+class BufferedFileReader;
 class Keystore;
+class RandomAccessFile;
 class TypeRegistry;
 
-// Reads a whole box file and hands its good frames to a key store.
+// Loads a box file's good frames into a key store.
+//
+// The file is read in pieces of a bounded size, twice: the first pass
+// checks each frame (length, checksum, key) and copies its key, the keys
+// alone say which frames hold live entries (planFrames), and the second
+// pass decodes every frame, keeping only those. The key store then takes
+// the live frames in key order, a share at a time, so that opening a box
+// needs little beyond the memory of the opened box itself: neither the
+// file nor its dead frames are held whole.
 class FrameIoHelper : public FrameHelper {
  public:
+  // Bytes read from the file at a time.
+  static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+
   // The whole content of the file, through its own handle.
   Future<ByteBuffer> readFile(FileSystem& fileSystem, const std::string& path);
 
-  // -1 when the file held only good frames, else the offset of the first
-  // frame that could not be read.
+  // framesFromBytes of the whole file into `keystore`, with the same result,
+  // errors and outcome in the key store, reading the file through its own
+  // handle in pieces: -1 when the file held only good frames, else the
+  // offset of the first frame that could not be read. A frame that raises
+  // an error still leaves every frame before it loaded.
   Future<std::int64_t> framesFromFile(FileSystem& fileSystem, const std::string& path,
                                       Keystore& keystore, const TypeRegistry& registry);
 
-  // framesFromBytes into `keystore`, with the same result, errors and
-  // outcome in the key store, in memory that grows with the live entries
-  // rather than with all frames: a first pass finds the frames without
-  // decoding them, then the key store loads them together
-  // (Keystore::loadFrameBytes). A frame that raises an error still leaves
-  // every frame before it loaded.
+  // framesFromFile for a file held in memory.
   static std::int64_t loadFrames(std::span<const std::uint8_t> bytes, Keystore& keystore,
                                  const TypeRegistry& registry);
+
+ private:
+  static Future<std::int64_t> _load(RandomAccessFile& file, Keystore& keystore,
+                                    const TypeRegistry& registry);
+  // From the reader's offset up to `end`, inserts the frames one at a time
+  // as framesFromBytes does; the same result, in file offsets.
+  static Future<std::int64_t> _insertOneByOne(BufferedFileReader& reader, std::int64_t end,
+                                              Keystore& keystore, const TypeRegistry& registry);
 };
 
 }  // namespace tesk

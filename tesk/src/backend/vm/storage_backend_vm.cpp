@@ -59,19 +59,27 @@ Future<void> StorageBackendVm::initialize(const TypeRegistry& registry, Keystore
   auto self = shared_from_this();
   if (registry_ != nullptr) throw TeskError("The storage backend has already been initialized.");
   registry_ = &registry;
-  const ByteBuffer bytes = co_await frameIo_.readFile(*fileSystem_, boxFile_);
-  recoveryOffset_ = frameIo_.loadFrames(bytes.span(), keystore, registry);
+  recoveryOffset_ = co_await frameIo_.framesFromFile(*fileSystem_, boxFile_, keystore, registry);
   if (recoveryOffset_ == -1) co_return;
 
   printConsoleLine("Recovering corrupted box.");
-  const auto cutAt = static_cast<std::size_t>(recoveryOffset_);
-  // Intact frames after the bad one mean damage in the middle of the file,
-  // and a cut at 0 would leave nothing of it: what the cut takes away is
-  // data, so it is kept before the cut.
-  if (keepsCutBytes(bytes.span(), cutAt)) {
-    std::string sideFile = co_await _keepDamagedBytes(bytes.span().subspan(cutAt));
+  // What the cut takes away, read back from the file: the load kept none of
+  // it. The append offset is still the file's length.
+  ByteBuffer cutBytes(static_cast<std::size_t>(appendOffset_ - recoveryOffset_));
+  co_await readRaf_->setPosition(recoveryOffset_);
+  for (std::size_t filled = 0; filled < cutBytes.size();) {
+    const std::size_t read = co_await readRaf_->readInto(cutBytes.data() + filled, cutBytes.size() - filled);
+    // Only if the file shrank under the lock.
+    if (read == 0) throw std::out_of_range(kNotEnoughBytes);
+    filled += read;
+  }
+  // Unless the cut takes away only a torn tail, what it takes away is data,
+  // so it is kept before the cut.
+  if (keepsCutBytes(cutBytes.span(), static_cast<std::size_t>(recoveryOffset_))) {
+    std::string sideFile = co_await _keepDamagedBytes(cutBytes.span());
     printConsoleLine("Kept the damaged part of the box in " + sideFile + ".");
   }
+  cutBytes = ByteBuffer();
   co_await writeRaf_->truncate(recoveryOffset_);
   // The cut is forced before new frames go where the cut-off ones were: a
   // power loss that undid only the cut could otherwise leave old frames
