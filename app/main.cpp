@@ -31,6 +31,7 @@
 
 #include "async/future.h"
 #include "data/data_base.h"
+#include "platform/driver_shader_cache.h"
 #include "platform/look.h"
 #include "platform/qt_event_loop.h"
 #include "platform/settings_location.h"
@@ -99,6 +100,8 @@ int main(int argc, char* argv[]) {
     commandLine.showHelp();
   }
 
+  // A cache the program does not own must not bring it down on a full disk.
+  todo::keepDriverShaderCacheOffDisk();
   QGuiApplication app(argc, argv);
   // Any other option is refused here, once the window system has taken its own.
   commandLine.process(app);

@@ -35,7 +35,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64
   nlohmann-json3-dev zlib1g-dev
-  qml6-module-qttest xvfb xauth
+  qml6-module-qttest xvfb xauth xdotool imagemagick
   dpkg-dev file desktop-file-utils appstream
 )
 
