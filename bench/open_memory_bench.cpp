@@ -161,11 +161,11 @@ Sample runChild(const std::string& self, const std::string& mode, const std::str
           static_cast<double>(baseline) / 1024.0, static_cast<double>(added) / 1024.0};
 }
 
-std::string summary(std::vector<double> values, const char* unit) {
+std::string summary(std::vector<double> values, const char* unit, int decimals = 1) {
   std::sort(values.begin(), values.end());
   char text[96];
-  std::snprintf(text, sizeof text, "%8.1f %s (%.1f-%.1f)", values[values.size() / 2], unit,
-                values.front(), values.back());
+  std::snprintf(text, sizeof text, "%8.*f %s (%.*f-%.*f)", decimals, values[values.size() / 2], unit,
+                decimals, values.front(), decimals, values.back());
   return text;
 }
 
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
       }
       std::printf("%-8s %-15s %6.1f MiB %28s %28s %6.1f MiB %28s %22s\n", name, mode, sizeMiB,
                   summary(times, "ms").c_str(), summary(peaks, "MiB").c_str(), baseline,
-                  summary(added, "MiB").c_str(), summary(ratios, "x").c_str());
+                  summary(added, "MiB").c_str(), summary(ratios, "x", 2).c_str());
     }
   }
   return 0;

@@ -142,6 +142,30 @@ TEST(LoadInPieces, GivesWhatFrameByFrameGivesWhateverTheFileHolds) {
   expectLoadsAsFrameByFrame({});
 }
 
+TEST(LoadInPieces, OrdersManyKeysThatShareLongPartsAsFrameByFrame) {
+  // Enough frames for the sort of the largest loads, with string keys that
+  // agree on more leading bytes than the sort looks at and differ after
+  // them, non-ASCII keys, integer keys, overwrites and deletions.
+  std::mt19937 random(3);
+  std::vector<KeyedFrame> frames;
+  const char* const stems[] = {"", "a", "same sixteen bytes and then ", "\xC3\xA9t\xC3\xA9 ", "\xEF\xBC\xA1", "\xF0\x9F\x98\x80"};
+  for (int i = 0; i < 300000; ++i) {
+    const auto k = static_cast<std::int64_t>(random() % 200000);
+    if (k % 5 == 0) {
+      frames.push_back(KeyedFrame::make(Key(k), Value(i)));
+      continue;
+    }
+    std::string text = stems[static_cast<std::size_t>(k) % std::size(stems)];
+    text += std::to_string(k);
+    if (random() % 6 == 0) {
+      frames.push_back(KeyedFrame::deletion(Key(text)));
+    } else {
+      frames.push_back(KeyedFrame::make(Key(text), Value(i)));
+    }
+  }
+  expectLoadsAsFrameByFrame(encodeFrames(frames));
+}
+
 // A box on a file system that fails on request, with a model of what it
 // holds.
 class OpenFaultTest : public ::testing::Test {

@@ -77,6 +77,18 @@ constexpr unsigned byteWeight(unsigned char byte) {
 // Sixteen bytes of `text` from `from` on, weighted, big-endian, padded with
 // zeros. A key that ends inside them pads with the weight of byte 0, so two
 // keys that differ only there tie and are compared in full.
+// The 8 bytes at `at` as a big-endian number.
+inline std::uint64_t bigEndian(const unsigned char* at) noexcept {
+  const std::uint64_t word = byte_order::load64(at);
+#if defined(__GNUC__)
+  return __builtin_bswap64(word);
+#else
+  std::uint64_t swapped = 0;
+  for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFFu);
+  return swapped;
+#endif
+}
+
 void packPrefix(std::string_view text, std::size_t from, std::uint64_t& high,
                 std::uint64_t& low) {
   unsigned char bytes[16] = {};
@@ -89,11 +101,6 @@ void packPrefix(std::string_view text, std::size_t from, std::uint64_t& high,
     for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(byteWeight(byte));
   }
   // Big-endian: the first byte decides first.
-  const auto bigEndian = [](const unsigned char* at) {
-    std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i) word = (word << 8) | at[i];
-    return word;
-  };
   high = bigEndian(bytes);
   low = bigEndian(bytes + 8);
 }
@@ -204,39 +211,54 @@ std::size_t commonPrefixLength(const Keys& keys) {
 // passes.
 constexpr std::size_t kRadixMinimum = 1024;
 
-// The byte `b` (0 the lowest) of a record's sort bytes: `low`, then `high`.
-inline unsigned sortByte(const SortRecord& record, int b) noexcept {
-  const std::uint64_t word = b < 8 ? record.low : record.high;
-  return static_cast<unsigned>(word >> (8 * (b % 8))) & 0xFFu;
+// Digit `d` (0 the lowest) of `Bits` bits of a record's sort bytes: `low`,
+// then `high`.
+template <int Bits>
+inline unsigned sortDigit(const SortRecord& record, int d) noexcept {
+  constexpr int kPerWord = 64 / Bits;
+  const std::uint64_t word = d < kPerWord ? record.low : record.high;
+  return static_cast<unsigned>(word >> (Bits * (d % kPerWord))) & ((1u << Bits) - 1);
 }
 
 // Sorts the records by (high, low) and keeps records with equal ones in
-// the order they come in (file order): one stable counting pass per byte,
-// from the lowest, and none for a byte that every record shares, as the
+// the order they come in (file order): one stable counting pass per digit,
+// from the lowest, and none for a digit that every record shares, as the
 // leading bytes of keys of one length and the padding of short ones do. A
 // box file holds many frames; this takes a few steps per frame where a
-// comparison sort takes a few dozen.
+// comparison sort takes a few dozen. Digits of 16 bits halve the passes of
+// a large sort; their counts (4 MiB) are not worth it for a small one.
+template <int Bits>
 void radixSort(SortRecord* begin, SortRecord* end) {
   const auto count = static_cast<std::size_t>(end - begin);
-  constexpr int kBytes = 16;
-  std::vector<std::size_t> counts(std::size_t{kBytes} * 256);
+  constexpr int kDigits = 128 / Bits;
+  constexpr std::size_t kValues = std::size_t{1} << Bits;
+  PageVector<std::size_t> counts(kDigits * kValues);
   for (const SortRecord* record = begin; record != end; ++record) {
-    for (int b = 0; b < kBytes; ++b) ++counts[std::size_t{256} * b + sortByte(*record, b)];
+    for (int d = 0; d < kDigits; ++d) ++counts[kValues * d + sortDigit<Bits>(*record, d)];
   }
   PageVector<SortRecord> scratch(count);
   SortRecord* from = begin;
   SortRecord* to = scratch.data();
-  for (int b = 0; b < kBytes; ++b) {
-    std::size_t* byteCounts = counts.data() + std::size_t{256} * b;
-    if (byteCounts[sortByte(*begin, b)] == count) continue;
+  for (int d = 0; d < kDigits; ++d) {
+    std::size_t* digitCounts = counts.data() + kValues * d;
+    if (digitCounts[sortDigit<Bits>(*begin, d)] == count) continue;
     std::size_t place = 0;
-    for (int value = 0; value < 256; ++value) place += std::exchange(byteCounts[value], place);
+    for (std::size_t value = 0; value < kValues; ++value) place += std::exchange(digitCounts[value], place);
     for (const SortRecord* record = from; record != from + count; ++record) {
-      to[byteCounts[sortByte(*record, b)]++] = *record;
+      to[digitCounts[sortDigit<Bits>(*record, d)]++] = *record;
     }
     std::swap(from, to);
   }
   if (from != begin) std::copy(from, from + count, begin);
+}
+
+void radixSort(SortRecord* begin, SortRecord* end) {
+  constexpr std::ptrdiff_t kWideDigitsMinimum = std::ptrdiff_t{1} << 18;
+  if (end - begin >= kWideDigitsMinimum) {
+    radixSort<16>(begin, end);
+  } else {
+    radixSort<8>(begin, end);
+  }
 }
 
 // What loading a file's frames into an empty store makes of it.
