@@ -230,7 +230,30 @@ TESK_TARGET_CLMUL std::uint32_t updateWithClmul(std::uint32_t crc, const std::ui
 
 const bool kHasClmul = cpuHasClmul();
 
+// multiplyModP by one carry-less multiplication. Shifted left by one, the
+// 63-bit product of two reflected operands is the reflected 64-bit
+// product: its high half holds x^0 to x^31, its low half L the terms
+// x^32 to x^63, that is L x^32, which is L run through four zero bytes.
+TESK_TARGET_CLMUL std::uint32_t multiplyWithClmul(std::uint32_t a, std::uint32_t b) {
+  const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(a)),
+                                               _mm_cvtsi32_si128(static_cast<int>(b)), 0x00);
+  const std::uint64_t reflected = static_cast<std::uint64_t>(_mm_cvtsi128_si64(product)) << 1;
+  const auto beyond = static_cast<std::uint32_t>(reflected);
+  const auto& t = kTables;
+  return static_cast<std::uint32_t>(reflected >> 32) ^ t[3][beyond & 0xFF] ^
+         t[2][(beyond >> 8) & 0xFF] ^ t[1][(beyond >> 16) & 0xFF] ^ t[0][beyond >> 24];
+}
+
 #endif  // TESK_CRC32_CLMUL
+
+// multiplyModP, by the processor's carry-less multiplication where it has
+// one: the search past damage does a few per offset it tries.
+std::uint32_t multiply(std::uint32_t a, std::uint32_t b) {
+#ifdef TESK_CRC32_CLMUL
+  if (kHasClmul) return multiplyWithClmul(a, b);
+#endif
+  return multiplyModP(a, b);
+}
 
 }  // namespace
 
@@ -254,15 +277,15 @@ std::uint32_t Crc32::updateWithZeros(std::uint32_t state, std::uint64_t count) {
   const ZeroTables& tables = zeroTables();
   constexpr std::uint64_t kDigitMask = (std::uint64_t{1} << kDigitBits) - 1;
   for (int d = 0; d < kDigits && count != 0; ++d, count >>= kDigitBits) {
-    if ((count & kDigitMask) != 0) state = multiplyModP(state, tables[d][count & kDigitMask]);
+    if ((count & kDigitMask) != 0) state = multiply(state, tables[d][count & kDigitMask]);
   }
   // Beyond the tables (no buffer is that large): powers of x^(8 2^33) by
   // squaring.
   if (count != 0) {
-    std::uint32_t power = multiplyModP(tables[kDigits - 1].back(), tables[kDigits - 1][1]);
+    std::uint32_t power = multiply(tables[kDigits - 1].back(), tables[kDigits - 1][1]);
     for (; count != 0; count >>= 1) {
-      if (count & 1u) state = multiplyModP(state, power);
-      power = multiplyModP(power, power);
+      if (count & 1u) state = multiply(state, power);
+      power = multiply(power, power);
     }
   }
   return state;
