@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "binary/key.h"
+#include "platform/huge_pages.h"
 #include "platform/page_memory.h"
 
 namespace tesk {
@@ -31,7 +32,13 @@ struct PageAllocator {
 
   T* allocate(std::size_t count) {
     if (count > kMaxBytes / sizeof(T)) throw std::bad_alloc();
-    return static_cast<T*>(allocatePages(_pageBytes(count)));
+    const std::size_t bytes = _pageBytes(count);
+    // A large array is filled at once: on huge pages that costs a fault
+    // per 2 MiB instead of one per 4 KiB.
+    if (bytes < kHugePageAdviceMinimum) return static_cast<T*>(allocatePages(bytes));
+    void* data = allocatePages(bytes, kHugePage);
+    adviseHugePages(data, bytes);
+    return static_cast<T*>(data);
   }
   void deallocate(T* data, std::size_t count) noexcept { releasePages(data, _pageBytes(count)); }
 
@@ -39,6 +46,7 @@ struct PageAllocator {
 
  private:
   static constexpr std::size_t kPage = 4096;
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
   static constexpr std::size_t kMaxBytes = std::size_t{1} << 62;
   static std::size_t _pageBytes(std::size_t count) noexcept {
     return (count * sizeof(T) + kPage - 1) / kPage * kPage;
