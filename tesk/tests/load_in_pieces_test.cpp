@@ -71,9 +71,10 @@ void expectEqualStores(const Keystore& expected, const Keystore& actual) {
   }
 }
 
-// Loads `bytes` from a real file, and frame by frame from memory; both
-// must give the same result, the same error and the same store.
-void expectLoadsAsFrameByFrame(const ByteVector& bytes) {
+// Loads `bytes` from a real file, and frame by frame from memory, into
+// stores that hold `already`; both must give the same result, the same
+// error and the same store.
+void expectLoadsAsFrameByFrame(const ByteVector& bytes, const std::vector<KeyedFrame>& already = {}) {
   testing::TempDir dir;
   const std::string path = dir.file("load.tesk");
   testing::writeBytes(path, bytes);
@@ -85,6 +86,9 @@ void expectLoadsAsFrameByFrame(const ByteVector& bytes) {
   Keystore expected(notifierA, defaultKeyComparator);
   Keystore fromFile(notifierB, defaultKeyComparator);
   Keystore fromMemory(notifierC, defaultKeyComparator);
+  for (Keystore* store : {&expected, &fromFile, &fromMemory}) {
+    for (const KeyedFrame& frame : already) store->insert(frame, false);
+  }
   auto outcome = [](auto&& load) {
     try {
       return std::to_string(load());
@@ -140,6 +144,10 @@ TEST(LoadInPieces, GivesWhatFrameByFrameGivesWhateverTheFileHolds) {
     expectLoadsAsFrameByFrame(*c.bytes);
   }
   expectLoadsAsFrameByFrame({});
+  // A store that holds entries already: the file's deletions and overwrites
+  // of its keys count against them.
+  std::mt19937 before(9);
+  expectLoadsAsFrameByFrame(good, randomFrames(before, 3000, 40));
 }
 
 TEST(LoadInPieces, OrdersManyKeysThatShareLongPartsAsFrameByFrame) {

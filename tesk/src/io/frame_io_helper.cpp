@@ -187,6 +187,9 @@ Future<ByteBuffer> FrameIoHelper::readFile(FileSystem& fileSystem, const std::st
 
 std::int64_t FrameIoHelper::loadFrames(std::span<const std::uint8_t> bytes, Keystore& keystore,
                                        const TypeRegistry& registry) {
+  // The plan is of a load into an empty store: the frames of a key that the
+  // store already holds would displace its entry too.
+  if (keystore.length() != 0) return insertOneByOne(bytes, 0, keystore, registry);
   FrameLoad load;
   std::size_t position = 0;
   while (const std::uint32_t length =
@@ -250,6 +253,11 @@ Future<std::int64_t> FrameIoHelper::_load(RandomAccessFile& file, Keystore& keys
   // A small file takes a buffer of its own size.
   const auto pieceSize = static_cast<std::size_t>(
       std::clamp<std::int64_t>(end, 64, static_cast<std::int64_t>(kPieceSize)));
+  if (keystore.length() != 0) {
+    // The plan is of a load into an empty store.
+    BufferedFileReader reader(file, pieceSize);
+    co_return co_await _insertOneByOne(reader, end, keystore, registry);
+  }
   FrameLoad load;
   {
     BufferedFileReader reader(file, pieceSize);
