@@ -27,14 +27,6 @@ std::string toUtf8(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-}  // namespace
-
-bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFrame) {
-  return FrameSearch(bytes).next(badFrame + 1) != FrameSearch::kNone;
-}
-
-namespace {
-
 // Whether the bad frame at the start of `cutBytes` is whole by its length
 // field: an append that reached its end, damaged since.
 bool wholeByItsLength(std::span<const std::uint8_t> cutBytes) {
@@ -58,14 +50,11 @@ bool wholeButForItsLength(std::span<const std::uint8_t> cutBytes) {
 
 }  // namespace
 
+bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFrame) {
+  return FrameSearch(bytes).next(badFrame + 1) != FrameSearch::kNone;
+}
+
 bool keepsCutBytes(std::span<const std::uint8_t> cutBytes, std::size_t cutAt) {
-  // Callers that still hand over the whole file are told apart: the bytes
-  // at a cut never begin with a frame whose checksum holds, while a file
-  // cut after its start always does.
-  if (cutAt > 0 && cutAt < cutBytes.size() && wholeByItsLength(cutBytes) &&
-      FrameSearch(cutBytes).checksumHolds(0, byte_order::load32(cutBytes.data()))) {
-    cutBytes = cutBytes.subspan(cutAt);
-  }
   if (cutBytes.empty()) return false;
   return cutAt == 0 || wholeByItsLength(cutBytes) || wholeButForItsLength(cutBytes) ||
          hasIntactFrameAfter(cutBytes, 0);

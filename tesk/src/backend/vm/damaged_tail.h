@@ -44,8 +44,7 @@ bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFra
 // intact frame follows. A length field below 8 with nothing intact after
 // it (zeros where a crash left the file longer than its data) is not kept.
 // Only the bytes from the cut on are read, so that a caller that reads the
-// file in pieces need not hold the rest. The whole file, as callers once
-// passed it, is still taken for the same answer.
+// file in pieces need not hold the rest.
 bool keepsCutBytes(std::span<const std::uint8_t> cutBytes, std::size_t cutAt);
 
 // What opening a box file would do to it, found from its bytes without
