@@ -6,7 +6,8 @@ import Todo
 
 // The keyboard shortcuts, one row per action: what it does and its keys,
 // from the same list as the README's table. Up and Down scroll it; Escape,
-// a press outside it or "Close" close it.
+// a press outside it or "Close" close it. "Licences" opens the licences of
+// the installed program.
 Popup {
     id: dialog
 
@@ -108,31 +109,55 @@ Popup {
             }
         }
 
-        Button {
-            id: closeButton
-            objectName: "closeShortcutsButton"
+        RowLayout {
             Layout.alignment: Qt.AlignHCenter
-            text: qsTr("Close")
-            Accessible.name: text
-            font.family: "BookAntiqua"
-            font.capitalization: Font.MixedCase
-            font.pixelSize: 16
-            onClicked: dialog.close()
-            Keys.onReturnPressed: dialog.close()
-            Keys.onEnterPressed: dialog.close()
-            contentItem: Text {
-                text: closeButton.text
-                font: closeButton.font
-                color: "white"
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+            spacing: 16
+
+            // The licences of the installed program (ours and those of the
+            // libraries it ships); a program run from its build has none.
+            Button {
+                id: licencesButton
+                objectName: "licencesButton"
+                readonly property url file: Licences.url()
+                visible: file.toString() !== ""
+                flat: true
+                text: qsTr("Licences")
+                Accessible.name: text
+                Accessible.description: qsTr("Opens the licences of Todo and of the libraries it comes with")
+                font.family: "BookAntiqua"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 16
+                onClicked: Qt.openUrlExternally(file)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                FocusFrame { shown: licencesButton.activeFocus }
             }
-            background: Rectangle {
-                implicitWidth: 96
-                implicitHeight: 40
-                radius: 4
-                color: closeButton.down ? Qt.darker(closeButton.Material.accentColor, 1.2) : closeButton.Material.accentColor
-                FocusFrame { shown: closeButton.activeFocus }
+            Button {
+                id: closeButton
+                objectName: "closeShortcutsButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("Close")
+                Accessible.name: text
+                font.family: "BookAntiqua"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 16
+                onClicked: dialog.close()
+                Keys.onReturnPressed: dialog.close()
+                Keys.onEnterPressed: dialog.close()
+                contentItem: Text {
+                    text: closeButton.text
+                    font: closeButton.font
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitWidth: 96
+                    implicitHeight: 40
+                    radius: 4
+                    color: closeButton.down ? Qt.darker(closeButton.Material.accentColor, 1.2) : closeButton.Material.accentColor
+                    FocusFrame { shown: closeButton.activeFocus }
+                }
             }
         }
     }
