@@ -187,6 +187,7 @@ TEST_F(BoxSalvageTest, ScanNamesEachKindOfDamage) {
   const SampleFile sample = sampleFile(formats);
   const Bytes& good = sample.bytes;
   const auto second = static_cast<std::size_t>(sample.frames[1]->offset);
+  const auto last = static_cast<std::size_t>(sample.frames.back()->offset);
   const auto frames = static_cast<std::int64_t>(sample.frames.size());
   auto with = [&](std::size_t at, std::uint8_t value) {
     Bytes bytes = good;
@@ -212,6 +213,7 @@ TEST_F(BoxSalvageTest, ScanNamesEachKindOfDamage) {
       {"bad checksum", with(second + 6, good[second + 6] ^ 1), {FrameDamage::BadChecksum}, frames - 1},
       {"bad length", with(second, 3), {FrameDamage::BadLength}, frames - 1},
       {"beyond the end", with(second + 3, 0x7F), {FrameDamage::BeyondEnd}, frames - 1},
+      {"the last frame's length field", with(last + 2, 0x01), {FrameDamage::BeyondEnd}, frames - 1},
       {"undecodable", undecodable, {FrameDamage::Undecodable}, frames},
   };
   for (const ScanCase& c : cases) {

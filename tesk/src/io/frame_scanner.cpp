@@ -1,5 +1,6 @@
 #include "io/frame_scanner.h"
 
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <utility>
@@ -145,6 +146,15 @@ void FrameSearch::reached(std::size_t position) {
   (*onProgress_)(position);
 }
 
+bool wholeFrameButForItsLength(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSmallestFrame || bytes.size() > UINT32_MAX) return false;
+  std::uint8_t length[kLengthField];
+  byte_order::store32(length, static_cast<std::uint32_t>(bytes.size()));
+  std::uint32_t state = Crc32::update(Crc32::kInit, length, kLengthField);
+  state = Crc32::update(state, bytes.data() + kLengthField, bytes.size() - kSmallestFrame);
+  return Crc32::finish(state) == byte_order::load32(bytes.data() + bytes.size() - kChecksumField);
+}
+
 const char* frameDamageName(FrameDamage damage) {
   switch (damage) {
     case FrameDamage::TornTail:
@@ -188,7 +198,8 @@ void scanFrames(std::span<const std::uint8_t> bytes, const TypeRegistry& registr
     KeyedFrame next =
         budget.exhausted ? KeyedFrame{} : nextGoodFrame(bytes, position + 1, registry, search, budget);
     const std::size_t end = next ? static_cast<std::size_t>(next->offset) : bytes.size();
-    if (failed.damage == FrameDamage::BeyondEnd && !next && !budget.exhausted) {
+    if (failed.damage == FrameDamage::BeyondEnd && !next && !budget.exhausted &&
+        !wholeFrameButForItsLength(bytes.subspan(position))) {
       failed.damage = FrameDamage::TornTail;
     }
     onDamage(DamagedRange{static_cast<std::int64_t>(position),

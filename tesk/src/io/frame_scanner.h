@@ -39,7 +39,8 @@ enum class FrameDamage {
   // The checksum matches but the key or value cannot be decoded.
   Undecodable,
   // The length field reaches beyond the end of the file, yet good frames
-  // follow: a damaged length field.
+  // follow, or the rest of the file is the frame but for its length field:
+  // a damaged length field.
   BeyondEnd,
 };
 
@@ -108,6 +109,12 @@ class FrameSearch {
   const ScanProgress* onProgress_;
   std::size_t reported_ = 0;
 };
+
+// Whether `bytes` are one whole frame once its length field says it is
+// bytes.size() long: their last 4 bytes are the checksum of the others
+// with that length field. Tells the last frame of a file with damage
+// confined to its length field from a frame cut short.
+bool wholeFrameButForItsLength(std::span<const std::uint8_t> bytes);
 
 // Hands every good frame (with its offset and length) to `onFrame` and
 // every damaged range to `onDamage`, in file order; together they cover

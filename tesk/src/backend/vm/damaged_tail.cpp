@@ -8,7 +8,6 @@
 
 #include "binary/byte_order.h"
 #include "binary/frame_helper.h"
-#include "crypto/crc32.h"
 #include "io/frame_scanner.h"
 
 namespace tesk {
@@ -35,19 +34,6 @@ bool wholeByItsLength(std::span<const std::uint8_t> cutBytes) {
   return length >= kFrameHeaderAndChecksum && length <= cutBytes.size();
 }
 
-// Whether `cutBytes` are one whole frame once their length field says how
-// many they are: the last frame, with damage confined to its length field,
-// which would otherwise pass for a torn one.
-bool wholeButForItsLength(std::span<const std::uint8_t> cutBytes) {
-  if (cutBytes.size() < kFrameHeaderAndChecksum || cutBytes.size() > UINT32_MAX) return false;
-  std::uint8_t length[kLengthField];
-  byte_order::store32(length, static_cast<std::uint32_t>(cutBytes.size()));
-  std::uint32_t state = Crc32::update(Crc32::kInit, length, kLengthField);
-  state = Crc32::update(state, cutBytes.data() + kLengthField,
-                        cutBytes.size() - kFrameHeaderAndChecksum);
-  return Crc32::finish(state) == byte_order::load32(cutBytes.data() + cutBytes.size() - 4);
-}
-
 }  // namespace
 
 bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFrame) {
@@ -56,7 +42,7 @@ bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFra
 
 bool keepsCutBytes(std::span<const std::uint8_t> cutBytes, std::size_t cutAt) {
   if (cutBytes.empty()) return false;
-  return cutAt == 0 || wholeByItsLength(cutBytes) || wholeButForItsLength(cutBytes) ||
+  return cutAt == 0 || wholeByItsLength(cutBytes) || wholeFrameButForItsLength(cutBytes) ||
          hasIntactFrameAfter(cutBytes, 0);
 }
 
