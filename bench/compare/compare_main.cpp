@@ -19,7 +19,9 @@
 //   valgrind --tool=callgrind --collect-atstart=no
 //       --toggle-collect='*Engine::open*' compare_bench --rss-child open ENGINE DIR N
 //
-// (the valgrind command on one line).
+// (the valgrind command on one line). A store may leave the work of opening
+// to its reads: "open-scan" instead of "open" opens and reads every entry,
+// and --toggle-collect='*Engine::scan*' added counts the reads as well.
 
 #include <malloc.h>
 #include <sys/wait.h>
@@ -514,8 +516,9 @@ const EngineInfo& engineNamed(const std::string& name) {
 constexpr int kLongLivedRounds = 10;
 
 // In a fresh process: "put" loads the data into an empty store in batches,
-// "open" opens the store left by "put", "rounds" loads the data and then
-// runs kLongLivedRounds rounds of overwriting every key and compacting.
+// "open" opens the store left by "put" ("open-scan" also reads every
+// entry), "rounds" loads the data and then runs kLongLivedRounds rounds of
+// overwriting every key and compacting.
 // Prints the resident bytes before and after, the peak resident bytes in
 // between and, for "rounds", the resident bytes after each round.
 int rssChild(const std::string& mode, const std::string& engineName, const fs::path& dir, std::size_t n) {
@@ -545,6 +548,18 @@ int rssChild(const std::string& mode, const std::string& engineName, const fs::p
     putBatches(*engine, data);
     peak = statusBytes("VmHWM");
     after = residentBytes();
+  } else if (mode == "open-scan") {
+    // Opening and reading every entry, as reopen-scan does; for counting
+    // instructions (see the top of this file), since a store may defer the
+    // work of opening to its reads.
+    Dataset data(n);
+    std::size_t read = 0;
+    before = residentBytes();
+    resetPeakResident();
+    engine->open(dir);
+    engine->scan(data.keys, [&read](std::string_view, std::string_view) { ++read; });
+    peak = statusBytes("VmHWM");
+    if (read != n) throw std::runtime_error("open-scan: read " + std::to_string(read) + " entries");
   } else {
     before = residentBytes();
     resetPeakResident();
