@@ -127,7 +127,7 @@ start_program() {
   grep -q "OpenGL" "$work/log" || fail "the program did not draw with OpenGL"
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
   # The first frames settle (fonts, fade-ins).
-  sleep 1
+  wait_for_new_sight "" "while it started" "the window did not settle"
 }
 alive() { kill -0 "$pid" 2>/dev/null; }
 # Waits for the program to end; its status goes to `status`.
@@ -179,6 +179,26 @@ wait_for_bar() {
   done
   fail "$5 (see $shot)"
 }
+# What the window shows, as a hash of its pixels.
+look() {
+  import -window "$window" "$work/look.png"
+  identify -format '%#' "$work/look.png"
+}
+# Waits until the window shows something else than `look` gave before and
+# then shows it twice in a row: a dialog that opens has ended its
+# transition and taken the keyboard. `wait_for_new_sight BEFORE WHEN
+# WHAT-FAILED`.
+wait_for_new_sight() {
+  local last="" now
+  for _ in $(seq 1 50); do
+    still_alive "$2"
+    now=$(look)
+    if [ "$now" != "$1" ] && [ "$now" = "$last" ]; then return 0; fi
+    last=$now
+    sleep 0.2
+  done
+  fail "$3"
+}
 # The middle of the bar's right end, where its Retry button is, into `x`
 # and `y`: the bar spans the window's width, so its rows are those of its
 # colour at x = 2.
@@ -216,8 +236,9 @@ for round in $(seq 1 "$rounds"); do
     start_program
   fi
 
+  before=$(look)
   xdotool key ctrl+n
-  sleep 1
+  wait_for_new_sight "$before" "when the new item's dialog opened" "Ctrl+N opened no dialog"
   xdotool type --delay 20 "$item"
   xdotool key Return
   wait_for_bar full -gt 1000 "when the item was added on a full disk" \
@@ -234,7 +255,10 @@ for round in $(seq 1 "$rounds"); do
     wait_for_end
     [ "$status" -eq 0 ] || fail "closing after Retry ended with status $status"
   else
+    before=$(look)
     xdotool key ctrl+q
+    wait_for_new_sight "$before" "when the quit question appeared on a full disk" \
+      "Ctrl+Q with a change not stored changed nothing on the screen"
     # The question dims the window behind it, the bar too.
     wait_for_bar question -eq 0 "when the quit question appeared on a full disk" \
       "Ctrl+Q with a change not stored asked nothing"
