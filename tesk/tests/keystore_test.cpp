@@ -148,9 +148,11 @@ TEST_F(KeystoreTest, CommitOrCancelWithNothingPendingFailsAndChangesNothing) {
   load({{1, "one"}});
   EXPECT_THROW(keystore.commitTransaction(), std::logic_error);
   EXPECT_THROW(keystore.cancelTransaction(), std::logic_error);
+  EXPECT_THROW(keystore.cancelNewestTransaction(), std::logic_error);
   ASSERT_TRUE(keystore.beginTransaction(framesOf({{1, "two"}})));
   keystore.commitTransaction();
   EXPECT_THROW(keystore.cancelTransaction(), std::logic_error);
+  EXPECT_THROW(keystore.cancelNewestTransaction(), std::logic_error);
   EXPECT_EQ(contents(), (Contents{{1, "two"}}));
   EXPECT_EQ(keystore.deletedEntries(), 1);
 }
@@ -268,8 +270,9 @@ TEST_F(KeystoreTest, CloseClosesTheNotifier) {
   EXPECT_TRUE(notifier.isClosed());
 }
 
-// Random interleavings of begin, commit and cancel against a model that
-// keeps the state before the oldest pending batch and the pending batches.
+// Random interleavings of begin, commit and cancel (of the oldest batch, or
+// of the newest) against a model that keeps the state before the oldest
+// pending batch and the pending batches.
 TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
   using State = std::map<Key, FramePtr, KeyLess>;
   auto apply = [](State state, const std::vector<KeyedFrame>& batch) {
@@ -351,8 +354,15 @@ TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
         base = apply(base, pending.front());
         pending.pop_front();
       } else {
-        store.cancelTransaction();
-        pending.pop_front();
+        // The oldest fails in its append, or the newest before its append
+        // was queued.
+        if (choice < 90) {
+          store.cancelTransaction();
+          pending.pop_front();
+        } else {
+          store.cancelNewestTransaction();
+          pending.pop_back();
+        }
         // Events exactly for the keys whose entry changed, in any order.
         eventsInOrder = false;
         const State after = currentState();

@@ -30,7 +30,10 @@ EventLoop* EventLoop::current() noexcept { return currentLoop; }
 
 void EventLoop::setCurrent(EventLoop* loop) noexcept { currentLoop = loop; }
 
-RunLoop::RunLoop() : previous_(EventLoop::current()) { EventLoop::setCurrent(this); }
+RunLoop::RunLoop() : previous_(EventLoop::current()) {
+  tasks_.reserve(64);
+  EventLoop::setCurrent(this);
+}
 
 RunLoop::~RunLoop() {
   // Let queued continuations finish so that no coroutine frame is leaked.
@@ -40,7 +43,19 @@ RunLoop::~RunLoop() {
 
 void RunLoop::post(Task task) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (tasks_.size() == tasks_.capacity() && head_ != 0) {
+    // The slots of tasks already run are taken back first.
+    tasks_.erase(tasks_.begin(), tasks_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
   tasks_.push_back(std::move(task));
+  if (tasks_.size() == tasks_.capacity()) {
+    try {
+      tasks_.reserve(2 * tasks_.capacity());
+    } catch (...) {
+      // Tried again by the next post, which needs the room only then.
+    }
+  }
 }
 
 bool RunLoop::runOne() {
@@ -49,9 +64,12 @@ bool RunLoop::runOne() {
 }
 
 bool RunLoop::runOneLocked(std::unique_lock<std::mutex>& lock) {
-  if (tasks_.empty()) return false;
-  Task task = std::move(tasks_.front());
-  tasks_.pop_front();
+  if (head_ == tasks_.size()) return false;
+  Task task = std::move(tasks_[head_]);
+  if (++head_ == tasks_.size()) {
+    tasks_.clear();
+    head_ = 0;
+  }
   lock.unlock();
   task();
   lock.lock();
@@ -66,7 +84,7 @@ void RunLoop::runUntilIdle() {
 
 std::size_t RunLoop::pending() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return tasks_.size();
+  return tasks_.size() - head_;
 }
 
 UnhandledErrorHook setUnhandledErrorHook(UnhandledErrorHook hook) {

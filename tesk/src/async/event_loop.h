@@ -1,7 +1,7 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
+#include <vector>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -74,7 +74,12 @@ class RunLoop : public EventLoop {
   bool runOneLocked(std::unique_lock<std::mutex>& lock);
 
   mutable std::mutex mutex_;
-  std::deque<Task> tasks_;
+  // Queued tasks from index head_ on. Room for the next task is made after
+  // each post, where a failure to make it harms nobody: a post that finds
+  // no room would have to fail, and the result it was to settle would
+  // never reach its waiter.
+  std::vector<Task> tasks_;
+  std::size_t head_ = 0;
   EventLoop* previous_;
 };
 

@@ -187,12 +187,13 @@ std::size_t StorageBackendVm::_encodeAppends(std::size_t count) {
   return taken;
 }
 
-void StorageBackendVm::_settleAppends(std::size_t count, const std::exception_ptr& failure) {
+void StorageBackendVm::_settleAppends(std::size_t count, const std::exception_ptr& failure,
+                                      bool failEvery) noexcept {
   for (std::size_t i = 0; i < count; ++i) {
     Append append = std::move(appends_.front());
     appends_.pop_front();
     std::exception_ptr error = append.encodingError;
-    if (!error && failure && append.end > append.start) error = failure;
+    if (!error && failure && (failEvery || append.end > append.start)) error = failure;
     if (!error) {
       for (const KeyedFrame& frame : append.frames) {
         frame->offset = appendOffset_;
@@ -201,10 +202,17 @@ void StorageBackendVm::_settleAppends(std::size_t count, const std::exception_pt
     }
     if (append.observer) {
       append.observer->appendSettled(error, std::move(append.done));
-    } else if (error) {
-      append.done.completeError(error);
-    } else {
-      append.done.complete();
+      continue;
+    }
+    try {
+      if (error) {
+        append.done.completeError(error);
+      } else {
+        append.done.complete();
+      }
+    } catch (...) {
+      // The result is settled; only its waiters could not be told (no
+      // memory). The other appends are settled all the same.
     }
   }
 }
@@ -267,7 +275,13 @@ Future<void> StorageBackendVm::_writeGroup() {
     // group has no result yet gets this error.
     unexpected = std::current_exception();
   }
-  if (unexpected) _settleAppends(count, unexpected);
+  if (unexpected) {
+    // Whatever of the group was not written fails, also an append without
+    // bytes; what a write may have left beyond the append offset is cut
+    // before the next append.
+    failedTail_ = true;
+    _settleAppends(count, unexpected, true);
+  }
 }
 
 Future<void> StorageBackendVm::_appendBytes(std::span<const std::uint8_t> bytes) {

@@ -80,8 +80,10 @@ class StorageBackendVm : public StorageBackend,
   // their bytes reach kCoalescedWriteBound; returns how many it took.
   std::size_t _encodeAppends(std::size_t count);
   // Settles the first `count` appends after a write of their bytes
-  // (`failure` null when it succeeded) and removes them from the queue.
-  void _settleAppends(std::size_t count, const std::exception_ptr& failure);
+  // (`failure` null when it succeeded) and removes them from the queue. A
+  // failure reaches the appends that had bytes in the write, or with
+  // `failEvery` all of them.
+  void _settleAppends(std::size_t count, const std::exception_ptr& failure, bool failEvery = false) noexcept;
   // Appends `bytes` at the append offset in one write call. On failure the
   // file is cut back to the append offset (or marked to be cut before the
   // next append) and the error is passed on; the append offset stays.
