@@ -47,8 +47,10 @@ class StorageBackend {
     appendFrames(std::move(frames), std::move(done), nullptr);
     return result;
   }
-  // Rewrites the file with only the live, written frames; returns at once
-  // while another compaction is pending.
+  // Rewrites the file with only the live, written frames. A request made
+  // while a compaction is pending settles with that one. A failure leaves
+  // the box writable on whichever file is the box then, and the next
+  // request compacts again.
   virtual Future<void> compact(LiveFrames frames) = 0;
   // Closes after everything queued before, releasing handles and the lock.
   virtual Future<void> close() = 0;
