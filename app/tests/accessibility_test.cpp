@@ -242,15 +242,15 @@ TEST_F(AccessibilityTest, EachTextDialogIsNamedForWhatItDoes) {
 }
 
 TEST_F(AccessibilityTest, MenuItemsCanBePressedThroughTheAccessibilityInterface) {
-  QObject* page = window_->findChild<QObject*>("homePage");
-  ASSERT_NE(page, nullptr);
+  QObject* menus = window_->findChild<QObject*>("homeMenus");
+  ASSERT_NE(menus, nullptr);
   QObject* list = window_->findChild<QObject*>("itemList");
   QQuickItem* row = nullptr;
   QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 1));
   ASSERT_NE(row, nullptr);
-  QMetaObject::invokeMethod(page, "openItemMenu", Q_ARG(QVariant, 1), Q_ARG(QVariant, QVariant::fromValue(row)),
+  QMetaObject::invokeMethod(menus, "openItemMenu", Q_ARG(QVariant, 1), Q_ARG(QVariant, QVariant::fromValue(row)),
                             Q_ARG(QVariant, QVariant()));
-  QObject* menu = page->property("itemMenu").value<QObject*>();
+  QObject* menu = window_->findChild<QObject*>("itemMenu");
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
 

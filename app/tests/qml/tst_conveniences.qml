@@ -28,7 +28,7 @@ Item {
             var page = createTemporaryObject(pageComponent, root)
             verify(page)
             waitForRendering(page)
-            page.itemList.forceActiveFocus()
+            findChild(page, "itemList").forceActiveFocus()
             return page
         }
 
@@ -70,31 +70,31 @@ Item {
         }
 
         function undoText(page) {
-            return findChild(page.undoBar, "undoText").text
+            return findChild(findChild(page, "undoBar"), "undoText").text
         }
 
         // ------------------------------------------------------------ move
 
         function test_moveToQueueFromTheItemMenu() {
             var page = makePage([["A", [["a", false], ["b", false], ["c", true]]], ["B", [["x", false]]], ["C", []]], 0)
-            rightClick(row(page.itemList, 1))
-            tryCompare(page.itemMenu, "opened", true)
-            var moveTo = findChild(page.itemMenu.contentItem, "itemMenuMoveTo")
+            rightClick(row(findChild(page, "itemList"), 1))
+            tryCompare(findChild(page, "itemMenu"), "opened", true)
+            var moveTo = findChild(findChild(page, "itemMenu").contentItem, "itemMenuMoveTo")
             verify(moveTo)
             compare(moveTo.text, "Move to queue")
             compare(findChild(moveTo, "shortcutText").text, "Ctrl+M", "the entry shows its keys")
-            compare(findChild(findChild(page.itemMenu.contentItem, "itemMenuEdit"), "shortcutText").text, "F2")
+            compare(findChild(findChild(findChild(page, "itemMenu").contentItem, "itemMenuEdit"), "shortcutText").text, "F2")
             mouseClick(moveTo)
             var submenu = moveTo.subMenu
             tryCompare(submenu, "opened", true)
             compare(entries(submenu), ["B", "C"], "the other queues, in order")
             mouseClick(entry(submenu, "B"))
-            tryCompare(page.itemMenu, "visible", false)
+            tryCompare(findChild(page, "itemMenu"), "visible", false)
 
             compare(stored(), [["A", [["a", false], ["c", true]]], ["B", [["x", false], ["b", false]]], ["C", []]])
             compare(testBox.storedCurrent(), 0, "the current queue stays")
             compare(undoText(page), "Moved \"b\" to \"B\"")
-            mouseClick(findChild(page.undoBar, "undoButton"))
+            mouseClick(findChild(findChild(page, "undoBar"), "undoButton"))
             compare(stored(), [["A", [["a", false], ["b", false], ["c", true]]], ["B", [["x", false]]], ["C", []]])
             keyClick(Qt.Key_Z, Qt.ControlModifier | Qt.ShiftModifier)
             compare(stored()[1][1], [["x", false], ["b", false]], "redone")
@@ -104,15 +104,15 @@ Item {
             var page = makePage([["A", []], ["B", [["a", false], ["b", false]]], ["C", []]], 1)
             keyClick(Qt.Key_End)
             keyClick(Qt.Key_M, Qt.ControlModifier)
-            tryCompare(page.moveMenu, "opened", true)
-            compare(entries(page.moveMenu), ["A", "C"])
+            tryCompare(findChild(page, "moveMenu"), "opened", true)
+            compare(entries(findChild(page, "moveMenu")), ["A", "C"])
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Return)
-            tryCompare(page.moveMenu, "visible", false)
+            tryCompare(findChild(page, "moveMenu"), "visible", false)
             compare(stored(), [["A", []], ["B", [["a", false]]], ["C", [["b", false]]]])
             compare(testBox.storedCurrent(), 1)
-            verify(page.itemList.activeFocus, "the keys go back to the list")
+            verify(findChild(page, "itemList").activeFocus, "the keys go back to the list")
             keyClick(Qt.Key_Z, Qt.ControlModifier)
             compare(stored(), [["A", []], ["B", [["a", false], ["b", false]]], ["C", []]])
         }
@@ -120,11 +120,11 @@ Item {
         function test_withOneQueueThereIsNowhereToMove() {
             var page = makePage([["Only", [["a", false]]]], 0)
             keyClick(Qt.Key_M, Qt.ControlModifier)
-            tryCompare(page.moveMenu, "opened", true)
-            compare(entries(page.moveMenu), ["No other queue"])
-            verify(!entry(page.moveMenu, "No other queue").enabled)
+            tryCompare(findChild(page, "moveMenu"), "opened", true)
+            compare(entries(findChild(page, "moveMenu")), ["No other queue"])
+            verify(!entry(findChild(page, "moveMenu"), "No other queue").enabled)
             keyClick(Qt.Key_Escape)
-            tryCompare(page.moveMenu, "visible", false)
+            tryCompare(findChild(page, "moveMenu"), "visible", false)
             compare(stored(), [["Only", [["a", false]]]])
         }
 
@@ -132,33 +132,33 @@ Item {
 
         function test_clearDoneFromTheTopBarAndFromTheDrawer() {
             var page = makePage([["A", [["a", true], ["b", false], ["c", true]]], ["B", [["x", true]]]], 0)
-            mouseClick(page.moreButton)
-            tryCompare(page.moreMenu, "opened", true)
-            var clear = findChild(page.moreMenu.contentItem, "moreMenuClearDone")
+            mouseClick(findChild(page, "moreButton"))
+            tryCompare(findChild(page, "moreMenu"), "opened", true)
+            var clear = findChild(findChild(page, "moreMenu").contentItem, "moreMenuClearDone")
             verify(clear.enabled)
             mouseClick(clear)
-            tryCompare(page.moreMenu, "visible", false)
+            tryCompare(findChild(page, "moreMenu"), "visible", false)
             compare(stored(), [["A", [["b", false]]], ["B", [["x", true]]]])
             compare(undoText(page), "Cleared 2 done to-dos from \"A\"")
 
             // Nothing left done in A: the entry is off, and F10 opens the menu.
             keyClick(Qt.Key_F10)
-            tryCompare(page.moreMenu, "opened", true)
-            verify(!findChild(page.moreMenu.contentItem, "moreMenuClearDone").enabled)
+            tryCompare(findChild(page, "moreMenu"), "opened", true)
+            verify(!findChild(findChild(page, "moreMenu").contentItem, "moreMenuClearDone").enabled)
             keyClick(Qt.Key_Escape)
-            tryCompare(page.moreMenu, "visible", false)
+            tryCompare(findChild(page, "moreMenu"), "visible", false)
 
             // The drawer's menu clears the queue of its row, not the current one.
-            mouseClick(page.menuButton)
-            tryCompare(page.drawer, "opened", true)
-            rightClick(row(page.queueList, 1))
-            tryCompare(page.queueMenu, "opened", true)
-            mouseClick(findChild(page.queueMenu.contentItem, "queueMenuClearDone"))
+            mouseClick(findChild(page, "menuButton"))
+            tryCompare(findChild(page, "drawer"), "opened", true)
+            rightClick(row(findChild(page, "queueList"), 1))
+            tryCompare(findChild(page, "queueMenu"), "opened", true)
+            mouseClick(findChild(findChild(page, "queueMenu").contentItem, "queueMenuClearDone"))
             compare(stored(), [["A", [["b", false]]], ["B", []]])
             compare(testBox.storedCurrent(), 0)
             compare(undoText(page), "Cleared one done to-do from \"B\"")
             keyClick(Qt.Key_Escape)
-            tryCompare(page.drawer, "visible", false)
+            tryCompare(findChild(page, "drawer"), "visible", false)
             keyClick(Qt.Key_Z, Qt.ControlModifier)
             keyClick(Qt.Key_Z, Qt.ControlModifier)
             compare(stored(), [["A", [["a", true], ["b", false], ["c", true]]], ["B", [["x", true]]]])
@@ -168,25 +168,25 @@ Item {
 
         function test_queueRowsCountWhatIsStillToDo() {
             var page = makePage([["A", [["a", true], ["b", false]]], ["B", []]], 0)
-            mouseClick(page.menuButton)
-            tryCompare(page.drawer, "opened", true)
-            var a = row(page.queueList, 0), b = row(page.queueList, 1)
+            mouseClick(findChild(page, "menuButton"))
+            tryCompare(findChild(page, "drawer"), "opened", true)
+            var a = row(findChild(page, "queueList"), 0), b = row(findChild(page, "queueList"), 1)
             compare(findChild(a, "toDoCountText").text, "1")
             compare(findChild(b, "toDoCountText").text, "0")
             compare(a.Accessible.name, "A, current queue, 1 to do")
             compare(b.Accessible.name, "B, 0 to do")
             keyClick(Qt.Key_Escape)
-            tryCompare(page.drawer, "visible", false)
+            tryCompare(findChild(page, "drawer"), "visible", false)
 
             // Unchecking, then moving an item: both rows follow.
-            page.itemList.currentIndex = 0
+            findChild(page, "itemList").currentIndex = 0
             keyClick(Qt.Key_Space)
             compare(findChild(a, "toDoCountText").text, "2")
             keyClick(Qt.Key_M, Qt.ControlModifier)
-            tryCompare(page.moveMenu, "opened", true)
+            tryCompare(findChild(page, "moveMenu"), "opened", true)
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Return)
-            tryCompare(page.moveMenu, "visible", false)
+            tryCompare(findChild(page, "moveMenu"), "visible", false)
             compare(findChild(a, "toDoCountText").text, "1")
             compare(findChild(b, "toDoCountText").text, "1")
             compare(b.Accessible.name, "B, 1 to do")
@@ -194,14 +194,14 @@ Item {
 
         function test_anEmptyQueueSaysHowToAddAToDo() {
             var page = makePage([["A", []]], 0)
-            verify(page.emptyHint.visible)
-            compare(page.emptyHint.text, "Nothing to do \u2014 add a to-do with +")
+            verify(findChild(page, "emptyHint").visible)
+            compare(findChild(page, "emptyHint").text, "Nothing to do \u2014 add a to-do with +")
             keyClick(Qt.Key_N, Qt.ControlModifier)
-            tryCompare(page.dialogBox, "opened", true)
+            tryCompare(findChild(page, "dialogBox"), "opened", true)
             typeText("a")
             keyClick(Qt.Key_Return)
-            tryCompare(page.dialogBox, "visible", false)
-            tryCompare(page.emptyHint, "visible", false)
+            tryCompare(findChild(page, "dialogBox"), "visible", false)
+            tryCompare(findChild(page, "emptyHint"), "visible", false)
         }
 
         // ------------------------------------------------------------ find
@@ -209,43 +209,43 @@ Item {
         function test_findFiltersAndActsOnTheRealItems() {
             var page = makePage([["Q", [["Buy milk", false], ["Call mom", false], ["Oat MILK", false], ["Pay rent", false]]]], 0)
             keyClick(Qt.Key_F, Qt.ControlModifier)
-            verify(page.findBar.visible)
-            var field = page.findBar.field
+            verify(findChild(page, "findBar").visible)
+            var field = findChild(page, "findBar").field
             verify(field.activeFocus, "typing goes to the search field")
             compare(field.Accessible.name, "Find to-dos")
             typeText("milk")
-            compare(page.itemList.count, 2)
-            compare(row(page.itemList, 1).itemText, "Oat MILK")
+            compare(findChild(page, "itemList").count, 2)
+            compare(row(findChild(page, "itemList"), 1).itemText, "Oat MILK")
 
             // Down gives the keys to the found rows; they act on the items.
             keyClick(Qt.Key_Down)
-            verify(page.itemList.activeFocus)
-            page.itemList.currentIndex = 1
+            verify(findChild(page, "itemList").activeFocus)
+            findChild(page, "itemList").currentIndex = 1
             keyClick(Qt.Key_Space)
             compare(stored()[0][1][2], ["Oat MILK", true], "the third item is checked, not the second")
             keyClick(Qt.Key_Up, Qt.AltModifier)
             compare(stored()[0][1][0][0], "Buy milk", "rows are not moved while Find filters")
-            rightClick(row(page.itemList, 1))
-            tryCompare(page.itemMenu, "opened", true)
-            verify(!findChild(page.itemMenu.contentItem, "itemMenuUp").enabled)
-            mouseClick(findChild(page.itemMenu.contentItem, "itemMenuDelete"))
+            rightClick(row(findChild(page, "itemList"), 1))
+            tryCompare(findChild(page, "itemMenu"), "opened", true)
+            verify(!findChild(findChild(page, "itemMenu").contentItem, "itemMenuUp").enabled)
+            mouseClick(findChild(findChild(page, "itemMenu").contentItem, "itemMenuDelete"))
             compare(stored()[0][1], [["Buy milk", false], ["Call mom", false], ["Pay rent", false]])
-            compare(page.itemList.count, 1)
+            compare(findChild(page, "itemList").count, 1)
             keyClick(Qt.Key_Z, Qt.ControlModifier)
-            compare(page.itemList.count, 2, "the undone delete is found again")
+            compare(findChild(page, "itemList").count, 2, "the undone delete is found again")
 
             // Nothing found: said in the list's space.
             field.text = "zzz"
-            tryCompare(page.emptyHint, "visible", true)
-            compare(page.emptyHint.text, "No to-do here contains \u201Czzz\u201D.")
+            tryCompare(findChild(page, "emptyHint"), "visible", true)
+            compare(findChild(page, "emptyHint").text, "No to-do here contains \u201Czzz\u201D.")
 
             // Escape clears and closes; every item is back.
             field.forceActiveFocus()
             keyClick(Qt.Key_Escape)
-            verify(!page.findBar.visible)
+            verify(!findChild(page, "findBar").visible)
             compare(page.state.foundItems.query, "")
-            compare(page.itemList.count, 4)
-            verify(page.itemList.activeFocus)
+            compare(findChild(page, "itemList").count, 4)
+            verify(findChild(page, "itemList").activeFocus)
         }
 
         function test_enterOnAFoundRowMakesItCurrent() {
@@ -254,24 +254,24 @@ Item {
                 items.push(["item " + i, false])
             items.push(["Äpfel kaufen", false])
             var page = makePage([["Q", items]], 0)
-            mouseClick(page.moreButton)
-            tryCompare(page.moreMenu, "opened", true)
-            mouseClick(findChild(page.moreMenu.contentItem, "moreMenuFind"))
-            tryCompare(page.moreMenu, "visible", false)
-            verify(page.findBar.visible)
-            verify(page.findBar.field.activeFocus, "the keys go to the field, not back to the list")
-            page.findBar.field.text = "ÄPFEL"
-            compare(page.itemList.count, 1)
-            page.findBar.field.forceActiveFocus()
+            mouseClick(findChild(page, "moreButton"))
+            tryCompare(findChild(page, "moreMenu"), "opened", true)
+            mouseClick(findChild(findChild(page, "moreMenu").contentItem, "moreMenuFind"))
+            tryCompare(findChild(page, "moreMenu"), "visible", false)
+            verify(findChild(page, "findBar").visible)
+            verify(findChild(page, "findBar").field.activeFocus, "the keys go to the field, not back to the list")
+            findChild(page, "findBar").field.text = "ÄPFEL"
+            compare(findChild(page, "itemList").count, 1)
+            findChild(page, "findBar").field.forceActiveFocus()
             keyClick(Qt.Key_Return)
-            verify(!page.findBar.visible)
-            compare(page.itemList.currentIndex, 40)
-            page.itemList.forceLayout()
-            var found = page.itemList.itemAtIndex(40)
+            verify(!findChild(page, "findBar").visible)
+            compare(findChild(page, "itemList").currentIndex, 40)
+            findChild(page, "itemList").forceLayout()
+            var found = findChild(page, "itemList").itemAtIndex(40)
             verify(found)
             tryVerify(function() {
-                var top = found.mapToItem(page.itemList, 0, 0).y
-                return top >= 0 && top + found.height <= page.itemList.height
+                var top = found.mapToItem(findChild(page, "itemList"), 0, 0).y
+                return top >= 0 && top + found.height <= findChild(page, "itemList").height
             }, 3000, "the found item is in sight")
         }
 
@@ -280,8 +280,8 @@ Item {
         function test_theShortcutsWindowListsEveryShortcut() {
             var page = makePage([["Q", [["a", false]]]], 0)
             keyClick(Qt.Key_F1)
-            tryCompare(page.shortcutsDialog, "opened", true)
-            var list = page.shortcutsDialog.list
+            tryCompare(findChild(page, "shortcutsDialog"), "opened", true)
+            var list = findChild(page, "shortcutsDialog").list
             compare(list.count, ShortcutGuide.list().length)
             var actions = []
             for (var i = 0; i < list.count; ++i)
@@ -290,19 +290,19 @@ Item {
             verify(actions.indexOf("See the keyboard shortcuts") >= 0)
             verify(list.activeFocus, "the keys scroll the list")
             keyClick(Qt.Key_Escape)
-            tryCompare(page.shortcutsDialog, "visible", false)
-            verify(page.itemList.activeFocus)
+            tryCompare(findChild(page, "shortcutsDialog"), "visible", false)
+            verify(findChild(page, "itemList").activeFocus)
 
             // Also from the top bar's menu; Close closes it.
-            mouseClick(page.moreButton)
-            tryCompare(page.moreMenu, "opened", true)
-            var entry = findChild(page.moreMenu.contentItem, "moreMenuShortcuts")
+            mouseClick(findChild(page, "moreButton"))
+            tryCompare(findChild(page, "moreMenu"), "opened", true)
+            var entry = findChild(findChild(page, "moreMenu").contentItem, "moreMenuShortcuts")
             compare(findChild(entry, "shortcutText").text, "F1")
             mouseClick(entry)
-            tryCompare(page.shortcutsDialog, "opened", true)
-            verify(page.shortcutsDialog.list.activeFocus, "the keys stay in the window")
-            mouseClick(page.shortcutsDialog.closeButton)
-            tryCompare(page.shortcutsDialog, "visible", false)
+            tryCompare(findChild(page, "shortcutsDialog"), "opened", true)
+            verify(findChild(page, "shortcutsDialog").list.activeFocus, "the keys stay in the window")
+            mouseClick(findChild(page, "shortcutsDialog").closeButton)
+            tryCompare(findChild(page, "shortcutsDialog"), "visible", false)
             compare(stored(), [["Q", [["a", false]]]])
         }
     }

@@ -53,13 +53,13 @@ Item {
         }
 
         function itemRow(page, i) {
-            page.itemList.forceLayout()
-            return page.itemList.itemAtIndex(i)
+            findChild(page, "itemList").forceLayout()
+            return findChild(page, "itemList").itemAtIndex(i)
         }
 
         function queueRow(page, i) {
-            page.queueList.forceLayout()
-            return page.queueList.itemAtIndex(i)
+            findChild(page, "queueList").forceLayout()
+            return findChild(page, "queueList").itemAtIndex(i)
         }
 
         function texts(page) {
@@ -93,14 +93,14 @@ Item {
         }
 
         function openDrawer(page) {
-            mouseClick(page.menuButton)
-            tryCompare(page.drawer, "position", 1.0)
+            mouseClick(findChild(page, "menuButton"))
+            tryCompare(findChild(page, "drawer"), "position", 1.0)
         }
 
         function verifyDrawerOpen(page, message) {
-            verify(page.drawer.visible, message)
-            compare(page.drawer.position, 1.0, message)
-            tryCompare(page.drawer, "opened", true)
+            verify(findChild(page, "drawer").visible, message)
+            compare(findChild(page, "drawer").position, 1.0, message)
+            tryCompare(findChild(page, "drawer"), "opened", true)
         }
 
         function typeText(text) {
@@ -136,11 +136,11 @@ Item {
             compare(page.state.selectedQueue, 0)
             compare(testBox.storedQueues(), [["General", []]])
             compare(testBox.storedCurrent(), 0)
-            compare(page.itemList.count, 0)
-            var blank = page.itemList.footerItem
+            compare(findChild(page, "itemList").count, 0)
+            var blank = findChild(page, "itemList").footerItem
             compare(blank.rowKey, "0")
             compare(blank.height, 70)
-            verify(page.addButton.visible)
+            verify(findChild(page, "addButton").visible)
 
             var title = findChild(page, "title")
             compare(title.text, "Todo")
@@ -155,35 +155,35 @@ Item {
             var body = findChild(page, "noQueueText")
             verify(body.visible)
             compare(body.text, "Add a new queue.")
-            verify(!page.itemList.visible)
-            verify(!page.addButton.visible)
+            verify(!findChild(page, "itemList").visible)
+            verify(!findChild(page, "addButton").visible)
 
             openDrawer(page)
-            var drawerText = findChild(page.drawer.contentItem, "noQueueDrawerText")
+            var drawerText = findChild(findChild(page, "drawer").contentItem, "noQueueDrawerText")
             verify(drawerText.visible)
             compare(drawerText.text, "Add a new queue")
-            verify(!page.queueList.visible)
+            verify(!findChild(page, "queueList").visible)
 
             // "Add" still opens the add-queue dialog; its field has the
             // focus; Enter saves.
-            mouseClick(findChild(page.drawer.contentItem, "addQueueButton"))
-            tryCompare(page.dialogBox, "opened", true)
-            compare(page.dialogBox.field.placeholderText, "Queue")
-            verify(page.dialogBox.field.activeFocus)
+            mouseClick(findChild(findChild(page, "drawer").contentItem, "addQueueButton"))
+            tryCompare(findChild(page, "dialogBox"), "opened", true)
+            compare(findChild(page, "dialogBox").field.placeholderText, "Queue")
+            verify(findChild(page, "dialogBox").field.activeFocus)
             typeText("Work")
             keyClick(Qt.Key_Return)
-            tryCompare(page.dialogBox, "visible", false)
+            tryCompare(findChild(page, "dialogBox"), "visible", false)
             compare(page.state.selectedQueue, 0)
             compare(names(), ["Work"])
             verifyDrawerOpen(page, "the drawer stays open")
             verify(!body.visible)
-            verify(page.queueList.visible)
+            verify(findChild(page, "queueList").visible)
         }
 
         function test_rowsShowTheirStateAndTheNextToDo() {
             var page = makePage([["Q", [["done", true], ["next", false], ["later", false]]]], 0)
-            compare(page.itemList.count, 3)
-            compare(page.itemList.footerItem.rowKey, "3")
+            compare(findChild(page, "itemList").count, 3)
+            compare(findChild(page, "itemList").footerItem.rowKey, "3")
             var done = itemRow(page, 0), next = itemRow(page, 1), later = itemRow(page, 2)
             compare([done.rowKey, next.rowKey, later.rowKey], ["0", "1", "2"])
 
@@ -231,16 +231,16 @@ Item {
             verify(button.width > row.width * 0.4)
             compare(button.color, Qt.color("#FFEB3B"))
             mouseClick(row, row.width * 0.25, row.height / 2)
-            tryCompare(page.editBox, "opened", true)
+            tryCompare(findChild(page, "editBox"), "opened", true)
             tryCompare(row.swipe, "position", 0)
-            compare(page.editBox.field.text, "first")
-            compare(page.editBox.field.placeholderText, "Sorvi")
-            verify(page.editBox.field.activeFocus)
+            compare(findChild(page, "editBox").field.text, "first")
+            compare(findChild(page, "editBox").field.placeholderText, "Sorvi")
+            verify(findChild(page, "editBox").field.activeFocus)
 
-            page.editBox.field.selectAll()
+            findChild(page, "editBox").field.selectAll()
             typeText("Changed")
-            mouseClick(page.editBox.saveButton)
-            tryCompare(page.editBox, "visible", false)
+            mouseClick(findChild(page, "editBox").saveButton)
+            tryCompare(findChild(page, "editBox"), "visible", false)
             compare(texts(page), ["Changed", "second"])
             verify(itemRow(page, 0).isDone, "editing keeps the done flag")
             compare(page.state.inputText, "")
@@ -252,47 +252,47 @@ Item {
             swipeOpen(row, -1)
             compare(findChild(row.swipe.rightItem, "deleteButton").color, Qt.color("#F44336"))
             mouseClick(row, row.width * 0.75, row.height / 2)
-            compare(page.itemList.count, 1)
+            compare(findChild(page, "itemList").count, 1)
             compare(texts(page), ["second"])
             verify(itemRow(page, 0).isTop)
             // No confirmation is asked (the box is made only when one is).
-            verify(page.confirmationBox === null || !page.confirmationBox.visible)
+            verify(findChild(page, "confirmationBox") === null || !findChild(page, "confirmationBox").visible)
         }
 
         function test_dismissedDialogKeepsItsText() {
             var page = makePage([["Q", []]], 0)
-            mouseClick(page.addButton)
-            tryCompare(page.dialogBox, "opened", true)
-            compare(page.dialogBox.field.placeholderText, "Todo")
-            mouseClick(page.dialogBox.field)
+            mouseClick(findChild(page, "addButton"))
+            tryCompare(findChild(page, "dialogBox"), "opened", true)
+            compare(findChild(page, "dialogBox").field.placeholderText, "Todo")
+            mouseClick(findChild(page, "dialogBox").field)
             typeText("half")
             // A tap outside the dialog closes it without saving.
             mouseClick(root, 10, 10)
-            tryCompare(page.dialogBox, "visible", false)
-            compare(page.itemList.count, 0)
+            tryCompare(findChild(page, "dialogBox"), "visible", false)
+            compare(findChild(page, "itemList").count, 0)
             compare(page.state.inputText, "half")
             compare(page.state.dialog, MyHomePageState.NoDialog)
 
             // The next dialog shows the leftover text; Escape acts like a
             // tap outside.
-            mouseClick(page.addButton)
-            tryCompare(page.dialogBox, "opened", true)
-            compare(page.dialogBox.field.text, "half")
+            mouseClick(findChild(page, "addButton"))
+            tryCompare(findChild(page, "dialogBox"), "opened", true)
+            compare(findChild(page, "dialogBox").field.text, "half")
             keyClick(Qt.Key_Escape)
-            tryCompare(page.dialogBox, "visible", false)
-            compare(page.itemList.count, 0)
+            tryCompare(findChild(page, "dialogBox"), "visible", false)
+            compare(findChild(page, "itemList").count, 0)
 
             // "Save" with the leftover text adds it.
-            mouseClick(page.addButton)
-            tryCompare(page.dialogBox, "opened", true)
-            mouseClick(page.dialogBox.saveButton)
-            tryCompare(page.dialogBox, "visible", false)
+            mouseClick(findChild(page, "addButton"))
+            tryCompare(findChild(page, "dialogBox"), "opened", true)
+            mouseClick(findChild(page, "dialogBox").saveButton)
+            tryCompare(findChild(page, "dialogBox"), "visible", false)
             compare(texts(page), ["half"])
         }
 
         function test_longPressDragsItems() {
             var page = makePage([["Q", [["a", false], ["b", false], ["c", false]]]], 0)
-            var list = page.itemList
+            var list = findChild(page, "itemList")
             list.forceLayout()
             // Item 0 to just above the blank row.
             var between = (centreOf(list, list.itemAtIndex(2)) + centreOf(list, list.footerItem)) / 2
@@ -318,7 +318,7 @@ Item {
             for (var i = 0; i < 25; ++i)
                 stored.push(["item " + i, false])
             var page = makePage([["Q", stored]], 0)
-            var list = page.itemList
+            var list = findChild(page, "itemList")
             list.forceLayout()
             var row = list.itemAtIndex(1)
             var x = list.width / 2
@@ -344,8 +344,8 @@ Item {
         function test_drawerRowsChooseRenameAndDelete() {
             var page = makePage([["A", [["in A", false]]], ["B", [["in B", false]]], ["C", []]], 0)
             openDrawer(page)
-            compare(findChild(page.drawer.contentItem, "queuesHeading").text, "Queues")
-            compare(page.queueList.count, 3)
+            compare(findChild(findChild(page, "drawer").contentItem, "queuesHeading").text, "Queues")
+            compare(findChild(page, "queueList").count, 3)
             compare(queueRow(page, 2).rowKey, "2")
             compare(queueRow(page, 0).bandColor, Qt.color("#424242"))
             compare(queueRow(page, 1).bandColor, Qt.color("#212121"))
@@ -362,39 +362,39 @@ Item {
 
             // Rename through the edit action.
             pressAction(queueRow(page, 2), 1)
-            tryCompare(page.editBox, "opened", true)
-            compare(page.editBox.field.text, "C")
-            compare(page.editBox.field.placeholderText, "Queue")
-            mouseClick(page.editBox.field)
-            page.editBox.field.selectAll()
+            tryCompare(findChild(page, "editBox"), "opened", true)
+            compare(findChild(page, "editBox").field.text, "C")
+            compare(findChild(page, "editBox").field.placeholderText, "Queue")
+            mouseClick(findChild(page, "editBox").field)
+            findChild(page, "editBox").field.selectAll()
             typeText("Later")
             keyClick(Qt.Key_Enter)
-            tryCompare(page.editBox, "visible", false)
+            tryCompare(findChild(page, "editBox"), "visible", false)
             compare(names(), ["A", "B", "Later"])
             verifyDrawerOpen(page)
 
             // Delete asks first: "Cancel" and a tap outside change nothing.
             pressAction(queueRow(page, 0), -1)
-            tryCompare(page.confirmationBox, "opened", true)
-            compare(findChild(page.confirmationBox.contentItem, "question").text,
+            tryCompare(findChild(page, "confirmationBox"), "opened", true)
+            compare(findChild(findChild(page, "confirmationBox").contentItem, "question").text,
                     "Are you sure you want to delete this queue?")
-            compare(findChild(page.confirmationBox.contentItem, "deleteBackground").color,
+            compare(findChild(findChild(page, "confirmationBox").contentItem, "deleteBackground").color,
                     Qt.color("#B30000"))
-            mouseClick(page.confirmationBox.cancelButton)
-            tryCompare(page.confirmationBox, "visible", false)
+            mouseClick(findChild(page, "confirmationBox").cancelButton)
+            tryCompare(findChild(page, "confirmationBox"), "visible", false)
             compare(names(), ["A", "B", "Later"])
 
             pressAction(queueRow(page, 0), -1)
-            tryCompare(page.confirmationBox, "opened", true)
+            tryCompare(findChild(page, "confirmationBox"), "opened", true)
             mouseClick(root, 10, 10)
-            tryCompare(page.confirmationBox, "visible", false)
+            tryCompare(findChild(page, "confirmationBox"), "visible", false)
             compare(names(), ["A", "B", "Later"])
             verifyDrawerOpen(page, "a tap outside closes only the dialog")
 
             pressAction(queueRow(page, 0), -1)
-            tryCompare(page.confirmationBox, "opened", true)
-            mouseClick(page.confirmationBox.deleteButton)
-            tryCompare(page.confirmationBox, "visible", false)
+            tryCompare(findChild(page, "confirmationBox"), "opened", true)
+            mouseClick(findChild(page, "confirmationBox").deleteButton)
+            tryCompare(findChild(page, "confirmationBox"), "visible", false)
             compare(names(), ["B", "Later"])
             compare(page.state.selectedQueue, 0, "B stays current, one place up")
             verifyDrawerOpen(page)
@@ -403,7 +403,7 @@ Item {
         function test_longPressDragsQueues() {
             var page = makePage([["A", []], ["B", []], ["C", []]], 1)
             openDrawer(page)
-            var list = page.queueList
+            var list = findChild(page, "queueList")
             list.forceLayout()
             // Queue A below the last row: it moves to the end and is current.
             longPressDrag(list, 0, centreOf(list, list.itemAtIndex(2)) + 20)

@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls
+import Todo
+
+// The home screen's commands, each declared once: the menus show them and
+// the keys run them. The keys run only while nothing is in the way (`free`:
+// no dialog, no menu open).
+QtObject {
+    id: commands
+
+    required property MyHomePageState home
+    // The page, whose operations some commands run.
+    required property Item homePage
+    required property ReorderableList itemList
+    required property Drawer drawer
+    // The page's menus (HomeMenus).
+    required property QtObject menus
+    property bool free: true
+
+    readonly property Command newItem: Command {
+        objectName: "newItemShortcut"
+        sequences: [StandardKey.New]
+        enabled: commands.home.selectedQueue !== -1
+        keysActive: commands.free
+        onTriggered: commands.home.enqueue()
+    }
+    readonly property Command newQueue: Command {
+        sequences: ["Ctrl+Shift+N"]
+        keysActive: commands.free
+        onTriggered: commands.home.newQueue()
+    }
+    readonly property Command previousQueue: Command {
+        sequences: ["Ctrl+PgUp"]
+        enabled: commands.home.selectedQueue > 0
+        keysActive: commands.free
+        onTriggered: commands.home.changeQueue(commands.home.selectedQueue - 1)
+    }
+    readonly property Command nextQueue: Command {
+        sequences: ["Ctrl+PgDown"]
+        enabled: commands.home.selectedQueue !== -1
+        keysActive: commands.free
+        onTriggered: commands.home.changeQueue(commands.home.selectedQueue + 1)
+    }
+    readonly property Command undo: Command {
+        sequences: [StandardKey.Undo]
+        keysActive: commands.free
+        onTriggered: commands.home.undo()
+    }
+    readonly property Command redo: Command {
+        // The platform's redo keys: Ctrl+Shift+Z, and Ctrl+Y as well on
+        // Windows. A key listed twice would make the shortcut ambiguous,
+        // and an ambiguous shortcut does nothing.
+        sequences: [StandardKey.Redo]
+        keysActive: commands.free
+        onTriggered: commands.home.redo()
+    }
+    readonly property Command find: Command {
+        text: qsTr("Find")
+        keys: "Ctrl+F"
+        sequences: [keys]
+        enabled: commands.home.selectedQueue !== -1
+        keysActive: commands.free && !commands.drawer.opened
+        onTriggered: commands.homePage.openFind()
+    }
+    readonly property Command moveTo: Command {
+        keys: "Ctrl+M"
+        sequences: [keys]
+        enabled: commands.itemList.count > 0
+        keysActive: commands.free && !commands.drawer.opened
+        onTriggered: commands.menus.openMoveMenu(Math.max(0, commands.itemList.currentIndex))
+    }
+    readonly property Command showShortcuts: Command {
+        text: qsTr("Keyboard shortcuts")
+        keys: "F1"
+        sequences: [keys]
+        keysActive: commands.free
+        onTriggered: commands.homePage.openShortcuts()
+    }
+    readonly property Command moreActions: Command {
+        sequences: ["F10"]
+        keysActive: commands.free
+        onTriggered: commands.menus.openMoreMenu()
+    }
+    readonly property Command quit: Command {
+        // Ctrl+Q is each platform's quit key (Command+Q on macOS); the
+        // standard key is not bound under every platform theme.
+        sequences: ["Ctrl+Q"]
+        onTriggered: commands.homePage.requestClose()
+    }
+}

@@ -1,0 +1,243 @@
+import QtQuick
+import QtQuick.Controls
+import Todo
+
+// The home screen's menus, each made the first time it opens: the context
+// menus of an item row and of a queue row, the list of queues to move a
+// to-do to, and the top bar's menu of more actions.
+QtObject {
+    id: menus
+
+    required property MyHomePageState home
+    // Where the menus are made.
+    required property Item host
+    required property ItemListPane pane
+    property ReorderableList queueList: null
+    required property Item moreButton
+    required property HomeCommands commands
+
+    readonly property Menu itemMenu: _itemMenu.popup
+    readonly property Menu queueMenu: _queueMenu.popup
+    readonly property Menu moveMenu: _moveMenu.popup
+    readonly property Menu moreMenu: _moreMenu.popup
+    readonly property bool anyOpen: _itemMenu.shown || _queueMenu.shown || _moveMenu.shown || _moreMenu.shown
+
+    // A menu has closed without leading anywhere else: the keys go back to
+    // the list in sight.
+    signal closed()
+
+    // Opens a context menu for row `index` of a list, at `position` in the
+    // row (at the row's middle when opened from the keyboard).
+    function _openMenu(menu, list, index, row, position) {
+        if (index < 0 || row === null)
+            return
+        list.currentIndex = index
+        menu.row = index
+        var at = position ? position : Qt.point(row.width / 2, row.height / 2)
+        menu.popup(row, at.x, at.y)
+    }
+
+    function openItemMenu(index, row, position) {
+        _openMenu(_itemMenu.get(), pane.list, index, row, position)
+    }
+    function openQueueMenu(index, row, position) {
+        _openMenu(_queueMenu.get(), queueList, index, row, position)
+    }
+    // The queues to move the to-do of item-list row `index` to, at its row.
+    function openMoveMenu(index) {
+        var itemList = pane.list
+        if (index < 0 || index >= itemList.count)
+            return
+        var menu = _moveMenu.get()
+        itemList.positionViewAtIndex(index, ListView.Contain)
+        itemList.forceLayout()
+        _openMenu(menu, itemList, index, itemList.itemAtIndex(index), null)
+    }
+    // The top bar's menu, under its button, at the window's right edge.
+    function openMoreMenu() {
+        var menu = _moreMenu.get()
+        menu.popup(moreButton, moreButton.width - menu.width, moreButton.height)
+    }
+
+    // Moves row `index` of a list one place up (-1) or down (1), as a drop
+    // just above the row it passes would; the current row follows it.
+    function moveRow(list, index, step) {
+        var target = index + step
+        if (index < 0 || target < 0 || target >= list.count)
+            return
+        list.moved(index, step < 0 ? target : target + 1)
+        list.currentIndex = target
+    }
+
+    function _moveToQueue(row, queue) {
+        home.moveToQueue(pane.itemIndex(row), queue)
+    }
+
+    // The context menu of an item row: right click, the context-menu key.
+    readonly property LazyPopup _itemMenu: LazyPopup {
+        host: menus.host
+        component: Component {
+            ContextMenu {
+                id: itemMenu
+                objectName: "itemMenu"
+                name: qsTr("To-do actions")
+                property int row: -1
+                readonly property ReorderableList itemList: menus.pane.list
+                readonly property bool rowDone: row >= 0 && row < itemList.count && itemList.itemAtIndex(row)
+                                                ? itemList.itemAtIndex(row).isDone : false
+                onClosed: menus.closed()
+
+                // The entry of the submenu, made by the menu itself.
+                delegate: PressableMenuItem {
+                    objectName: subMenu ? "itemMenuMoveTo" : ""
+                    shortcut: subMenu ? menus.commands.moveTo.keys : ""
+                }
+
+                PressableMenuItem {
+                    objectName: "itemMenuEdit"
+                    text: qsTr("Edit")
+                    shortcut: "F2"
+                    onTriggered: menus.pane.editItem(itemMenu.row)
+                }
+                PressableMenuItem {
+                    objectName: "itemMenuCheck"
+                    text: itemMenu.rowDone ? qsTr("Mark not done") : qsTr("Mark done")
+                    shortcut: "Space"
+                    onTriggered: menus.home.checkBoxChanged(menus.pane.itemIndex(itemMenu.row))
+                }
+                PressableMenuItem {
+                    objectName: "itemMenuUp"
+                    text: qsTr("Move up")
+                    shortcut: "Alt+Up"
+                    enabled: itemMenu.itemList.reorderable && itemMenu.row > 0
+                    onTriggered: menus.moveRow(itemMenu.itemList, itemMenu.row, -1)
+                }
+                PressableMenuItem {
+                    objectName: "itemMenuDown"
+                    text: qsTr("Move down")
+                    shortcut: "Alt+Down"
+                    enabled: itemMenu.itemList.reorderable && itemMenu.row < itemMenu.itemList.count - 1
+                    onTriggered: menus.moveRow(itemMenu.itemList, itemMenu.row, 1)
+                }
+                QueueChoiceMenu {
+                    objectName: "moveToQueueMenu"
+                    row: itemMenu.row
+                    queues: menus.home.queues
+                    onChosen: (row, queue) => menus._moveToQueue(row, queue)
+                }
+                PressableMenuItem {
+                    objectName: "itemMenuDelete"
+                    text: qsTr("Delete")
+                    shortcut: "Delete"
+                    onTriggered: menus.home.deleteItem(menus.pane.itemIndex(itemMenu.row))
+                }
+            }
+        }
+    }
+
+    // The context menu of a queue row.
+    readonly property LazyPopup _queueMenu: LazyPopup {
+        host: menus.host
+        component: Component {
+            ContextMenu {
+                id: queueMenu
+                objectName: "queueMenu"
+                name: qsTr("Queue actions")
+                property int row: -1
+                onClosed: menus.closed()
+
+                // Whether the row's queue has done to-dos to clear, as it
+                // opens.
+                property bool hasDone: false
+                onAboutToShow: hasDone = menus.home.doneCount(row) > 0
+
+                PressableMenuItem {
+                    objectName: "queueMenuRename"
+                    text: qsTr("Rename")
+                    shortcut: "F2"
+                    onTriggered: menus.home.editQueue(queueMenu.row, menus.home.queueName(queueMenu.row))
+                }
+                PressableMenuItem {
+                    objectName: "queueMenuUp"
+                    text: qsTr("Move up")
+                    shortcut: "Alt+Up"
+                    enabled: queueMenu.row > 0
+                    onTriggered: menus.moveRow(menus.queueList, queueMenu.row, -1)
+                }
+                PressableMenuItem {
+                    objectName: "queueMenuDown"
+                    text: qsTr("Move down")
+                    shortcut: "Alt+Down"
+                    enabled: queueMenu.row < menus.queueList.count - 1
+                    onTriggered: menus.moveRow(menus.queueList, queueMenu.row, 1)
+                }
+                PressableMenuItem {
+                    objectName: "queueMenuClearDone"
+                    text: qsTr("Clear done")
+                    enabled: queueMenu.hasDone
+                    onTriggered: menus.home.clearDone(queueMenu.row)
+                }
+                PressableMenuItem {
+                    objectName: "queueMenuDelete"
+                    text: qsTr("Delete")
+                    shortcut: "Delete"
+                    onTriggered: menus.home.deleteQueueConfirm(queueMenu.row)
+                }
+            }
+        }
+    }
+
+    // The list of queues to move the current to-do to.
+    readonly property LazyPopup _moveMenu: LazyPopup {
+        host: menus.host
+        component: Component {
+            QueueChoiceMenu {
+                objectName: "moveMenu"
+                queues: menus.home.queues
+                onChosen: (row, queue) => menus._moveToQueue(row, queue)
+                onClosed: menus.closed()
+            }
+        }
+    }
+
+    // The top bar's menu: what acts on the whole current queue, and help.
+    readonly property LazyPopup _moreMenu: LazyPopup {
+        host: menus.host
+        component: Component {
+            ContextMenu {
+                id: moreMenu
+                objectName: "moreMenu"
+                name: qsTr("More actions")
+                property bool hasDone: false
+                // Find was chosen: the keys go to its field once the menu is
+                // gone, not back to the list.
+                property bool toFind: false
+                onAboutToShow: hasDone = menus.home.doneCount(menus.home.selectedQueue) > 0
+                onClosed: {
+                    if (toFind)
+                        menus.pane.findBar.start()
+                    else
+                        menus.closed()
+                    toFind = false
+                }
+
+                PressableMenuItem {
+                    objectName: "moreMenuFind"
+                    action: menus.commands.find
+                    // Its keys run the command too, with the menu closed.
+                    onTriggered: moreMenu.toFind = moreMenu.visible
+                }
+                PressableMenuItem {
+                    objectName: "moreMenuClearDone"
+                    text: qsTr("Clear done")
+                    enabled: moreMenu.hasDone
+                    onTriggered: menus.home.clearDone(menus.home.selectedQueue)
+                }
+                PressableMenuItem {
+                    objectName: "moreMenuShortcuts"
+                    action: menus.commands.showShortcuts
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,263 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Todo
+
+// The home screen's body: the items of the current queue (or the words
+// that there is none), the find bar over them while Find is open, the hint
+// in an empty list, and the round add button. Find is kept here: while it
+// filters, the list shows a selection of the items, so that its row
+// numbers are not the items' positions (itemIndex).
+Item {
+    id: pane
+
+    required property MyHomePageState home
+    // The height of what lies over the top of the pane.
+    property real topInset: 0
+    readonly property alias list: itemList
+
+    // A row's context menu is asked for: by the keyboard (`position` null)
+    // or by a click at `position` in `row`.
+    signal menuRequested(int index, Item row, var position)
+
+    // Whether the find bar is open, and whether it filters the rows (its
+    // field is not empty).
+    property bool finding: false
+    readonly property bool filtering: finding && home.foundItems.filtering
+    readonly property Item findBar: findBarSpace.item
+
+    Text {
+        objectName: "noQueueText"
+        visible: pane.home.selectedQueue === -1
+        anchors.centerIn: parent
+        text: qsTr("Add a new queue.")
+        color: "#424242"
+        font.family: "BookAntiqua"
+        font.pixelSize: 20
+    }
+
+    // The find bar's space: empty until Find is first opened.
+    Loader {
+        id: findBarSpace
+        active: false
+        source: "utilities/FindBar.qml"
+        visible: pane.finding && pane.home.selectedQueue !== -1
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: pane.topInset
+        height: visible ? implicitHeight : 0
+        onLoaded: item.objectName = "findBar"
+    }
+    Connections {
+        target: findBarSpace.item
+        function onTextChanged() { pane.home.foundItems.query = findBarSpace.item.text }
+        function onDismissed() { pane.closeFind(true) }
+        function onAccepted() { pane.goToFound(itemList.currentIndex >= 0 ? itemList.currentIndex : 0) }
+        function onToList() {
+            if (itemList.count === 0)
+                return
+            itemList.keyboardUsed = true
+            itemList.forceActiveFocus()
+        }
+    }
+
+    ReorderableList {
+        id: itemList
+        objectName: "itemList"
+        visible: pane.home.selectedQueue !== -1
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.top: findBarSpace.visible ? findBarSpace.bottom : parent.top
+        anchors.topMargin: findBarSpace.visible ? 0 : pane.topInset
+        // While Find filters, the rows are the found items, and they stay
+        // in their order: moving them waits until Find is closed.
+        model: pane.filtering ? pane.home.foundItems : pane.home.items
+        reorderable: !pane.filtering
+        countsFooter: true
+        topMargin: 8
+        focus: true
+        listName: qsTr("To-dos")
+        // The round add button floats over the bottom of the list.
+        bottomClearance: 80
+        onMoved: (from, to) => pane.home.updateItemOrder(from, to)
+        onSpacePressed: (i) => pane.home.checkBoxChanged(pane.itemIndex(i))
+        onEnterPressed: (i) => pane.filtering ? pane.goToFound(i) : pane.editItem(i)
+        onRenamePressed: (i) => pane.editItem(i)
+        onDeletePressed: (i) => pane.home.deleteItem(pane.itemIndex(i))
+        onMenuRequested: (i) => pane.menuRequested(i, itemAtIndex(i), null)
+        Keys.onEscapePressed: (event) => {
+            if (pane.finding)
+                pane.closeFind(true)
+            else
+                event.accepted = false
+        }
+        onContextClicked: (i, row, position) => pane.menuRequested(i, row, position)
+
+        delegate: ToDoItem {
+            id: itemRow
+            itemText: model.itemText
+            isDone: model.isDone
+            isTop: model.isTop
+            readonly property int rowIndex: index
+            readonly property string rowKey: String(index)
+            isCurrentRow: ListView.isCurrentItem
+            listFocused: itemList.activeFocus
+
+            width: ListView.view.width
+            z: itemList.dragFrom === index ? 2 : 1
+            onYChanged: itemList.rowPlaced()
+            transform: Translate { y: itemList.offsetOf(itemRow.rowIndex) }
+            swipeRow.swipe.enabled: itemList.dragFrom < 0
+
+            onCheck: {
+                itemList.makeCurrent(index)
+                pane.home.checkBoxChanged(pane.itemIndex(index))
+            }
+            onEdit: pane.editItem(index)
+            onRemove: pane.home.deleteItem(pane.itemIndex(index))
+            onClicked: itemList.makeCurrent(index)
+            onDoubleClicked: pane.editItem(index)
+            dragHandler.list: itemList
+            dragHandler.row: itemRow
+            dragHandler.index: rowIndex
+            onPressAndHold: dragHandler.start()
+        }
+
+        // The blank row under the items: room for the add button; it cannot
+        // be dragged.
+        footer: Item {
+            id: blankRow
+            objectName: "blankRow"
+            readonly property string rowKey: String(itemList.count)
+            width: ListView.view ? ListView.view.width : 0
+            height: 70
+            z: 0
+            transform: Translate { y: itemList.shiftOf(itemList.count) }
+        }
+    }
+
+    // An empty queue, or nothing found: said in the list's space, above the
+    // add button.
+    Text {
+        id: emptyHint
+        objectName: "emptyHint"
+        visible: pane.home.selectedQueue !== -1 && itemList.count === 0
+        x: 24
+        width: parent.width - 48
+        y: itemList.y + Math.max(16, (itemList.height - 80 - height) / 2)
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: pane.filtering ? qsTr("No to-do here contains \u201C%1\u201D.").arg(pane.home.foundItems.query)
+                             : qsTr("Nothing to do \u2014 add a to-do with +")
+        color: "#616161"
+        font.family: "BookAntiqua"
+        font.pixelSize: 18
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    RoundButton {
+        id: addButton
+        objectName: "addButton"
+        visible: pane.home.selectedQueue !== -1
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        width: 56
+        height: 56
+        Accessible.name: qsTr("Add to-do")
+        background: Rectangle {
+            radius: width / 2
+            color: addButton.down ? Qt.darker(addButton.Material.accentColor, 1.2) : addButton.Material.accentColor
+            FocusFrame { shown: addButton.activeFocus; radius: width / 2 }
+        }
+        contentItem: Item {
+            ShapeIcon {
+                anchors.centerIn: parent
+                width: 28
+                height: 28
+                kind: "plus"
+                color: "white"
+            }
+        }
+        onClicked: pane.home.enqueue()
+    }
+
+    // ---------------------------------------------------------------- find
+
+    // The item that item-list row `row` shows.
+    function itemIndex(row) {
+        return filtering ? home.foundItems.sourceRow(row) : row
+    }
+
+    function editItem(row) {
+        var item = itemIndex(row)
+        home.edit(item, home.itemText(item))
+    }
+
+    // The item that was current when Find opened, to go back to.
+    property int _itemBeforeFind: -1
+
+    function openFind() {
+        if (home.selectedQueue === -1)
+            return
+        findBarSpace.active = true
+        if (!finding) {
+            _itemBeforeFind = itemList.currentIndex
+            finding = true
+        }
+        findBar.start()
+    }
+
+    // Clears and closes Find; with `back`, the item that was current before
+    // is current again.
+    function closeFind(back) {
+        if (!finding)
+            return
+        // The list shows all items again before the filter lets them in,
+        // so that it does not take their return for rows being added.
+        finding = false
+        findBar.clear()
+        if (back && _itemBeforeFind >= 0)
+            itemList.currentIndex = Math.min(_itemBeforeFind, itemList.count - 1)
+        itemList.forceActiveFocus()
+    }
+
+    // Closes Find and makes the item shown at row `row` current in the
+    // whole list, in sight.
+    function goToFound(row) {
+        var item = itemIndex(row)
+        closeFind(false)
+        if (item < 0)
+            return
+        itemList.keyboardUsed = true
+        itemList.currentIndex = item
+        itemList.positionViewAtIndex(item, ListView.Contain)
+    }
+
+    // At start the keys go to the item list, with the next to-do (or the
+    // first row) current; so after choosing another queue. A row that
+    // appears (added, or back by an undo) becomes current, and with it
+    // comes into sight.
+    Component.onCompleted: {
+        itemList.currentIndex = _startRow()
+        itemList.forceActiveFocus()
+    }
+    function _startRow() {
+        if (itemList.count === 0)
+            return -1
+        return home.top >= 0 && home.top < itemList.count ? home.top : 0
+    }
+    Connections {
+        // The rows the list shows: the found ones while Find filters.
+        target: itemList.model
+        function onRowsInserted(parent, first, last) {
+            Qt.callLater(function() { itemList.currentIndex = first })
+        }
+        function onModelReset() {
+            Qt.callLater(function() { itemList.currentIndex = pane._startRow() })
+        }
+    }
+}

@@ -1,0 +1,168 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Todo
+
+// The side drawer of the queues: the heading, the reorderable list of the
+// queues (or the words that there is none) and the "Add" button. Its
+// content is made the first time it opens.
+Drawer {
+    id: drawer
+    objectName: "drawer"
+
+    required property MyHomePageState home
+    // The drawer's content is made when the drawer first opens (null until
+    // then).
+    readonly property ReorderableList list: drawerContent.item ? drawerContent.item.list : null
+
+    // A row's context menu is asked for: by the keyboard (`position` null)
+    // or by a click at `position` in `row`.
+    signal menuRequested(int index, Item row, var position)
+
+    edge: Qt.LeftEdge
+    // A row being pressed may be slid sideways: that slide must not
+    // close the drawer.
+    interactive: !(list && list.pointerDown)
+    background: Rectangle { color: "#212121" }
+    // Assistive technology sees the drawer as a dialog: named after its
+    // heading.
+    Component.onCompleted: contentItem.parent.title = qsTr("Queues")
+    // The keys go to the queue list while the drawer is open.
+    onOpened: {
+        if (list.visible)
+            list.currentIndex = home.selectedQueue
+        takeFocus()
+    }
+    // Opening by a button, a key or a slide from the edge.
+    onAboutToShow: drawerContent.active = true
+
+    Loader {
+        id: drawerContent
+        active: false
+        anchors.fill: parent
+        sourceComponent: ColumnLayout {
+            readonly property alias list: queueList
+            readonly property alias addButton: addQueueButton
+            spacing: 0
+
+            Text {
+                objectName: "queuesHeading"
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                Layout.bottomMargin: 12
+                text: qsTr("Queues")
+                color: "white"
+                font.family: "BookAntiqua"
+                font.pixelSize: 26
+                horizontalAlignment: Text.AlignHCenter
+            }
+
+            Rectangle {
+                objectName: "divider"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: "#757575"
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Text {
+                    objectName: "noQueueDrawerText"
+                    visible: drawer.home.selectedQueue === -1
+                    anchors.centerIn: parent
+                    text: qsTr("Add a new queue")
+                    color: "white"
+                    font.family: "BookAntiqua"
+                    font.pixelSize: 18
+                }
+
+                ReorderableList {
+                    id: queueList
+                    objectName: "queueList"
+                    visible: drawer.home.selectedQueue !== -1
+                    anchors.fill: parent
+                    clip: true
+                    model: drawer.home.queues
+                    markColor: "white"
+                    listName: qsTr("Queues")
+                    onMoved: (from, to) => drawer.home.updateQueueOrder(from, to)
+                    onSpacePressed: (i) => drawer.home.changeQueue(i)
+                    onEnterPressed: (i) => drawer.home.changeQueue(i)
+                    onRenamePressed: (i) => drawer.home.editQueue(i, drawer.home.queueName(i))
+                    onDeletePressed: (i) => drawer.home.deleteQueueConfirm(i)
+                    onMenuRequested: (i) => drawer.menuRequested(i, itemAtIndex(i), null)
+                    onContextClicked: (i, row, position) => drawer.menuRequested(i, row, position)
+
+                    delegate: Queue {
+                        id: queueRow
+                        queueName: model.queueName
+                        isCurrent: model.isCurrent
+                        toDoCount: model.toDoCount
+                        readonly property int rowIndex: index
+                        readonly property string rowKey: String(index)
+                        isCurrentRow: ListView.isCurrentItem
+                        listFocused: queueList.activeFocus
+
+                        width: ListView.view.width
+                        z: queueList.dragFrom === index ? 2 : 1
+                        onYChanged: queueList.rowPlaced()
+                        transform: Translate { y: queueList.offsetOf(queueRow.rowIndex) }
+                        swipe.enabled: queueList.dragFrom < 0
+
+                        onClicked: {
+                            queueList.makeCurrent(index)
+                            drawer.home.changeQueue(index)
+                        }
+                        onEdit: drawer.home.editQueue(index, drawer.home.queueName(index))
+                        onRemove: drawer.home.deleteQueueConfirm(index)
+                        onPressAndHold: queueDrag.start()
+
+                        RowDragHandler {
+                            id: queueDrag
+                            list: queueList
+                            row: queueRow
+                            index: queueRow.rowIndex
+                        }
+                    }
+                }
+            }
+
+            Button {
+                id: addQueueButton
+                objectName: "addQueueButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                Layout.bottomMargin: 16
+                text: qsTr("Add")
+                Accessible.name: qsTr("Add queue")
+                font.family: "BookAntiqua"
+                font.capitalization: Font.MixedCase
+                font.pixelSize: 18
+                contentItem: Text {
+                    text: addQueueButton.text
+                    font: addQueueButton.font
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitWidth: 120
+                    implicitHeight: 44
+                    radius: 6
+                    color: addQueueButton.down ? Qt.darker(addQueueButton.Material.accentColor, 1.2) : addQueueButton.Material.accentColor
+                    FocusFrame { shown: addQueueButton.activeFocus; markColor: "white" }
+                }
+                onClicked: drawer.home.newQueue()
+            }
+        }
+    }
+
+    // The keys go to the queue list, or to the "Add" button when there is
+    // no queue.
+    function takeFocus() {
+        (list.visible ? list : drawerContent.item.addButton).forceActiveFocus()
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Todo
+
+// A menu entry that assistive technology can press, like a click, with
+// its keys (`shortcut`, in portable form: "Ctrl+M") shown at its end. An
+// entry of a command (`action`, a Command) shows the command's keys.
+MenuItem {
+    id: menuItem
+    property string shortcut: action && action.keys ? action.keys : ""
+    Accessible.name: menuItem.text
+    Accessible.onPressAction: {
+        if (menuItem.action)
+            menuItem.action.trigger(menuItem)
+        menuItem.triggered()
+    }
+    contentItem: Item {
+        implicitWidth: label.implicitWidth + (keys.text !== "" ? 24 + keys.implicitWidth + keys.anchors.rightMargin : 0)
+        implicitHeight: Math.max(label.implicitHeight, keys.implicitHeight)
+        Text {
+            id: label
+            anchors.left: parent.left
+            anchors.right: keys.text !== "" ? keys.left : parent.right
+            anchors.rightMargin: keys.text !== "" ? 24 : 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: menuItem.text
+            font: menuItem.font
+            elide: Text.ElideRight
+            color: menuItem.enabled ? menuItem.Material.foreground : menuItem.Material.hintTextColor
+        }
+        Text {
+            id: keys
+            objectName: "shortcutText"
+            anchors.right: parent.right
+            // Clear of a submenu's arrow.
+            anchors.rightMargin: menuItem.subMenu ? 20 : 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: menuItem.shortcut !== "" ? ShortcutGuide.keyText(menuItem.shortcut) : ""
+            font.family: menuItem.font.family
+            font.pixelSize: menuItem.font.pixelSize - 1
+            color: menuItem.Material.hintTextColor
+        }
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+
+// The other queues of `queues` (a model with the roles queueName and
+// isCurrent), to move the to-do of list row `row` to: a submenu of the item
+// menu, and a menu of its own. Its entries are made each time it opens, in
+// the order of the queues.
+ContextMenu {
+    id: choiceMenu
+    property int row: -1
+    property var queues
+    signal chosen(int row, int queue)
+
+    name: qsTr("Move to queue")
+    title: name
+    onAboutToShow: {
+        choices.active = false
+        choices.active = true
+    }
+    PressableMenuItem {
+        objectName: "noOtherQueue"
+        text: qsTr("No other queue")
+        enabled: false
+        visible: choices.count <= 1
+        height: visible ? implicitHeight : 0
+    }
+    Instantiator {
+        id: choices
+        active: false
+        model: choiceMenu.queues
+        delegate: PressableMenuItem {
+            objectName: "moveTo" + index
+            readonly property bool shown: !model.isCurrent
+            text: model.queueName !== "" ? model.queueName : qsTr("Queue without a name")
+            onTriggered: choiceMenu.chosen(choiceMenu.row, index)
+        }
+        // The current queue is no choice; the others come in order.
+        onObjectAdded: (index, object) => {
+            if (object.shown)
+                choiceMenu.addItem(object)
+        }
+        onObjectRemoved: (index, object) => choiceMenu.removeItem(object)
+    }
+}
