@@ -281,6 +281,46 @@ TEST_F(AccessibilityTest, MenuItemsCanBePressedThroughTheAccessibilityInterface)
   EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
 }
 
+// The entries of the top bar's menu that are commands (the same ones the
+// keys run) are pressed like the others: the press runs the command and
+// closes the menu.
+TEST_F(AccessibilityTest, CommandEntriesOfTheMoreMenuCanBePressedThroughTheAccessibilityInterface) {
+  struct Case {
+    const char* entry;
+    const char* opens;  // the objectName of what the command shows
+  };
+  QObject* page = window_->findChild<QObject*>("homePage");
+  QObject* menus = window_->findChild<QObject*>("homeMenus");
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(menus, nullptr);
+  for (const Case& c : {Case{"Keyboard shortcuts", "shortcutsDialog"}, Case{"Find", "findBar"}}) {
+    QMetaObject::invokeMethod(menus, "openMoreMenu");
+    QObject* menu = window_->findChild<QObject*>("moreMenu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); })) << c.entry;
+
+    QAccessibleInterface* entry = nullptr;
+    std::vector<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(window_)};
+    while (!pending.empty() && entry == nullptr) {
+      QAccessibleInterface* node = pending.back();
+      pending.pop_back();
+      if (node == nullptr) continue;
+      if (node->role() == QAccessible::MenuItem && node->text(QAccessible::Name) == c.entry) entry = node;
+      for (int i = 0; i < node->childCount(); ++i) pending.push_back(node->child(i));
+    }
+    ASSERT_NE(entry, nullptr) << c.entry;
+    entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitFor([&] {
+      QObject* shown = window_->findChild<QObject*>(c.opens);
+      return shown != nullptr && shown->property("visible").toBool();
+    })) << c.entry;
+    EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); })) << c.entry;
+
+    if (QObject* dialog = window_->findChild<QObject*>("shortcutsDialog")) QMetaObject::invokeMethod(dialog, "close");
+    QMetaObject::invokeMethod(page, "closeFind", Q_ARG(QVariant, true));
+  }
+}
+
 // The item list as a screen reader sees it: a list of list items in the
 // order of the screen and the box, the keyboard's current row focused and
 // selected.

@@ -29,4 +29,13 @@ QtObject {
         popup = made
         return made
     }
+
+    // The popup may outlive its owner while the page goes away (it closes
+    // then): its handlers, which call into the owner, are let go first.
+    Component.onDestruction: {
+        if (popup === null)
+            return
+        for (var signal in handlers)
+            popup[signal].disconnect(handlers[signal])
+    }
 }
