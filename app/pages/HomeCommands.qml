@@ -9,9 +9,10 @@ QtObject {
     id: commands
 
     required property MyHomePageState home
-    // The page, whose operations some commands run.
-    required property Item homePage
-    required property ReorderableList itemList
+    required property ItemListPane pane
+    // The page's dialogs (HomeDialogs) and its close guard (CloseGuard).
+    required property QtObject dialogs
+    required property QtObject closeGuard
     required property Drawer drawer
     // The page's menus (HomeMenus).
     required property QtObject menus
@@ -60,21 +61,21 @@ QtObject {
         sequences: [keys]
         enabled: commands.home.selectedQueue !== -1
         keysActive: commands.free && !commands.drawer.opened
-        onTriggered: commands.homePage.openFind()
+        onTriggered: commands.pane.openFind()
     }
     readonly property Command moveTo: Command {
         keys: "Ctrl+M"
         sequences: [keys]
-        enabled: commands.itemList.count > 0
+        enabled: commands.pane.list.count > 0
         keysActive: commands.free && !commands.drawer.opened
-        onTriggered: commands.menus.openMoveMenu(Math.max(0, commands.itemList.currentIndex))
+        onTriggered: commands.menus.openMoveMenu(Math.max(0, commands.pane.list.currentIndex))
     }
     readonly property Command showShortcuts: Command {
         text: qsTr("Keyboard shortcuts")
         keys: "F1"
         sequences: [keys]
         keysActive: commands.free
-        onTriggered: commands.homePage.openShortcuts()
+        onTriggered: commands.dialogs.openShortcuts()
     }
     readonly property Command moreActions: Command {
         sequences: ["F10"]
@@ -85,6 +86,6 @@ QtObject {
         // Ctrl+Q is each platform's quit key (Command+Q on macOS); the
         // standard key is not bound under every platform theme.
         sequences: ["Ctrl+Q"]
-        onTriggered: commands.homePage.requestClose()
+        onTriggered: commands.closeGuard.requestClose()
     }
 }

@@ -35,6 +35,7 @@ Page {
 
     ItemListPane {
         id: itemPane
+        objectName: "itemPane"
         anchors.fill: parent
         home: homeState
         topInset: unsavedBar.height
@@ -88,7 +89,7 @@ Page {
     }
 
     CloseGuard {
-        id: closeGuard
+        id: homeCloseGuard
         home: homeState
         host: page
         onCloseApproved: page.closeApproved()
@@ -98,33 +99,22 @@ Page {
     HomeCommands {
         id: homeCommands
         home: homeState
-        homePage: page
-        itemList: itemPane.list
+        pane: itemPane
+        dialogs: homeDialogs
+        closeGuard: homeCloseGuard
         drawer: queueDrawer
         menus: homeMenus
         // A popup open over the page takes the keys.
-        free: homeState.dialog === MyHomePageState.NoDialog && !closeGuard.asking
+        free: homeState.dialog === MyHomePageState.NoDialog && !homeCloseGuard.asking
               && !homeMenus.anyOpen && !homeDialogs.shortcutsShown
     }
 
     // Whether the window may close now (see CloseGuard).
     function mayClose() {
-        return closeGuard.mayClose()
+        return homeCloseGuard.mayClose()
     }
     function requestClose() {
-        closeGuard.requestClose()
-    }
-
-    function openFind() {
-        itemPane.openFind()
-    }
-    // Clears and closes Find; with `back`, the item that was current before
-    // is current again.
-    function closeFind(back) {
-        itemPane.closeFind(back)
-    }
-    function openShortcuts() {
-        homeDialogs.openShortcuts()
+        homeCloseGuard.requestClose()
     }
 
     // The keys go back to the list in sight once a dialog or the drawer

@@ -162,13 +162,13 @@ TEST_F(AccessibilityTest, TheHomeScreenNamesEveryControl) {
 }
 
 TEST_F(AccessibilityTest, TheFindFieldTheMenuButtonAndTheEmptyQueueHintAreNamed) {
-  QObject* page = window_->findChild<QObject*>("homePage");
-  ASSERT_NE(page, nullptr);
+  QObject* pane = window_->findChild<QObject*>("itemPane");
+  ASSERT_NE(pane, nullptr);
   EXPECT_NE(find(tree(), QAccessible::Button, "More actions"), nullptr) << dump(tree());
-  QMetaObject::invokeMethod(page, "openFind");
+  QMetaObject::invokeMethod(pane, "openFind");
   ASSERT_TRUE(waitFor([&] { return find(tree(), QAccessible::EditableText, "Find to-dos") != nullptr; }))
       << dump(tree());
-  QMetaObject::invokeMethod(page, "closeFind", Q_ARG(QVariant, true));
+  QMetaObject::invokeMethod(pane, "closeFind", Q_ARG(QVariant, true));
   state_->changeQueue(1);
   ASSERT_TRUE(waitFor([&] {
     return find(tree(), QAccessible::StaticText, QString::fromUtf8("Nothing to do \u2014 add a to-do with +")) != nullptr;
@@ -289,9 +289,9 @@ TEST_F(AccessibilityTest, CommandEntriesOfTheMoreMenuCanBePressedThroughTheAcces
     const char* entry;
     const char* opens;  // the objectName of what the command shows
   };
-  QObject* page = window_->findChild<QObject*>("homePage");
+  QObject* pane = window_->findChild<QObject*>("itemPane");
   QObject* menus = window_->findChild<QObject*>("homeMenus");
-  ASSERT_NE(page, nullptr);
+  ASSERT_NE(pane, nullptr);
   ASSERT_NE(menus, nullptr);
   for (const Case& c : {Case{"Keyboard shortcuts", "shortcutsDialog"}, Case{"Find", "findBar"}}) {
     QMetaObject::invokeMethod(menus, "openMoreMenu");
@@ -317,7 +317,7 @@ TEST_F(AccessibilityTest, CommandEntriesOfTheMoreMenuCanBePressedThroughTheAcces
     EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); })) << c.entry;
 
     if (QObject* dialog = window_->findChild<QObject*>("shortcutsDialog")) QMetaObject::invokeMethod(dialog, "close");
-    QMetaObject::invokeMethod(page, "closeFind", Q_ARG(QVariant, true));
+    QMetaObject::invokeMethod(pane, "closeFind", Q_ARG(QVariant, true));
   }
 }
 
