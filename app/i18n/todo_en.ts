@@ -38,163 +38,131 @@
     </message>
 </context>
 <context>
-    <name>HomePage</name>
+    <name>HomeCommands</name>
     <message>
-        <location filename="../pages/HomePage.qml" line="103"/>
-        <location filename="../pages/HomePage.qml" line="340"/>
-        <location filename="../pages/HomePage.qml" line="369"/>
-        <location filename="../pages/HomePage.qml" line="405"/>
-        <source>Queues</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="124"/>
-        <location filename="../pages/HomePage.qml" line="1090"/>
-        <source>More actions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="146"/>
-        <source>Todo</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="173"/>
-        <source>Add a new queue.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="219"/>
-        <source>To-dos</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="290"/>
-        <source>No to-do here contains “%1”.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="291"/>
-        <source>Nothing to do — add a to-do with +</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="308"/>
-        <source>Add to-do</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="391"/>
-        <source>Add a new queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="454"/>
-        <source>Add</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="455"/>
-        <source>Add queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="593"/>
-        <source>Not saved: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="636"/>
-        <source>Retry</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="637"/>
-        <source>Retry saving</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="822"/>
-        <source>Undo</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="933"/>
-        <source>Move to queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="941"/>
-        <source>No other queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="953"/>
-        <source>Queue without a name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="972"/>
-        <source>To-do actions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="986"/>
-        <source>Edit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="992"/>
-        <source>Mark not done</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="992"/>
-        <source>Mark done</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="998"/>
-        <location filename="../pages/HomePage.qml" line="1046"/>
-        <source>Move up</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="1005"/>
-        <location filename="../pages/HomePage.qml" line="1053"/>
-        <source>Move down</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="1016"/>
-        <location filename="../pages/HomePage.qml" line="1066"/>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="1030"/>
-        <source>Queue actions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="1040"/>
-        <source>Rename</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="1060"/>
-        <location filename="../pages/HomePage.qml" line="1116"/>
-        <source>Clear done</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomePage.qml" line="1106"/>
+        <location filename="../pages/HomeCommands.qml" line="59"/>
         <source>Find</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomePage.qml" line="1122"/>
+        <location filename="../pages/HomeCommands.qml" line="74"/>
         <source>Keyboard shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HomeMenus</name>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="83"/>
+        <source>To-do actions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="98"/>
+        <source>Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="104"/>
+        <source>Mark not done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="104"/>
+        <source>Mark done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="110"/>
+        <location filename="../pages/HomeMenus.qml" line="162"/>
+        <source>Move up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="117"/>
+        <location filename="../pages/HomeMenus.qml" line="169"/>
+        <source>Move down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="130"/>
+        <location filename="../pages/HomeMenus.qml" line="182"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="145"/>
+        <source>Queue actions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="156"/>
+        <source>Rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="176"/>
+        <location filename="../pages/HomeMenus.qml" line="232"/>
+        <source>Clear done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="210"/>
+        <source>More actions</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HomeNotices</name>
+    <message>
+        <location filename="../pages/HomeNotices.qml" line="117"/>
+        <source>Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HomeTopBar</name>
+    <message>
+        <location filename="../pages/HomeTopBar.qml" line="28"/>
+        <source>Queues</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeTopBar.qml" line="49"/>
+        <source>More actions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeTopBar.qml" line="71"/>
+        <source>Todo</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ItemListPane</name>
+    <message>
+        <location filename="../pages/ItemListPane.qml" line="33"/>
+        <source>Add a new queue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/ItemListPane.qml" line="81"/>
+        <source>To-dos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/ItemListPane.qml" line="152"/>
+        <source>No to-do here contains “%1”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/ItemListPane.qml" line="153"/>
+        <source>Nothing to do — add a to-do with +</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/ItemListPane.qml" line="170"/>
+        <source>Add to-do</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -221,6 +189,49 @@
     <message>
         <location filename="../pages/utilities/Queue.qml" line="28"/>
         <source>%2, %1 to do</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QueueChoiceMenu</name>
+    <message>
+        <location filename="../widgets/QueueChoiceMenu.qml" line="14"/>
+        <source>Move to queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../widgets/QueueChoiceMenu.qml" line="22"/>
+        <source>No other queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../widgets/QueueChoiceMenu.qml" line="34"/>
+        <source>Queue without a name</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QueueDrawer</name>
+    <message>
+        <location filename="../pages/QueueDrawer.qml" line="30"/>
+        <location filename="../pages/QueueDrawer.qml" line="54"/>
+        <location filename="../pages/QueueDrawer.qml" line="90"/>
+        <source>Queues</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/QueueDrawer.qml" line="76"/>
+        <source>Add a new queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/QueueDrawer.qml" line="139"/>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/QueueDrawer.qml" line="140"/>
+        <source>Add queue</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -450,17 +461,27 @@
 <context>
     <name>ShortcutsDialog</name>
     <message>
-        <location filename="../pages/utilities/ShortcutsDialog.qml" line="15"/>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="16"/>
         <source>Keyboard shortcuts</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ShortcutsDialog.qml" line="75"/>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="76"/>
         <source>%1: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ShortcutsDialog.qml" line="115"/>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="124"/>
+        <source>Licences</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="126"/>
+        <source>Opens the licences of Todo and of the libraries it comes with</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="139"/>
         <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
@@ -572,6 +593,24 @@
     <message>
         <location filename="../pages/utilities/ToDoItem.qml" line="159"/>
         <source>Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UnsavedBar</name>
+    <message>
+        <location filename="../pages/UnsavedBar.qml" line="16"/>
+        <source>Not saved: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/UnsavedBar.qml" line="56"/>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/UnsavedBar.qml" line="57"/>
+        <source>Retry saving</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -763,23 +802,23 @@
 <context>
     <name>todo::StartupChoices</name>
     <message>
-        <location filename="../startup/start_failure.cpp" line="124"/>
-        <location filename="../startup/start_failure.cpp" line="127"/>
+        <location filename="../startup/start_failure.cpp" line="157"/>
+        <location filename="../startup/start_failure.cpp" line="160"/>
         <source>Recover what can be read</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="125"/>
+        <location filename="../startup/start_failure.cpp" line="158"/>
         <source>Start with an empty list</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="128"/>
+        <location filename="../startup/start_failure.cpp" line="161"/>
         <source>Open with what is before the damage</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="130"/>
+        <location filename="../startup/start_failure.cpp" line="163"/>
         <source>Quit</source>
         <translation type="unfinished"></translation>
     </message>
