@@ -49,6 +49,7 @@
 
 namespace {
 
+#if TESK_ALLOCATION_SWEEP
 // Off unless armed, and only on the arming thread. The test arms it only
 // around the engine's own calls, so that its own bookkeeping is not swept.
 struct AllocationFaults {
@@ -72,6 +73,14 @@ class Armed {
  private:
   bool was_;
 };
+
+#else
+// Nothing to arm where allocations are not swept.
+class Armed {
+ public:
+  Armed() {}
+};
+#endif
 
 }  // namespace
 
