@@ -242,6 +242,9 @@ int main(int argc, char* argv[]) {
       case todo::StartupChoices::Quit:
         QCoreApplication::exit(1);
         return;
+      case todo::StartupChoices::OpenFolder:
+        // StartupChoices opens it itself; the window stays.
+        return;
       case todo::StartupChoices::OpenBeforeDamage:
         // Opening cuts the file at the damage and keeps the rest beside it.
         openThenStart(openBox(), [&] {

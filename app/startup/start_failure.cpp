@@ -1,15 +1,18 @@
 #include "startup/start_failure.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -23,6 +26,44 @@
 #include "tesk_error.h"
 
 namespace todo {
+namespace {
+
+// The box file's own fault, when it has one: a folder in its place, or a
+// file the user may not read or write. Checked after the opening failed,
+// so that a sound folder is not blamed for what is wrong with the file.
+std::optional<StartFailure> describeBlockedFile(const QString& boxFile) {
+  const QFileInfo info(boxFile);
+  const QString file = QDir::toNativeSeparators(boxFile);
+  if (info.isDir()) {
+    return StartFailure{StartFailure::Kind::NoAccess,
+                        QCoreApplication::translate(
+                            "StartFailure",
+                            "Todo cannot open its to-do list \"%1\": it is a folder, not a file. Move or "
+                            "rename that folder, then start Todo again.")
+                            .arg(file),
+                        info.absolutePath()};
+  }
+  if (info.isFile() && !(info.isReadable() && info.isWritable())) {
+    return StartFailure{StartFailure::Kind::NoAccess,
+                        QCoreApplication::translate(
+                            "StartFailure",
+                            "Todo cannot open its to-do list \"%1\": you do not have permission to read and "
+                            "write that file. Give yourself that permission, then start Todo again.")
+                            .arg(file),
+                        info.absolutePath()};
+  }
+  return std::nullopt;
+}
+
+// The folder of `path` or, where that is missing or not a folder, the
+// nearest one above it that is: what the user can open to look.
+QString nearestFolder(const QString& path) {
+  QFileInfo folder(QFileInfo(path).absolutePath());
+  while (!folder.isDir() && !folder.isRoot()) folder = QFileInfo(folder.absolutePath());
+  return folder.absoluteFilePath();
+}
+
+}  // namespace
 
 StartFailure describeStartFailure(const std::exception_ptr& error, const QString& boxFile) {
   const QString file = QDir::toNativeSeparators(boxFile);
@@ -37,11 +78,14 @@ StartFailure describeStartFailure(const std::exception_ptr& error, const QString
                         "then start Todo again.")
                 .arg(file)};
   } catch (const std::system_error& e) {
+    if (std::optional<StartFailure> blocked = describeBlockedFile(boxFile)) return *blocked;
     return {StartFailure::Kind::NoAccess,
             QCoreApplication::translate("StartFailure", "Todo cannot read or write its to-do list in the folder \"%1\" (%2). "
                         "Check that the folder exists and that you may write to it.")
-                .arg(folder, QString::fromStdString(e.code().message()))};
+                .arg(folder, QString::fromStdString(e.code().message())),
+            nearestFolder(boxFile)};
   } catch (const std::exception& e) {
+    if (std::optional<StartFailure> blocked = describeBlockedFile(boxFile)) return *blocked;
     if (QFileInfo(boxFile).isFile()) {
       return {StartFailure::Kind::Damaged,
               QCoreApplication::translate("StartFailure", "The to-do list \"%1\" is damaged: its contents cannot be read. "
@@ -149,6 +193,7 @@ QString describeRecovery(const Recovery& recovery, const QString& kept) {
 
 void StartupChoices::show(const StartFailure& failure) {
   message_ = failure.message;
+  folder_ = failure.folder;
   choices_.clear();
   auto add = [this](Choice choice, const QString& text) {
     choices_.append(QVariantMap{{QStringLiteral("choice"), choice}, {QStringLiteral("text"), text}});
@@ -160,9 +205,18 @@ void StartupChoices::show(const StartFailure& failure) {
     add(RecoverReadable, tr("Recover what can be read"));
     add(OpenBeforeDamage, tr("Open with what is before the damage"));
   }
+  if (!folder_.isEmpty()) add(OpenFolder, tr("Open the folder"));
   add(Quit, tr("Quit"));
   busyText_.clear();
   emit changed();
+}
+
+void StartupChoices::choose(int choice) {
+  if (choice == OpenFolder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder_));
+    return;
+  }
+  emit chosen(static_cast<Choice>(choice));
 }
 
 void StartupChoices::showBusy(const QString& text) {

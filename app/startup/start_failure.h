@@ -35,6 +35,9 @@ struct StartFailure {
   // For the user: what happened, which file, what to do. Never an engine
   // class name.
   QString message;
+  // The folder the user may open to set things right; empty when opening
+  // it would not help.
+  QString folder = {};
 };
 
 // Describes `error`, raised while opening the box file `boxFile`.
@@ -81,7 +84,9 @@ class StartupChoices : public QObject {
 
  public:
   // What each button does.
-  enum Choice { RecoverReadable, StartEmpty, OpenBeforeDamage, Quit };
+  // OpenFolder shows the failure's folder in the file manager and leaves
+  // the window up; it is not reported through `chosen`.
+  enum Choice { RecoverReadable, StartEmpty, OpenBeforeDamage, OpenFolder, Quit };
   Q_ENUM(Choice)
 
   using QObject::QObject;
@@ -98,7 +103,7 @@ class StartupChoices : public QObject {
   // Shows that `text` is being done, with its progress from 0.
   void showBusy(const QString& text);
   void setProgress(double progress);
-  Q_INVOKABLE void choose(int choice) { emit chosen(static_cast<Choice>(choice)); }
+  Q_INVOKABLE void choose(int choice);
 
  signals:
   void changed();
@@ -107,6 +112,7 @@ class StartupChoices : public QObject {
 
  private:
   QString message_;
+  QString folder_;
   QVariantList choices_;
   QString busyText_;
   double progress_ = 0;

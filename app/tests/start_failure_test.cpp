@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -28,6 +30,10 @@
 #include "startup/box_damage.h"
 #include "startup/start_failure.h"
 #include "tesk_impl.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace todo::testing {
 namespace {
@@ -96,6 +102,14 @@ class StartFailureTest : public ::testing::Test {
   QTemporaryDir dir_;
   tesk::RunLoop loop_;
 };
+
+bool runsAsSuperuser() {
+#ifdef _WIN32
+  return false;
+#else
+  return ::geteuid() == 0;
+#endif
+}
 
 // "QUEUES" with empty queues of these names.
 tesk::Value queuesNamed(std::initializer_list<const char*> names) {
@@ -397,7 +411,7 @@ TEST_F(StartFailureTest, EachAnswerToDamageKeepsTheOriginalBytes) {
   }
 }
 
-TEST_F(StartFailureTest, ABoxInUseOrAFolderThatCannotBeWrittenIsSaidInPlainWords) {
+TEST_F(StartFailureTest, ABoxInUseOrAFolderOrFileThatCannotBeUsedIsSaidInPlainWords) {
   // (A real second process holding the box is tried in program_test.)
   std::exception_ptr error = std::make_exception_ptr(tesk::BoxLockedError("held"));
   StartFailure failure = describeStartFailure(error, boxFile());
@@ -408,16 +422,56 @@ TEST_F(StartFailureTest, ABoxInUseOrAFolderThatCannotBeWrittenIsSaidInPlainWords
   choices.show(failure);
   EXPECT_EQ(choices.choices().size(), 1) << "only Quit";
 
-  // A file where the folder should be.
-  const QString blocked = dir_.filePath("blocked");
-  write(blocked, "x");
-  tesk::Tesk().init(blocked.toStdString());
-  error = openError();
-  ASSERT_TRUE(error);
-  failure = describeStartFailure(error, QDir(blocked).filePath("phonebox.tesk"));
-  EXPECT_EQ(failure.kind, StartFailure::Kind::NoAccess);
-  EXPECT_TRUE(failure.message.contains(QDir::toNativeSeparators(blocked))) << failure.message.toStdString();
-  EXPECT_FALSE(failure.message.contains("TeskError"));
+  // What stands in the way of the box file, and what the message then names
+  // and says. Each case opens the box in a documents folder of its own.
+  const struct {
+    const char* name;
+    std::function<void(const QString& documents)> prepare;
+    bool needsPermissions;
+    bool namesFile;
+    const char* says;
+  } cases[] = {
+      {"a file where the folder should be",
+       [&](const QString& documents) { write(documents, "x"); }, false, false, "the folder"},
+      {"a folder where the file should be",
+       [](const QString& documents) { ASSERT_TRUE(QDir().mkpath(QDir(documents).filePath("phonebox.tesk"))); },
+       false, true, "is a folder"},
+      {"a file that may not be read",
+       [&](const QString& documents) {
+         ASSERT_TRUE(QDir().mkpath(documents));
+         const QString file = QDir(documents).filePath("phonebox.tesk");
+         write(file, "");
+         ASSERT_TRUE(QFile::setPermissions(file, QFile::WriteOwner));
+       },
+       true, true, "permission to read and write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Permissions do not hold back the superuser: run as root, the file
+    // opens and the case without read permission is skipped.
+    if (c.needsPermissions && runsAsSuperuser()) continue;
+    const QString documents = dir_.filePath(QString::fromLatin1(c.name).replace(' ', '-'));
+    c.prepare(documents);
+    tesk::Tesk().init(documents.toStdString());
+    error = openError();
+    ASSERT_TRUE(error);
+    const QString file = QDir(documents).filePath("phonebox.tesk");
+    failure = describeStartFailure(error, file);
+    EXPECT_EQ(failure.kind, StartFailure::Kind::NoAccess);
+    const QString told = failure.message;
+    EXPECT_TRUE(told.contains(c.says)) << told.toStdString();
+    EXPECT_EQ(told.contains(QDir::toNativeSeparators(file)), c.namesFile) << told.toStdString();
+    EXPECT_EQ(told.contains("the folder \"" + QDir::toNativeSeparators(documents)), !c.namesFile)
+        << "the folder is blamed only when it is at fault: " << told.toStdString();
+    EXPECT_FALSE(told.contains("TeskError"));
+    // The folder the file lies in can be opened from the message, then Quit.
+    choices.show(failure);
+    ASSERT_EQ(choices.choices().size(), 2);
+    EXPECT_EQ(choices.choices()[0].toMap()["text"].toString(), "Open the folder");
+    EXPECT_EQ(choices.choices()[0].toMap()["choice"].toInt(), StartupChoices::OpenFolder);
+    EXPECT_EQ(failure.folder, c.namesFile ? documents : dir_.path()) << "a folder that is there";
+    EXPECT_EQ(choices.choices()[1].toMap()["text"].toString(), "Quit");
+  }
 }
 
 }  // namespace
