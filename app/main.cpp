@@ -23,6 +23,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -103,8 +104,15 @@ int main(int argc, char* argv[]) {
   // A cache the program does not own must not bring it down on a full disk.
   todo::keepDriverShaderCacheOffDisk();
   QGuiApplication app(argc, argv);
-  // Any other option is refused here, once the window system has taken its own.
+  // Any other option is refused here, once the window system has taken its own,
+  // and so is any argument, the way an unknown option is.
   commandLine.process(app);
+  if (!commandLine.positionalArguments().isEmpty()) {
+    const QString refusal = QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.")
+                                .arg(commandLine.positionalArguments().constFirst());
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(refusal));
+    return EXIT_FAILURE;
+  }
   todo::moveOldSettings();
   QGuiApplication::setApplicationDisplayName(QString());
   QGuiApplication::setDesktopFileName(QStringLiteral("org.todoqueues.Todo"));

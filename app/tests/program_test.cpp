@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -46,7 +47,7 @@ class ProgramTest : public ::testing::Test {
     }
   }
 
-  QProcess& launch() {
+  QProcess& launch(const QStringList& arguments = {}) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home_.path());
@@ -55,6 +56,7 @@ class ProgramTest : public ::testing::Test {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     process->setProcessEnvironment(env);
     process->setProgram(TODO_PROGRAM);
+    process->setArguments(arguments);
     process->start();
     EXPECT_TRUE(process->waitForStarted(10000));
     processes_.push_back(std::move(process));
@@ -144,6 +146,26 @@ TEST_F(ProgramTest, ASecondStartHandsOverAndLeavesTheFilesAlone) {
   EXPECT_EQ(QDir(documents_).entryList(QDir::Files | QDir::Hidden), before);
   EXPECT_EQ(contentOf(boxFile()), content);
   EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, AnUnknownOptionOrAnyArgumentIsRefusedAndTouchesNothing) {
+  const struct {
+    QStringList arguments;
+    const char* says;
+  } cases[] = {
+      {{"--bogus"}, "Unknown option 'bogus'."},
+      {{"extra-arg"}, "Unexpected argument 'extra-arg'."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess& program = launch(c.arguments);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QByteArray errors = program.readAllStandardError();
+    EXPECT_TRUE(errors.contains(c.says)) << errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(documents_)) << "no folder or file is made";
+  }
 }
 
 TEST_F(ProgramTest, AStartThatCannotOpenTheBoxSaysWhyAndStartsNothing) {
