@@ -82,6 +82,7 @@ Item {
         // The round add button floats over the bottom of the list.
         bottomClearance: 80
         onMoved: (from, to) => pane.home.updateItemOrder(from, to)
+        onMoveRefused: pane.home.showNotice(qsTr("Close Find to move items"))
         onSpacePressed: (i) => pane.home.checkBoxChanged(pane.itemIndex(i))
         onEnterPressed: (i) => pane.filtering ? pane.goToFound(i) : pane.editItem(i)
         onRenamePressed: (i) => pane.editItem(i)

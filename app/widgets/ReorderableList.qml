@@ -22,7 +22,8 @@ import Todo
 // current. For assistive technology the list is a list named `listName`,
 // its rows in the order they are shown. With `reorderable` off (while the
 // rows shown are a selection, say) rows are neither dragged nor moved by
-// the keys.
+// the keys; a key that would move one reports moveRefused() instead, so
+// that the user can be told why.
 ListView {
     id: list
 
@@ -30,6 +31,7 @@ ListView {
     property real bottomClearance: 0
 
     signal moved(int from, int to)
+    signal moveRefused()
     signal spacePressed(int index)
     signal enterPressed(int index)
     signal renamePressed(int index)
@@ -156,6 +158,7 @@ ListView {
         } else if (event.modifiers === Qt.AltModifier && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)
                    && !reorderable) {
             // Taken, so that the keys do nothing else either.
+            moveRefused()
         } else if (event.modifiers === Qt.AltModifier && event.key === Qt.Key_Up) {
             if (index > 0) {
                 moved(index, index - 1)

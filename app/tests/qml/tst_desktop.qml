@@ -391,6 +391,34 @@ Item {
             verify(findChild(page, "itemList").ScrollBar.vertical.visible)
         }
 
+        // While Find filters, the keys that move a row say why they wait.
+        function test_movingWhileFindFiltersSaysWhyItWaits() {
+            var page = makePage([["Q", [["Buy milk", false], ["Call mom", false], ["Oat milk", false]]]], 0)
+            keyClick(Qt.Key_F, Qt.ControlModifier)
+            typeText("milk")
+            keyClick(Qt.Key_Down)
+            var list = findChild(page, "itemList")
+            verify(list.activeFocus)
+            list.currentIndex = 1
+            compare(page.state.notice, "")
+            keyClick(Qt.Key_Up, Qt.AltModifier)
+            compare(page.state.notice, "Close Find to move items")
+            tryVerify(function() { return findChild(page, "notice") !== null && findChild(page, "notice").visible })
+            compare(stored(0).map(function(item) { return item[0] }), ["Buy milk", "Call mom", "Oat milk"])
+            page.state.clearNotice()
+            keyClick(Qt.Key_Down, Qt.AltModifier)
+            compare(page.state.notice, "Close Find to move items")
+
+            // Once Find is closed, the keys move the row and say nothing.
+            page.state.clearNotice()
+            keyClick(Qt.Key_Escape)
+            verify(list.activeFocus)
+            list.currentIndex = 2
+            keyClick(Qt.Key_Up, Qt.AltModifier)
+            compare(stored(0).map(function(item) { return item[0] }), ["Buy milk", "Oat milk", "Call mom"])
+            compare(page.state.notice, "")
+        }
+
         // ------------------------------------------------------------ saving
 
         SignalSpy {
