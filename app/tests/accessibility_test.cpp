@@ -27,6 +27,7 @@
 #include "box/box_base.h"
 #include "data/data_base.h"
 #include "pages/home.h"
+#include "pages/shortcut_guide.h"
 #include "platform/look.h"
 #include "platform/qt_event_loop.h"
 #include "tesk_impl.h"
@@ -140,25 +141,49 @@ TEST_F(AccessibilityTest, TheHomeScreenNamesEveryControl) {
   SCOPED_TRACE(dump(nodes));
   EXPECT_NE(find(nodes, QAccessible::Button, "Queues"), nullptr);
   EXPECT_NE(find(nodes, QAccessible::Button, "Add to-do"), nullptr);
-  EXPECT_NE(find(nodes, QAccessible::ListItem, "Buy milk"), nullptr);
+  EXPECT_NE(find(nodes, QAccessible::ListItem, "Buy milk, done"), nullptr);
   EXPECT_NE(find(nodes, QAccessible::ListItem, "Call mom, next to-do"), nullptr);
-
-  int boxes = 0;
-  int checked = 0;
-  for (const Node& node : nodes) {
-    if (node.role != QAccessible::CheckBox) continue;
-    EXPECT_EQ(node.name, "Done");
-    ++boxes;
-    if (node.state.checked) ++checked;
-  }
-  EXPECT_EQ(boxes, 2);
-  EXPECT_EQ(checked, 1) << "only the done item is checked";
   EXPECT_EQ(window_->title(), QString::fromUtf8("Todo \u2014 Home"));
   // A queue without a name: the title is the program's alone.
   state_->editQueue(0, "Home");
   state_->setInputText(QString());
   state_->dialogSave();
   EXPECT_TRUE(waitFor([&] { return window_->title() == "Todo"; })) << window_->title().toStdString();
+}
+
+// Each kind of row says what it is in words: a screen reader need not
+// announce a list item's checked state, so being done is in the name too,
+// and each check box is named after its item.
+TEST_F(AccessibilityTest, EachRowSaysWhetherItIsDoneOpenOrNext) {
+  state_->enqueue();
+  state_->setInputText("Pay rent");
+  state_->dialogSave();
+  ASSERT_TRUE(waitFor([&] { return find(tree(), QAccessible::CheckBox, "Done: Pay rent") != nullptr; }))
+      << dump(tree());
+  const std::vector<Node> nodes = tree();
+  SCOPED_TRACE(dump(nodes));
+  const struct {
+    const char* kind;
+    const char* row;
+    const char* checkBox;
+    bool done;
+  } rows[] = {
+      {"done", "Buy milk, done", "Done: Buy milk", true},
+      {"next to-do", "Call mom, next to-do", "Done: Call mom", false},
+      {"open", "Pay rent", "Done: Pay rent", false},
+  };
+  for (const auto& r : rows) {
+    const Node* row = find(nodes, QAccessible::ListItem, r.row);
+    ASSERT_NE(row, nullptr) << r.kind;
+    EXPECT_TRUE(row->state.checkable) << r.kind;
+    EXPECT_EQ(bool(row->state.checked), r.done) << r.kind;
+    const Node* box = find(nodes, QAccessible::CheckBox, r.checkBox);
+    ASSERT_NE(box, nullptr) << r.kind;
+    EXPECT_EQ(bool(box->state.checked), r.done) << r.kind;
+  }
+  int boxes = 0;
+  for (const Node& node : nodes) boxes += node.role == QAccessible::CheckBox ? 1 : 0;
+  EXPECT_EQ(boxes, 3) << "one check box a row";
 }
 
 TEST_F(AccessibilityTest, TheFindFieldTheMenuButtonAndTheEmptyQueueHintAreNamed) {
@@ -321,6 +346,30 @@ TEST_F(AccessibilityTest, CommandEntriesOfTheMoreMenuCanBePressedThroughTheAcces
   }
 }
 
+// The shortcuts window in a window too low to show all of it: every entry
+// is in the tree, not only those in sight.
+TEST_F(AccessibilityTest, TheShortcutsWindowHasEveryEntryInTheTree) {
+  window_->resize(window_->width(), 760);
+  window_->requestActivate();
+  ASSERT_TRUE(waitFor([&] { return window_->isActive(); }));
+  QTest::keyClick(window_, Qt::Key_F1);
+  QObject* dialog = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    dialog = window_->findChild<QObject*>("shortcutsDialog");
+    return dialog != nullptr && dialog->property("opened").toBool();
+  }));
+  const std::vector<Node> nodes = tree();
+  SCOPED_TRACE(dump(nodes));
+  ASSERT_NE(find(nodes, QAccessible::List, "Keyboard shortcuts"), nullptr);
+  const QVariantList entries = ShortcutGuide::list();
+  ASSERT_FALSE(entries.isEmpty());
+  for (const QVariant& entry : entries) {
+    const QVariantMap map = entry.toMap();
+    const QString name = QStringLiteral("%1: %2").arg(map.value("action").toString(), map.value("keys").toString());
+    EXPECT_NE(find(nodes, QAccessible::ListItem, name), nullptr) << name.toStdString();
+  }
+}
+
 // The item list as a screen reader sees it: a list of list items in the
 // order of the screen and the box, the keyboard's current row focused and
 // selected.
@@ -388,7 +437,7 @@ TEST_F(ItemListTreeTest, TheCurrentRowIsFocusedAndSelectedAndFollowsTheKeys) {
   // At start: the list has the keys, the next to-do is current.
   ASSERT_TRUE(settles([](const Rows& r) { return r.focused == 1; })) << rows().focused;
   Rows now = rows();
-  EXPECT_EQ(now.names, (std::vector<std::string>{"Buy milk", "Call mom, next to-do"}));
+  EXPECT_EQ(now.names, (std::vector<std::string>{"Buy milk, done", "Call mom, next to-do"}));
   EXPECT_EQ(now.selected, 1);
   key(Qt::Key_Home);
   EXPECT_TRUE(settles([](const Rows& r) { return r.focused == 0 && r.selected == 0; }));
@@ -396,7 +445,7 @@ TEST_F(ItemListTreeTest, TheCurrentRowIsFocusedAndSelectedAndFollowsTheKeys) {
   EXPECT_TRUE(settles([](const Rows& r) { return r.focused == 1 && r.selected == 1; }));
   key(Qt::Key_Space);
   ASSERT_TRUE(waitFor([&] { return state_->top() == -1; }));
-  EXPECT_TRUE(settles([](const Rows& r) { return r.names.size() == 2 && r.names[1] == "Call mom"; }));
+  EXPECT_TRUE(settles([](const Rows& r) { return r.names.size() == 2 && r.names[1] == "Call mom, done"; }));
 }
 
 TEST_F(ItemListTreeTest, TheTreeKeepsTheScreensOrderThroughEveryKindOfChange) {
@@ -409,14 +458,14 @@ TEST_F(ItemListTreeTest, TheTreeKeepsTheScreensOrderThroughEveryKindOfChange) {
     Names expected;
   } steps[] = {
       {"delete the first", [&] { state_->deleteItem(0); }, {"Call mom, next to-do"}},
-      {"undo the delete", [&] { state_->undo(); }, {"Buy milk", "Call mom, next to-do"}},
+      {"undo the delete", [&] { state_->undo(); }, {"Buy milk, done", "Call mom, next to-do"}},
       {"add one", [&] { state_->enqueue(); state_->setInputText("Pay rent"); state_->dialogSave(); },
-       {"Buy milk", "Call mom, next to-do", "Pay rent"}},
+       {"Buy milk, done", "Call mom, next to-do", "Pay rent"}},
       {"move the last to the top", [&] { state_->updateItemOrder(2, 0); },
-       {"Pay rent, next to-do", "Buy milk", "Call mom"}},
-      {"undo the move", [&] { state_->undo(); }, {"Buy milk", "Call mom, next to-do", "Pay rent"}},
-      {"delete the middle", [&] { state_->deleteItem(1); }, {"Buy milk", "Pay rent, next to-do"}},
-      {"undo that", [&] { state_->undo(); }, {"Buy milk", "Call mom, next to-do", "Pay rent"}},
+       {"Pay rent, next to-do", "Buy milk, done", "Call mom"}},
+      {"undo the move", [&] { state_->undo(); }, {"Buy milk, done", "Call mom, next to-do", "Pay rent"}},
+      {"delete the middle", [&] { state_->deleteItem(1); }, {"Buy milk, done", "Pay rent, next to-do"}},
+      {"undo that", [&] { state_->undo(); }, {"Buy milk, done", "Call mom, next to-do", "Pay rent"}},
   };
   for (const auto& step : steps) {
     step.change();

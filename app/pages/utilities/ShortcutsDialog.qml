@@ -5,9 +5,10 @@ import QtQuick.Layouts
 import Todo
 
 // The keyboard shortcuts, one row per action: what it does and its keys,
-// from the same list as the README's table. Up and Down scroll it; Escape,
-// a press outside it or "Close" close it. "Licences" opens the licences of
-// the installed program.
+// from the same list as the README's table. Up and Down move the current
+// entry, Page Up and Page Down by a page, Home and End to the ends, the view
+// following it; Tab goes on to the buttons. Escape, a press outside it or
+// "Close" close it. "Licences" opens the licences of the installed program.
 Popup {
     id: dialog
 
@@ -25,7 +26,11 @@ Popup {
     z: 10
     exit: Transition {}
     Component.onCompleted: contentItem.parent.title = dialog.title
-    onOpened: list.forceActiveFocus(Qt.PopupFocusReason)
+    onOpened: {
+        list.currentIndex = 0
+        list.positionViewAtBeginning()
+        list.forceActiveFocus(Qt.PopupFocusReason)
+    }
 
     background: Rectangle {
         color: "white"
@@ -58,10 +63,40 @@ Popup {
             clip: true
             model: ShortcutGuide.list()
             boundsBehavior: Flickable.StopAtBounds
-            keyNavigationEnabled: true
+            activeFocusOnTab: true
             highlightMoveDuration: 0
+            // The list is short: every entry is made, so that each is in the
+            // accessibility tree and not only those in sight.
+            cacheBuffer: 100000
             Accessible.role: Accessible.List
             Accessible.name: dialog.title
+            // The view's own key navigation leaves the entry out of sight
+            // when no highlight is tracked; each move brings it into view.
+            function moveTo(index) {
+                currentIndex = Math.max(0, Math.min(count - 1, index))
+                positionViewAtIndex(currentIndex, ListView.Contain)
+            }
+            // How many entries a page moves: those that fit in the view,
+            // at least one.
+            function pageSize() {
+                var item = currentItem
+                return item && item.height > 0 ? Math.max(1, Math.floor(height / item.height)) : 1
+            }
+            Keys.onPressed: function(event) {
+                // Arrows on the keypad come with the keypad's modifier.
+                if ((event.modifiers & ~Qt.KeypadModifier) !== Qt.NoModifier)
+                    return
+                switch (event.key) {
+                case Qt.Key_Down: moveTo(currentIndex + 1); break
+                case Qt.Key_Up: moveTo(currentIndex - 1); break
+                case Qt.Key_PageDown: moveTo(currentIndex + pageSize()); break
+                case Qt.Key_PageUp: moveTo(currentIndex - pageSize()); break
+                case Qt.Key_Home: moveTo(0); break
+                case Qt.Key_End: moveTo(count - 1); break
+                default: return
+                }
+                event.accepted = true
+            }
             ScrollBar.vertical: ScrollBar {
                 policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
@@ -79,7 +114,9 @@ Popup {
 
                 Rectangle {
                     anchors.fill: parent
-                    color: entry.index % 2 === 0 ? "#F5F5F5" : "white"
+                    // The current entry stands out while the keys move it.
+                    color: entry.ListView.isCurrentItem && list.activeFocus ? "#E3F2FD"
+                                                                              : (entry.index % 2 === 0 ? "#F5F5F5" : "white")
                 }
                 Text {
                     id: action

@@ -103,7 +103,10 @@ Column {
         }
 
         Accessible.role: Accessible.ListItem
-        Accessible.name: root.isTop ? qsTr("%1, next to-do").arg(root.itemText) : root.itemText
+        // The done state is in the name: a screen reader need not announce
+        // a list item's checked state.
+        Accessible.name: root.isTop ? qsTr("%1, next to-do").arg(root.itemText)
+                                    : (root.isDone ? qsTr("%1, done").arg(root.itemText) : root.itemText)
         Accessible.checkable: true
         Accessible.checked: root.isDone
         Accessible.selectable: true
@@ -156,7 +159,7 @@ Column {
                         checked: root.isDone
                         nextCheckState: function() { return checkState }
                         focusPolicy: Qt.NoFocus
-                        Accessible.name: qsTr("Done")
+                        Accessible.name: qsTr("Done: %1").arg(root.itemText)
                         implicitWidth: 40
                         implicitHeight: 40
                         Layout.alignment: Qt.AlignVCenter

@@ -305,5 +305,60 @@ Item {
             tryCompare(findChild(page, "shortcutsDialog"), "visible", false)
             compare(stored(), [["Q", [["a", false]]]])
         }
+
+        // Whether entry i of the list lies wholly in its view.
+        function inSight(list, i) {
+            list.forceLayout()
+            var item = list.itemAtIndex(i)
+            if (!item)
+                return false
+            var top = item.y - list.contentY
+            return top >= 0 && top + item.height <= list.height + 1
+        }
+
+        // In a window too low for all of them, the keys reach every entry
+        // and keep the current one in sight; Tab goes on to Close.
+        function test_theKeysReachEveryShortcut_data() {
+            return [
+                { tag: "Down", key: Qt.Key_Down },
+                { tag: "Page Down", key: Qt.Key_PageDown },
+                { tag: "End", key: Qt.Key_End },
+            ]
+        }
+
+        function test_theKeysReachEveryShortcut(data) {
+            var page = makePage([["Q", [["a", false]]]], 0)
+            keyClick(Qt.Key_F1)
+            var dialog = findChild(page, "shortcutsDialog")
+            tryCompare(dialog, "opened", true)
+            var list = dialog.list
+            var last = list.count - 1
+            compare(list.currentIndex, 0)
+            verify(!inSight(list, last), "the window is too low to show every entry")
+            for (var presses = 0; list.currentIndex < last && presses <= list.count; ++presses) {
+                var before = list.currentIndex
+                keyClick(data.key)
+                verify(list.currentIndex > before, "each press moves on")
+                verify(inSight(list, list.currentIndex), "entry " + list.currentIndex + " is in sight")
+            }
+            compare(list.currentIndex, last)
+            verify(inSight(list, last))
+            keyClick(data.key)
+            compare(list.currentIndex, last, "the end stays the end")
+
+            // And back the same way.
+            var back = data.key === Qt.Key_Down ? Qt.Key_Up : (data.key === Qt.Key_End ? Qt.Key_Home : Qt.Key_PageUp)
+            for (presses = 0; list.currentIndex > 0 && presses <= list.count; ++presses)
+                keyClick(back)
+            compare(list.currentIndex, 0)
+            verify(inSight(list, 0))
+
+            keyClick(Qt.Key_Tab)
+            verify(dialog.closeButton.activeFocus, "Licences shows only in an installed program: Tab goes to Close")
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(list.activeFocus, "and back to the list")
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
+        }
     }
 }
