@@ -369,7 +369,16 @@ Item {
             compare(findChild(page, "itemList").currentIndex, 0)
         }
 
-        function test_anAddedRowAtTheEndOfALongListComesIntoSightAboveTheAddButton() {
+        // A row that wraps onto several lines grows once it is laid out:
+        // all of it still comes clear of the add button.
+        function test_anAddedRowAtTheEndOfALongListComesIntoSightAboveTheAddButton_data() {
+            return [
+                { tag: "one line", text: "last" },
+                { tag: "several lines", text: "a long to-do that wraps onto several lines because it says a great deal about what is to be done" },
+            ]
+        }
+
+        function test_anAddedRowAtTheEndOfALongListComesIntoSightAboveTheAddButton(data) {
             var items = []
             for (var i = 0; i < 60; ++i)
                 items.push(["item " + i, false])
@@ -377,7 +386,7 @@ Item {
             compare(findChild(page, "itemList").contentY, findChild(page, "itemList").originY - findChild(page, "itemList").topMargin)
             keyClick("n", Qt.ControlModifier)
             tryCompare(findChild(page, "dialogBox"), "opened", true)
-            typeText("last")
+            typeText(data.text)
             keyClick(Qt.Key_Return)
             tryCompare(findChild(page, "itemList"), "currentIndex", 60)
             findChild(page, "itemList").forceLayout()
@@ -404,6 +413,7 @@ Item {
             keyClick(Qt.Key_Up, Qt.AltModifier)
             compare(page.state.notice, "Close Find to move items")
             tryVerify(function() { return findChild(page, "notice") !== null && findChild(page, "notice").visible })
+            compare(findChild(page, "notice").Accessible.name, "Close Find to move items", "a screen reader hears it too")
             compare(stored(0).map(function(item) { return item[0] }), ["Buy milk", "Call mom", "Oat milk"])
             page.state.clearNotice()
             keyClick(Qt.Key_Down, Qt.AltModifier)
