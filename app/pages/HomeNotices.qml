@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Todo
 
-// The notices over the home screen: a write that did not reach the disk,
-// and what the last delete removed, with a way to take it back.
+// The notices over the home screen: a write that did not reach the disk
+// (or why a key could not act), and what the last delete removed, with a
+// way to take it back.
 Item {
     id: notices
 
@@ -16,8 +17,8 @@ Item {
     // Undo was pressed: the keys go back to the page.
     signal undone()
 
-    // A write that did not reach the disk: shown without stopping the user,
-    // and made only while there is one.
+    // A write that did not reach the disk, or why a key could not act:
+    // shown without stopping the user, and made only while there is one.
     Loader {
         active: notices.home.notice !== ""
         anchors.left: parent.left
@@ -31,6 +32,9 @@ Item {
             implicitHeight: noticeText.implicitHeight + 24
             radius: 6
             color: "#323232"
+
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: noticeText.text
 
             Text {
                 id: noticeText
