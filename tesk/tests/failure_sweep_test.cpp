@@ -315,6 +315,14 @@ class FailureSweepTest : public ::testing::Test {
               {{"e", value()}},
               {{"c", value()}, {"f", value()}}});
     writeAll({{{Key(7), std::nullopt}}});
+    // A batch that displaces more frames than its records keep inline, so
+    // that recording what it displaced needs memory of its own: written
+    // once to add the keys, once to replace them.
+    for (int round = 0; round < 2; ++round) {
+      std::vector<std::pair<Key, std::optional<Value>>> many;
+      for (char c = 'a'; c < 'm'; ++c) many.emplace_back(Key(std::string{'k', c}), value());
+      writeAll({std::move(many)});
+    }
     // Overwrites until the sixth dead frame makes a compaction due.
     for (int i = 0; i < 3; ++i) writeAll({{{"a", value()}}});
     // A compaction asked for between two writes.

@@ -1,5 +1,6 @@
 #include "box/keystore.h"
 
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -65,14 +66,38 @@ bool Keystore::beginTransaction(std::span<const KeyedFrame> frames, BatchKeys ke
         alreadyAdded = entry->second;
         if (!frame->deleted) entry->second = true;
       }
-      if (!frame->deleted && !alreadyAdded) transaction.addedKeys.push_back(frame.key);
-      // The frame the key holds is recorded before the frame is applied: a
-      // failure to record it must find the store unchanged for this key.
-      if (firstTime) {
-        FramePtr current = get(frame.key);
-        if (current != nullptr || frame->deleted) transaction.previousFrames.emplace(frame.key, std::move(current));
+      // The key joins the added keys only once its frame is applied and
+      // recorded: a key listed there that the batch did not apply would be
+      // taken out of the store by the undo. Its copy is made first, where
+      // failing changes nothing; the push cannot fail, the room is reserved.
+      std::optional<Key> addedKey;
+      if (!frame->deleted && !alreadyAdded) addedKey.emplace(frame.key);
+      FramePtr displaced;
+      if (frame->deleted) {
+        // Rare: the frame the key holds is recorded first, since putting a
+        // removed key back could itself fail.
+        if (firstTime) transaction.previousFrames.emplace(frame.key, get(frame.key));
+        displaced = insert(frame, false);
+      } else {
+        // The key is looked up once, by the insert (a second search would
+        // cost as much as the insert); the frame it displaced is recorded
+        // after. Should recording fail, the key gets its frame back, which
+        // cannot fail: its entry is there to be replaced in place. A key
+        // that was absent needs no record: the undo removes it.
+        const std::int64_t autoIncrementBefore = autoIncrementKey_;
+        displaced = insert(frame, false);
+        if (firstTime && displaced != nullptr) {
+          try {
+            transaction.previousFrames.emplace(frame.key, displaced);
+          } catch (...) {
+            store_.insert(frame.key, std::move(displaced));
+            --deletedEntries_;
+            autoIncrementKey_ = autoIncrementBefore;
+            throw;
+          }
+        }
       }
-      FramePtr displaced = insert(frame, false);
+      if (addedKey) transaction.addedKeys.push_back(std::move(*addedKey));
       // Same rule as insert(): no event for the deletion of an absent key.
       const bool changed = !frame->deleted || displaced != nullptr;
       changedStore = changedStore || changed;
