@@ -115,7 +115,7 @@
 <context>
     <name>HomeNotices</name>
     <message>
-        <location filename="../pages/HomeNotices.qml" line="117"/>
+        <location filename="../pages/HomeNotices.qml" line="121"/>
         <source>Undo</source>
         <translation type="unfinished"></translation>
     </message>
@@ -151,17 +151,22 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="152"/>
-        <source>No to-do here contains “%1”.</source>
+        <location filename="../pages/ItemListPane.qml" line="85"/>
+        <source>Close Find to move items</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/ItemListPane.qml" line="153"/>
+        <source>No to-do here contains “%1”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/ItemListPane.qml" line="154"/>
         <source>Nothing to do — add a to-do with +</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="170"/>
+        <location filename="../pages/ItemListPane.qml" line="171"/>
         <source>Add to-do</source>
         <translation type="unfinished"></translation>
     </message>
@@ -461,27 +466,27 @@
 <context>
     <name>ShortcutsDialog</name>
     <message>
-        <location filename="../pages/utilities/ShortcutsDialog.qml" line="16"/>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="17"/>
         <source>Keyboard shortcuts</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ShortcutsDialog.qml" line="76"/>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="111"/>
         <source>%1: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ShortcutsDialog.qml" line="124"/>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="161"/>
         <source>Licences</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ShortcutsDialog.qml" line="126"/>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="163"/>
         <source>Opens the licences of Todo and of the libraries it comes with</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ShortcutsDialog.qml" line="139"/>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="176"/>
         <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
@@ -489,47 +494,57 @@
 <context>
     <name>StartFailure</name>
     <message>
-        <location filename="../startup/start_failure.cpp" line="36"/>
+        <location filename="../startup/start_failure.cpp" line="39"/>
+        <source>Todo cannot open its to-do list &quot;%1&quot;: it is a folder, not a file. Move or rename that folder, then start Todo again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../startup/start_failure.cpp" line="48"/>
+        <source>Todo cannot open its to-do list &quot;%1&quot;: you do not have permission to read and write that file. Give yourself that permission, then start Todo again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../startup/start_failure.cpp" line="77"/>
         <source>The to-do list &quot;%1&quot; is in use by another program. Close that program, then start Todo again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="41"/>
+        <location filename="../startup/start_failure.cpp" line="83"/>
         <source>Todo cannot read or write its to-do list in the folder &quot;%1&quot; (%2). Check that the folder exists and that you may write to it.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="47"/>
+        <location filename="../startup/start_failure.cpp" line="91"/>
         <source>The to-do list &quot;%1&quot; is damaged: its contents cannot be read. You can recover what can still be read from it, or start with an empty list (either way the damaged file is kept beside it under a new name), or quit and leave the file as it is.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="56"/>
+        <location filename="../startup/start_failure.cpp" line="100"/>
         <source>Todo cannot open its to-do list &quot;%1&quot;: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="59"/>
+        <location filename="../startup/start_failure.cpp" line="103"/>
         <source>Todo cannot open its to-do list &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="126"/>
+        <location filename="../startup/start_failure.cpp" line="170"/>
         <source>Nothing could be read from the damaged to-do list, so the list starts empty. Todo gave up searching part of it; the damaged to-do list was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="132"/>
+        <location filename="../startup/start_failure.cpp" line="176"/>
         <source>Nothing could be read from the damaged to-do list, so the list starts empty. The damaged to-do list was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="139"/>
+        <location filename="../startup/start_failure.cpp" line="183"/>
         <source>Part of what could be read was recovered: Todo gave up searching the rest of the damaged to-do list, which was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="145"/>
+        <location filename="../startup/start_failure.cpp" line="189"/>
         <source>What could be read was recovered; the damaged to-do list was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -586,13 +601,18 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ToDoItem.qml" line="106"/>
+        <location filename="../pages/utilities/ToDoItem.qml" line="108"/>
         <source>%1, next to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ToDoItem.qml" line="159"/>
-        <source>Done</source>
+        <location filename="../pages/utilities/ToDoItem.qml" line="109"/>
+        <source>%1, done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/utilities/ToDoItem.qml" line="162"/>
+        <source>Done: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -802,23 +822,28 @@
 <context>
     <name>todo::StartupChoices</name>
     <message>
-        <location filename="../startup/start_failure.cpp" line="157"/>
-        <location filename="../startup/start_failure.cpp" line="160"/>
+        <location filename="../startup/start_failure.cpp" line="202"/>
+        <location filename="../startup/start_failure.cpp" line="205"/>
         <source>Recover what can be read</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="158"/>
+        <location filename="../startup/start_failure.cpp" line="203"/>
         <source>Start with an empty list</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="161"/>
+        <location filename="../startup/start_failure.cpp" line="206"/>
         <source>Open with what is before the damage</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="163"/>
+        <location filename="../startup/start_failure.cpp" line="208"/>
+        <source>Open the folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../startup/start_failure.cpp" line="209"/>
         <source>Quit</source>
         <translation type="unfinished"></translation>
     </message>
