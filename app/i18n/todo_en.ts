@@ -2,6 +2,14 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <location filename="../main.cpp" line="111"/>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ConfirmationBox</name>
     <message>
         <location filename="../pages/utilities/ConfirmationBox.qml" line="65"/>
@@ -561,6 +569,36 @@
     <message>
         <location filename="../startup/box_damage.cpp" line="66"/>
         <source>&quot;Recover what can be read&quot; starts with everything that can still be read from it, also after the damage. &quot;Open with what is before the damage&quot; starts with what was stored before it. Either way the damaged part is kept in a file beside it. &quot;Quit&quot; leaves the file as it is.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../main.cpp" line="63"/>
+        <source>Recovering what can be read…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../main.cpp" line="180"/>
+        <source>The documents folder of this user cannot be determined.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../main.cpp" line="200"/>
+        <source>The screen could not be built.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../main.cpp" line="259"/>
+        <source>Opened with what is before the damage; the rest was kept in &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../main.cpp" line="269"/>
+        <source>The damaged to-do list &quot;%1&quot; could not be renamed, so nothing was changed. Check that you may write to its folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../main.cpp" line="278"/>
+        <source>The damaged to-do list was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
