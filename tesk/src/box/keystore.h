@@ -191,23 +191,6 @@ class Keystore {
   // of one search per frame.
   void loadFrames(std::vector<KeyedFrame> frames);
 
-  // Decodes frame `index` of those given to loadFrameBytes; may raise the
-  // frame's decoding error.
-  using FrameDecoder = std::function<KeyedFrame(std::size_t index)>;
-
-  // Applies the frames of a box file held in memory, with the same outcome
-  // as insert(frame, false) for each in file order, errors included. Frame
-  // i starts at `offsets[i]` in `bytes`, in file order; its length field
-  // and checksum hold and its key is well formed (an integer key, or a
-  // string key of well-formed UTF-8 that fits the frame). Keys are read
-  // from the bytes; every frame is decoded once, in file order, and only
-  // the last frame of each live key is kept, so the memory the load takes
-  // grows with the live entries, not with the dead frames. When decode(k)
-  // raises, the store holds what frames 0 to k-1 make of it and the error
-  // passes on.
-  void loadFrameBytes(std::span<const std::uint8_t> bytes,
-                      const std::vector<std::uint64_t>& offsets, const FrameDecoder& decode);
-
  private:
   using TransactionIterator = TransactionQueue::iterator;
 

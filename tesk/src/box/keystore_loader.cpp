@@ -19,7 +19,6 @@
 // store the live ones in key order, a share at a time.
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -386,20 +385,6 @@ LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey, DisplacedByKe
   return plan;
 }
 
-// The place of frame `index` among the live frames in file order: the live
-// frames below it in the file, counted from the bits of `liveBits` (one per
-// frame) and the counts of `liveBefore` (per word of bits). Where the
-// processor counts bits in one instruction, a copy built for it is chosen
-// when the program starts.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("popcnt", "default")))
-#endif
-std::size_t livePlace(std::size_t index, const std::vector<std::uint64_t>& liveBits,
-                      const std::vector<std::size_t>& liveBefore) noexcept {
-  const std::uint64_t below = liveBits[index / 64] & ((std::uint64_t{1} << (index % 64)) - 1);
-  return liveBefore[index / 64] + static_cast<std::size_t>(std::popcount(below));
-}
-
 // The plan of frames that are new keys in strictly ascending order, none a
 // deletion: every frame is a live entry and none displaces another. Empty
 // when the frames are not such.
@@ -471,64 +456,6 @@ void Keystore::loadFrames(std::vector<KeyedFrame> frames) {
     for (const KeyedFrame& frame : frames) insert(frame, false);
     return;
   }
-  deletedEntries_ += plan.displaced;
-  autoIncrementKey_ = plan.highestInteger;
-}
-
-void Keystore::loadFrameBytes(std::span<const std::uint8_t> bytes,
-                              const std::vector<std::uint64_t>& offsets,
-                              const FrameDecoder& decode) {
-  if (store_.length() != 0 || store_.comparator() != &defaultKeyComparator) {
-    for (std::size_t i = 0; i < offsets.size(); ++i) insert(decode(i), false);
-    return;
-  }
-  LoadPlan plan = planLoad(FileKeys(bytes, offsets), autoIncrementKey_);
-
-  // Which frames hold live entries: one bit per frame, and per word of
-  // bits the number of live frames before it, which gives each live
-  // frame's place among the live frames in file order.
-  const std::size_t words = (offsets.size() + 63) / 64;
-  std::vector<std::uint64_t> liveBits(words);
-  for (const std::size_t index : plan.live) liveBits[index / 64] |= std::uint64_t{1} << (index % 64);
-  std::vector<std::size_t> liveBefore(words);
-  std::size_t counted = 0;
-  for (std::size_t w = 0; w < words; ++w) {
-    liveBefore[w] = counted;
-    counted += static_cast<std::size_t>(std::popcount(liveBits[w]));
-  }
-  auto isLive = [&](std::size_t index) { return (liveBits[index / 64] >> (index % 64)) & 1; };
-
-  // Every frame is decoded, dead ones too: a frame that cannot be decoded
-  // stops the load wherever it lies. Only the live ones are kept, in file
-  // order.
-  std::vector<FramePtr> liveFrames;
-  liveFrames.reserve(plan.live.size());
-  for (std::size_t i = 0; i < offsets.size(); ++i) {
-    FramePtr frame;
-    try {
-      frame = decode(i).frame;
-    } catch (...) {
-      // The store is still empty: it takes the frames before this one as
-      // inserting them one by one would, and the error goes on.
-      liveFrames = {};
-      for (std::size_t j = 0; j < i; ++j) insert(decode(j), false);
-      throw;
-    }
-    if (isLive(i)) liveFrames.push_back(std::move(frame));
-  }
-
-  // The frames were made in file order and come in key order, their keys
-  // read from the file's bytes.
-  const FileKeys keys(bytes, offsets);
-  const PageVector<std::size_t>& live = plan.live;
-  store_.appendAscending(live.size(), [&](std::size_t k) {
-    constexpr std::size_t kAhead = 8;
-    if (k + 2 * kAhead < live.size()) keys.prefetchPlace(live[k + 2 * kAhead]);
-    if (k + kAhead < live.size()) keys.prefetchKey(live[k + kAhead]);
-    const std::size_t index = live[k];
-    FramePtr& frame = liveFrames[livePlace(index, liveBits, liveBefore)];
-    return std::pair<Key, FramePtr>(keys.keyAt(index), std::move(frame));
-  });
   deletedEntries_ += plan.displaced;
   autoIncrementKey_ = plan.highestInteger;
 }
