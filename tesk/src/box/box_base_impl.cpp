@@ -176,7 +176,10 @@ void BoxBaseImpl::appendSettled(const std::exception_ptr& failure, Completer<voi
       return;
     }
     keystore_.commitTransaction();
-    if (!_compactionDue()) {
+    // A write that settles while a compaction is under way did not make it
+    // due: its frames were written before that compaction began, which
+    // copies them. It settles at once instead of waiting for it.
+    if (!_compactionDue() || compactionsUnderWay_ > 0) {
       done.complete();
       return;
     }
@@ -224,7 +227,16 @@ Future<void> BoxBaseImpl::compact() {
   if (!backend_->canCompact()) co_return;
   if (keystore_.deletedEntries() == 0) co_return;
   LiveFrames liveFrames = [self]() { return framesOnDisk(self->keystore_); };
-  co_await backend_->compact(std::move(liveFrames));
+  ++compactionsUnderWay_;
+  std::exception_ptr failure;
+  try {
+    co_await backend_->compact(std::move(liveFrames));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  --compactionsUnderWay_;
+  // A failed compaction leaves the dead frames counted: the next one runs.
+  if (failure) std::rethrow_exception(failure);
   keystore_.resetDeletedEntries();
 }
 

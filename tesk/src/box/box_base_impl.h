@@ -72,6 +72,8 @@ class BoxBaseImpl : public BoxBase, public std::enable_shared_from_this<BoxBaseI
   ChangeNotifier notifier_;
   Keystore keystore_;
   bool isOpen_ = true;
+  // Calls of compact() waiting for the backend's compaction.
+  int compactionsUnderWay_ = 0;
 };
 
 // The only kind of box the registry makes.
