@@ -4,23 +4,23 @@
 // offers what can be done: for a damaged box file, to set it aside and
 // start with what can still be read from it, or with an empty list.
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
-#include <QLocale>
 #include <QSettings>
-#include <QTranslator>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTranslator>
 #include <QUrl>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -170,9 +170,7 @@ int main(int argc, char* argv[]) {
       startupWindow->raise();
     }
   };
-  auto failWith = [&](const QString& message) {
-    fail({todo::StartFailure::Kind::Other, message});
-  };
+  auto failWith = [&](const QString& message) { fail({todo::StartFailure::Kind::Other, message}); };
 
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   std::unique_ptr<todo::SingleInstance> instance;
@@ -256,8 +254,8 @@ int main(int argc, char* argv[]) {
       case todo::StartupChoices::OpenBeforeDamage:
         // Opening cuts the file at the damage and keeps the rest beside it.
         openThenStart(openBox(), [&] {
-          return QCoreApplication::translate("StartFailure",
-                                             "Opened with what is before the damage; the rest was kept in \"%1\".")
+          return QCoreApplication::translate(
+                     "StartFailure", "Opened with what is before the damage; the rest was kept in \"%1\".")
               .arg(QDir::toNativeSeparators(todo::newestDamagedSideFile(boxFile)));
         });
         return;
@@ -276,8 +274,8 @@ int main(int argc, char* argv[]) {
         const QString keptNative = QDir::toNativeSeparators(kept);
         if (choice == todo::StartupChoices::StartEmpty) {
           openThenStart(openBox(), saying(QCoreApplication::translate(
-                                       "StartFailure", "The damaged to-do list was kept as \"%1\".")
-                                       .arg(keptNative)));
+                                              "StartFailure", "The damaged to-do list was kept as \"%1\".")
+                                              .arg(keptNative)));
         } else {
           // What the notice says depends on what was recovered.
           auto recovered = std::make_shared<todo::Recovery>();

@@ -54,7 +54,8 @@ const Bytes& largeBox() {
     tesk::BinaryWriterImpl writer(registry(), std::size_t{1} << 20);
     for (int round = 0; writer.position() < 100'000'000; ++round) {
       tesk::StringList items;
-      for (int i = 0; i < 2000; ++i) items.items.push_back("item " + std::to_string(i) + " " + std::to_string(round));
+      for (int i = 0; i < 2000; ++i)
+        items.items.push_back("item " + std::to_string(i) + " " + std::to_string(round));
       writer.writeFrame(tesk::KeyedFrame::make(tesk::Key("QUEUES"), tesk::Value(std::move(items))));
     }
     const auto written = writer.toBytes();

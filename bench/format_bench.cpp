@@ -47,9 +47,7 @@ void crc32Tesk(benchmark::State& state) {
 void crc32Zlib(benchmark::State& state) {
   const auto& bytes = randomBytes();
   const auto length = static_cast<std::size_t>(state.range(0));
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(crc32(0, bytes.data(), static_cast<uInt>(length)));
-  }
+  for (auto _ : state) { benchmark::DoNotOptimize(crc32(0, bytes.data(), static_cast<uInt>(length))); }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
 }
 
@@ -90,8 +88,8 @@ void framesFromBytes(benchmark::State& state) {
     if (stop != -1 || receiver.count != 1'000'000) state.SkipWithError("parse failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
-  state.counters["frames/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 1'000'000, benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 1'000'000, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(framesFromBytes)->Unit(benchmark::kMillisecond);

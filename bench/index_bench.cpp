@@ -255,8 +255,7 @@ const std::vector<std::uint8_t>& boxFile(int kind) {
 
 // Loads each file into a fresh key store with `load` (a parse-and-insert
 // function of FrameHelper or FrameIoHelper).
-template <std::int64_t (*load)(std::span<const std::uint8_t>, tesk::Keystore&,
-                               const tesk::TypeRegistry&)>
+template <std::int64_t (*load)(std::span<const std::uint8_t>, tesk::Keystore&, const tesk::TypeRegistry&)>
 void loadIntoKeystore(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   const auto& file = boxFile(kind);
@@ -271,8 +270,8 @@ void loadIntoKeystore(benchmark::State& state) {
     state.ResumeTiming();
   }
   done(state);
-  state.counters["frames/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
 }
 
 // Frame by frame, each inserted as soon as it is parsed.
@@ -303,8 +302,8 @@ void parseOnly(benchmark::State& state) {
     if (stop != -1 || receiver.count != kCount) state.SkipWithError("parse failed");
   }
   done(state);
-  state.counters["frames/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
 }
 
 // The frames of a file kind, already parsed.
@@ -331,8 +330,8 @@ void keystoreInsertFrames(benchmark::State& state) {
     state.ResumeTiming();
   }
   done(state);
-  state.counters["frames/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
 }
 
 // The key store's share of loading at once: sorting ready frames in.
@@ -352,12 +351,16 @@ void keystoreLoadFrames(benchmark::State& state) {
     state.ResumeTiming();
   }
   done(state);
-  state.counters["frames/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kCount, benchmark::Counter::kIsRate);
 }
 
-#define LOAD_BENCHMARK(name)                                                            \
-  BENCHMARK(name)->ArgName("file")->Arg(kAppendLog)->Arg(kRandomIntegers)->Arg(kRandomStrings) \
+#define LOAD_BENCHMARK(name) \
+  BENCHMARK(name)            \
+      ->ArgName("file")      \
+      ->Arg(kAppendLog)      \
+      ->Arg(kRandomIntegers) \
+      ->Arg(kRandomStrings)  \
       ->Unit(benchmark::kMillisecond)
 
 LOAD_BENCHMARK(keystoreLoad);
@@ -372,8 +375,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-        times_[run.benchmark_name()] =
-            run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        times_[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
       }
     }
     ConsoleReporter::ReportRuns(runs);

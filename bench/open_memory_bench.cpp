@@ -85,8 +85,8 @@ void makeMillionFile(const std::string& path, int entries = 1000000) {
   for (int i = 0; i < entries; ++i) {
     // Keys in a scattered order, as a box written over time has them.
     std::snprintf(key, sizeof key, "item-%07d", static_cast<int>((i * 7919L) % entries));
-    writer.writeFrame(tesk::KeyedFrame::make(tesk::Key(std::string(key)),
-                                         tesk::Value("value of " + std::string(key))));
+    writer.writeFrame(
+        tesk::KeyedFrame::make(tesk::Key(std::string(key)), tesk::Value("value of " + std::string(key))));
   }
   writeFile(path, writer.toBytes());
 }
@@ -102,8 +102,7 @@ int loadOnce(const std::string& mode, const std::string& directory, const std::s
     registry.init(directory);
     auto box = loop.run(registry.openBox(name));
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-    std::printf("%lld %ld %ld\n", static_cast<long long>(micros.count()), residentKiB() - before,
-                before);
+    std::printf("%lld %ld %ld\n", static_cast<long long>(micros.count()), residentKiB() - before, before);
     std::fflush(stdout);
     loop.run(box->close());
   } else {
@@ -114,8 +113,7 @@ int loadOnce(const std::string& mode, const std::string& directory, const std::s
     tesk::Keystore keystore(notifier, tesk::defaultKeyComparator);
     tesk::FrameHelper::framesFromBytes(bytes, keystore, *registry);
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-    std::printf("%lld %ld %ld\n", static_cast<long long>(micros.count()), residentKiB() - before,
-                before);
+    std::printf("%lld %ld %ld\n", static_cast<long long>(micros.count()), residentKiB() - before, before);
   }
   return 0;
 }
@@ -190,9 +188,8 @@ int main(int argc, char** argv) {
   makeDeadFile(directory + "/dead.tesk");
   makeMillionFile(directory + "/million.tesk");
 
-  std::printf("%-8s %-15s %10s %28s %28s %10s %28s %22s\n", "file", "load", "size",
-              "time, median (range)", "peak RSS, median (range)", "before", "kept, median (range)",
-              "peak / kept (range)");
+  std::printf("%-8s %-15s %10s %28s %28s %10s %28s %22s\n", "file", "load", "size", "time, median (range)",
+              "peak RSS, median (range)", "before", "kept, median (range)", "peak / kept (range)");
   for (const char* name : {"dead", "million"}) {
     const double sizeMiB =
         static_cast<double>(std::filesystem::file_size(directory + "/" + name + ".tesk")) / 1048576.0;

@@ -16,15 +16,14 @@ using tesk::Value;
 QueueDataBase::QueueDataBase() : QueueDataBase(tesk::Tesk().box(kBoxName)) {}
 
 QueueDataBase::QueueDataBase(std::shared_ptr<tesk::BoxBase> box)
-    : box_(std::move(box)), saving_(std::make_shared<Saving>()) {}
+    : box_(std::move(box)),
+      saving_(std::make_shared<Saving>()) {}
 
 QueueDataBase::~QueueDataBase() = default;
 
 const SaveState& QueueDataBase::saveState() const { return saving_->state; }
 
-void QueueDataBase::setSaveStateHandler(SaveStateHandler handler) {
-  saving_->handler = std::move(handler);
-}
+void QueueDataBase::setSaveStateHandler(SaveStateHandler handler) { saving_->handler = std::move(handler); }
 
 void QueueDataBase::createInitialData() {
   queues = {TodoQueue{kInitialQueueName, {}}};
@@ -85,9 +84,7 @@ void QueueDataBase::_put(const char* key, Value value) {
     std::exception_ptr failure;
     try {
       written.get();
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    } catch (...) { failure = std::current_exception(); }
     const std::shared_ptr<Saving> s = saving.lock();
     if (!s) return;
     if (failure) {

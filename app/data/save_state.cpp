@@ -12,13 +12,9 @@ WriteFailure WriteFailure::of(const std::exception_ptr& error) {
     std::rethrow_exception(error);
   } catch (const std::system_error& e) {
     return {e.code(), e.code().message()};
-  } catch (const tesk::TeskError& e) {
-    return {{}, e.message()};
-  } catch (const std::exception& e) {
+  } catch (const tesk::TeskError& e) { return {{}, e.message()}; } catch (const std::exception& e) {
     return {{}, e.what()};
-  } catch (...) {
-    return {{}, "unknown error"};
-  }
+  } catch (...) { return {{}, "unknown error"}; }
 }
 
 std::uint64_t SaveState::issued(const std::string& key) {

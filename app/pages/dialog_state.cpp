@@ -4,8 +4,7 @@
 
 namespace todo {
 
-void DialogState::open(Kind kind, const QString& title, const QString& hint,
-                       std::function<void()> action) {
+void DialogState::open(Kind kind, const QString& title, const QString& hint, std::function<void()> action) {
   kind_ = kind;
   title_ = title;
   hint_ = hint;

@@ -12,8 +12,7 @@ namespace todo {
 // ---------------------------------------------------------------------------
 // Set-up
 
-MyHomePageState::MyHomePageState(QObject* parent)
-    : MyHomePageState(tesk::Tesk().box(kBoxName), parent) {}
+MyHomePageState::MyHomePageState(QObject* parent) : MyHomePageState(tesk::Tesk().box(kBoxName), parent) {}
 
 MyHomePageState::MyHomePageState(std::shared_ptr<tesk::BoxBase> box, QObject* parent)
     : QObject(parent),
@@ -115,7 +114,8 @@ QString MyHomePageState::itemText(qint64 i) const {
 int MyHomePageState::doneCount(qint64 i) const {
   if (!_isQueue(i)) return 0;
   const auto& items = store_.queues[static_cast<std::size_t>(i)].items;
-  return static_cast<int>(std::count_if(items.begin(), items.end(), [](const TodoItem& item) { return item.done; }));
+  return static_cast<int>(
+      std::count_if(items.begin(), items.end(), [](const TodoItem& item) { return item.done; }));
 }
 
 QString MyHomePageState::queueName(qint64 i) const {
@@ -143,8 +143,7 @@ void MyHomePageState::_writeQueues() {
 void MyHomePageState::_refreshCurrentMarks() {
   const int rows = queues_.rowCount();
   if (rows > 0) {
-    emit queues_.dataChanged(queues_.index(0), queues_.index(rows - 1),
-                             {QueueListModel::IsCurrentRole});
+    emit queues_.dataChanged(queues_.index(0), queues_.index(rows - 1), {QueueListModel::IsCurrentRole});
   }
 }
 
@@ -161,9 +160,7 @@ void MyHomePageState::_afterItemsWritten(std::int64_t previousTop) {
 // ---------------------------------------------------------------------------
 // Undo
 
-
-void MyHomePageState::_push(const QString& text, std::function<void()> redo,
-                            std::function<void()> undo) {
+void MyHomePageState::_push(const QString& text, std::function<void()> redo, std::function<void()> undo) {
   clearUndoNotice();
   undoStack_.push(new StateCommand(text, std::move(redo), std::move(undo)));
 }
@@ -178,7 +175,8 @@ void MyHomePageState::_pushTextChange(const QString& label, const std::string& t
     set(text);
     return;
   }
-  _push(label, [set, text] { set(text); }, [set, previous] { set(previous); });
+  _push(
+      label, [set, text] { set(text); }, [set, previous] { set(previous); });
 }
 
 void MyHomePageState::undo() {

@@ -12,11 +12,11 @@
 // is a command too, the queue an item command acted on is current again
 // whenever that command is undone or redone.
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QObject>
 #include <QString>
 #include <QUndoStack>
-#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <functional>

@@ -5,9 +5,9 @@
 // the real item of a shown row, so that operations act on the item and not
 // on its place in the filtered list.
 
+#include <QtQml/qqmlregistration.h>
 #include <QSortFilterProxyModel>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace todo {
 

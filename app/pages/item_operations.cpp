@@ -9,7 +9,6 @@
 
 namespace todo {
 
-
 void MyHomePageState::enqueue() {
   if (_items() == nullptr) return;
   _openDialog(DialogState::TextInput, tr("New to-do"), tr("Todo"), [this] { save(); });
@@ -25,8 +24,8 @@ void MyHomePageState::save() {
   setInputText(QString());
   closeDialog();
   const auto added = static_cast<std::int64_t>(items->size());
-  _push(tr("Add to-do"), [this, text] { _appendItem(text); },
-        [this, added] { _deleteItem(added); });
+  _push(
+      tr("Add to-do"), [this, text] { _appendItem(text); }, [this, added] { _deleteItem(added); });
 }
 
 void MyHomePageState::_appendItem(const std::string& text) {
@@ -73,8 +72,8 @@ void MyHomePageState::_setItemText(std::int64_t i, const std::string& text) {
 void MyHomePageState::deleteItem(qint64 i) {
   if (!_isItem(i)) return;
   const TodoItem item = (*_items())[static_cast<std::size_t>(i)];
-  _push(tr("Delete to-do"), [this, i] { _deleteItem(i); },
-        [this, i, item] { _insertItem(i, item); });
+  _push(
+      tr("Delete to-do"), [this, i] { _deleteItem(i); }, [this, i, item] { _insertItem(i, item); });
   _offerUndo(tr("Deleted \"%1\"").arg(QString::fromStdString(item.text)));
 }
 
@@ -103,8 +102,9 @@ void MyHomePageState::_insertItem(std::int64_t i, const TodoItem& item) {
 void MyHomePageState::checkBoxChanged(qint64 i) {
   if (!_isItem(i)) return;
   const bool done = (*_items())[static_cast<std::size_t>(i)].done;
-  _push(done ? tr("Mark not done") : tr("Mark done"), [this, i] { _toggleItem(i); },
-        [this, i] { _toggleItem(i); });
+  _push(
+      done ? tr("Mark not done") : tr("Mark done"), [this, i] { _toggleItem(i); },
+      [this, i] { _toggleItem(i); });
 }
 
 void MyHomePageState::_toggleItem(std::int64_t i) {
@@ -128,8 +128,9 @@ void MyHomePageState::updateItemOrder(qint64 from, qint64 to) {
     _moveItem(from, to);
     return;
   }
-  _push(tr("Move to-do"), [this, from, to] { _moveItem(from, to); },
-        [this, from, moved] { _moveItem(moved, dropPositionFor(moved, from)); });
+  _push(
+      tr("Move to-do"), [this, from, to] { _moveItem(from, to); },
+      [this, from, moved] { _moveItem(moved, dropPositionFor(moved, from)); });
 }
 
 void MyHomePageState::_moveItem(std::int64_t from, std::int64_t to) {
@@ -143,8 +144,8 @@ void MyHomePageState::_moveItem(std::int64_t from, std::int64_t to) {
   const bool moves = to != from && to != from + 1;
   const std::int64_t previousTop = store_.top;
   if (moves) {
-    items_.beginMoveRows(QModelIndex(), static_cast<int>(from), static_cast<int>(from),
-                         QModelIndex(), static_cast<int>(to));
+    items_.beginMoveRows(QModelIndex(), static_cast<int>(from), static_cast<int>(from), QModelIndex(),
+                         static_cast<int>(to));
   }
   if (from < to) --to;
   moveElement(*items, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
@@ -158,13 +159,13 @@ void MyHomePageState::moveToQueue(qint64 i, qint64 queue) {
   const std::int64_t from = selectedQueue_;
   const QString text = QString::fromStdString((*_items())[static_cast<std::size_t>(i)].text);
   const auto at = static_cast<std::int64_t>(store_.queues[static_cast<std::size_t>(queue)].items.size());
-  _push(tr("Move to-do to queue"), [this, from, i, queue, at] { _transferItem(from, i, queue, at); },
-        [this, from, i, queue, at] { _transferItem(queue, at, from, i); });
+  _push(
+      tr("Move to-do to queue"), [this, from, i, queue, at] { _transferItem(from, i, queue, at); },
+      [this, from, i, queue, at] { _transferItem(queue, at, from, i); });
   _offerUndo(tr("Moved \"%1\" to \"%2\"").arg(text, queueName(queue)));
 }
 
-void MyHomePageState::_transferItem(std::int64_t from, std::int64_t i, std::int64_t to,
-                                    std::int64_t at) {
+void MyHomePageState::_transferItem(std::int64_t from, std::int64_t i, std::int64_t to, std::int64_t at) {
   if (!_isQueue(from) || !_isQueue(to) || from == to) return;
   std::vector<TodoItem>& source = store_.queues[static_cast<std::size_t>(from)].items;
   std::vector<TodoItem>& target = store_.queues[static_cast<std::size_t>(to)].items;

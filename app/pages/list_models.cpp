@@ -55,8 +55,7 @@ int QueueListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant QueueListModel::data(const QModelIndex& index, int role) const {
   const auto& queues = state_.store_.queues;
-  if (!index.isValid() || index.row() < 0 ||
-      static_cast<std::size_t>(index.row()) >= queues.size()) {
+  if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= queues.size()) {
     return {};
   }
   switch (role) {

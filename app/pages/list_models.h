@@ -4,8 +4,8 @@
 // current queue's items and the queues. They read the state's data and are
 // told of each change by the state's operations.
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
+#include <QAbstractListModel>
 
 #include <array>
 #include <vector>

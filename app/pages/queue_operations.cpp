@@ -19,8 +19,9 @@ void MyHomePageState::saveQueue() {
   setInputText(QString());
   closeDialog();
   const auto added = static_cast<std::int64_t>(store_.queues.size());
-  _push(tr("Add queue"), [this, name] { _appendQueue(name); },
-        [this, added, previous] { _removeQueue(added, previous); });
+  _push(
+      tr("Add queue"), [this, name] { _appendQueue(name); },
+      [this, added, previous] { _removeQueue(added, previous); });
 }
 
 void MyHomePageState::_appendQueue(const std::string& name) {
@@ -43,8 +44,8 @@ void MyHomePageState::changeQueue(qint64 i) {
     _chooseQueue(i);
     return;
   }
-  _push(tr("Choose queue"), [this, i] { _chooseQueue(i); },
-        [this, previous] { _chooseQueue(previous); });
+  _push(
+      tr("Choose queue"), [this, i] { _chooseQueue(i); }, [this, previous] { _chooseQueue(previous); });
 }
 
 void MyHomePageState::_chooseQueue(std::int64_t i) {
@@ -83,7 +84,8 @@ void MyHomePageState::_renameQueue(std::int64_t i, const std::string& name) {
 void MyHomePageState::deleteQueueConfirm(qint64 i) {
   if (!_isQueue(i)) return;
   const TodoQueue& queue = store_.queues[static_cast<std::size_t>(i)];
-  const QString name = queue.name.empty() ? tr("This queue") : tr("\"%1\"").arg(QString::fromStdString(queue.name));
+  const QString name =
+      queue.name.empty() ? tr("This queue") : tr("\"%1\"").arg(QString::fromStdString(queue.name));
   const std::size_t count = queue.items.size();
   if (count == 0) {
     dialog_.setDetail(tr("%1 has no to-dos.").arg(name));
@@ -99,8 +101,9 @@ void MyHomePageState::deleteQueue(qint64 i) {
   if (!_isQueue(i)) return;
   const TodoQueue queue = store_.queues[static_cast<std::size_t>(i)];
   const std::int64_t previous = selectedQueue_;
-  _push(tr("Delete queue"), [this, i] { _deleteQueue(i); },
-        [this, i, queue, previous] { _insertQueue(i, queue, previous); });
+  _push(
+      tr("Delete queue"), [this, i] { _deleteQueue(i); },
+      [this, i, queue, previous] { _insertQueue(i, queue, previous); });
   _offerUndo(tr("Deleted \"%1\"").arg(QString::fromStdString(queue.name)));
 }
 
@@ -169,11 +172,12 @@ void MyHomePageState::updateQueueOrder(qint64 from, qint64 to) {
     _moveQueue(from, to);
     return;
   }
-  _push(tr("Move queue"), [this, from, to] { _moveQueue(from, to); },
-        [this, from, moved, previous] {
-          _moveQueue(moved, dropPositionFor(moved, from));
-          _chooseQueue(previous);
-        });
+  _push(
+      tr("Move queue"), [this, from, to] { _moveQueue(from, to); },
+      [this, from, moved, previous] {
+        _moveQueue(moved, dropPositionFor(moved, from));
+        _chooseQueue(previous);
+      });
 }
 
 void MyHomePageState::_moveQueue(std::int64_t from, std::int64_t to) {
@@ -188,8 +192,8 @@ void MyHomePageState::_moveQueue(std::int64_t from, std::int64_t to) {
   if (otherQueueShown) items_.beginResetModel();
   // "QUEUE" is written before the list, as the moved queue's new position.
   if (moves) {
-    queues_.beginMoveRows(QModelIndex(), static_cast<int>(from), static_cast<int>(from),
-                          QModelIndex(), static_cast<int>(reported));
+    queues_.beginMoveRows(QModelIndex(), static_cast<int>(from), static_cast<int>(from), QModelIndex(),
+                          static_cast<int>(reported));
   }
   selectedQueue_ = to;
   store_.currentQueue = to;
@@ -211,8 +215,9 @@ void MyHomePageState::clearDone(qint64 i) {
   }
   if (done.empty()) return;
   const QString name = QString::fromStdString(queue.name);
-  _push(tr("Clear done"), [this, i, done] { _removeItems(i, done); },
-        [this, i, done] { _insertItems(i, done); });
+  _push(
+      tr("Clear done"), [this, i, done] { _removeItems(i, done); },
+      [this, i, done] { _insertItems(i, done); });
   _offerUndo(done.size() == 1
                  ? tr("Cleared one done to-do from \"%1\"").arg(name)
                  : tr("Cleared %1 done to-dos from \"%2\"").arg(QString::number(done.size()), name));

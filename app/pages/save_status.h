@@ -5,9 +5,9 @@
 // the whole state again. The state stays until a later write of every
 // unsaved key succeeds; nothing times it out.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace todo {
 

@@ -5,10 +5,10 @@
 // follows the table "Using Todo" of the README row by row, a test keeps the
 // two the same.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <vector>
 

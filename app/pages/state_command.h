@@ -19,7 +19,9 @@ namespace todo {
 class StateCommand : public QUndoCommand {
  public:
   StateCommand(const QString& text, std::function<void()> redo, std::function<void()> undo)
-      : QUndoCommand(text), redo_(std::move(redo)), undo_(std::move(undo)) {}
+      : QUndoCommand(text),
+        redo_(std::move(redo)),
+        undo_(std::move(undo)) {}
 
   void redo() override { redo_(); }
   void undo() override { undo_(); }

@@ -5,10 +5,10 @@
 // licence and those of the Qt and MinGW libraries it ships), or the
 // package's copyright file of an installed Linux program.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 namespace todo {
 

@@ -54,8 +54,7 @@ struct QtEventLoop::Queue {
   }
 };
 
-QtEventLoop::QtEventLoop(QObject* receiver)
-    : receiver_(receiver), queue_(std::make_shared<Queue>()) {}
+QtEventLoop::QtEventLoop(QObject* receiver) : receiver_(receiver), queue_(std::make_shared<Queue>()) {}
 
 void QtEventLoop::post(Task task) {
   bool schedule;

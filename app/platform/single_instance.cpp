@@ -17,12 +17,11 @@ const QByteArray kRaised = "raised\n";
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& documentsPath, QObject* parent)
-    : QObject(parent) {
+SingleInstance::SingleInstance(const QString& documentsPath, QObject* parent) : QObject(parent) {
   const QByteArray folder = QDir::cleanPath(QDir(documentsPath).absolutePath()).toUtf8();
-  serverName_ = QStringLiteral("todo-") +
-                QString::fromLatin1(
-                    QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(24));
+  serverName_ =
+      QStringLiteral("todo-") +
+      QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(24));
   connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::_answer);
 }
 

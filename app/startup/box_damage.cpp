@@ -28,9 +28,7 @@ std::optional<BoxDamage> damageToAskAbout(const QString& boxFile) {
   try {
     const auto registry = tesk::TypeRegistryImpl::withDefaultAdapters();
     forecast = tesk::forecastOpening(view, *registry);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) { throw; } catch (const std::exception&) {
     // A frame that cannot be decoded: opening fails with its own error.
     return std::nullopt;
   }

@@ -36,7 +36,8 @@ std::optional<BoxDamage> damageToAskAbout(const QString& boxFile);
 class BoxDamageFound : public std::runtime_error {
  public:
   explicit BoxDamageFound(const BoxDamage& damage)
-      : std::runtime_error("the box file is damaged"), damage_(damage) {}
+      : std::runtime_error("the box file is damaged"),
+        damage_(damage) {}
   const BoxDamage& damage() const { return damage_; }
 
  private:

@@ -22,8 +22,8 @@
 #include "platform/file_system.h"
 #include "registry/type_registry_impl.h"
 #include "startup/box_damage.h"
-#include "tesk_impl.h"
 #include "tesk_error.h"
+#include "tesk_impl.h"
 
 namespace todo {
 namespace {
@@ -73,31 +73,37 @@ StartFailure describeStartFailure(const std::exception_ptr& error, const QString
   } catch (const BoxDamageFound& e) {
     return {StartFailure::Kind::WouldLoseData, describeBoxDamage(e.damage(), boxFile)};
   } catch (const tesk::BoxLockedError&) {
-    return {StartFailure::Kind::InUse,
-            QCoreApplication::translate("StartFailure", "The to-do list \"%1\" is in use by another program. Close that program, "
-                        "then start Todo again.")
-                .arg(file)};
+    return {
+        StartFailure::Kind::InUse,
+        QCoreApplication::translate("StartFailure",
+                                    "The to-do list \"%1\" is in use by another program. Close that program, "
+                                    "then start Todo again.")
+            .arg(file)};
   } catch (const std::system_error& e) {
     if (std::optional<StartFailure> blocked = describeBlockedFile(boxFile)) return *blocked;
     return {StartFailure::Kind::NoAccess,
-            QCoreApplication::translate("StartFailure", "Todo cannot read or write its to-do list in the folder \"%1\" (%2). "
-                        "Check that the folder exists and that you may write to it.")
+            QCoreApplication::translate("StartFailure",
+                                        "Todo cannot read or write its to-do list in the folder \"%1\" (%2). "
+                                        "Check that the folder exists and that you may write to it.")
                 .arg(folder, QString::fromStdString(e.code().message())),
             nearestFolder(boxFile)};
   } catch (const std::exception& e) {
     if (std::optional<StartFailure> blocked = describeBlockedFile(boxFile)) return *blocked;
     if (QFileInfo(boxFile).isFile()) {
       return {StartFailure::Kind::Damaged,
-              QCoreApplication::translate("StartFailure", "The to-do list \"%1\" is damaged: its contents cannot be read. "
-                          "You can recover what can still be read from it, or start with an empty "
-                          "list (either way the damaged file is kept beside it under a new name), "
-                          "or quit and leave the file as it is.")
+              QCoreApplication::translate(
+                  "StartFailure",
+                  "The to-do list \"%1\" is damaged: its contents cannot be read. "
+                  "You can recover what can still be read from it, or start with an empty "
+                  "list (either way the damaged file is kept beside it under a new name), "
+                  "or quit and leave the file as it is.")
                   .arg(file)};
     }
     QString reason = QString::fromUtf8(e.what());
     reason.remove(QRegularExpression(QStringLiteral("^TeskError: ")));
     return {StartFailure::Kind::Other,
-            QCoreApplication::translate("StartFailure", "Todo cannot open its to-do list \"%1\": %2").arg(file, reason)};
+            QCoreApplication::translate("StartFailure", "Todo cannot open its to-do list \"%1\": %2")
+                .arg(file, reason)};
   } catch (...) {
     return {StartFailure::Kind::Other,
             QCoreApplication::translate("StartFailure", "Todo cannot open its to-do list \"%1\".").arg(file)};
@@ -106,8 +112,9 @@ StartFailure describeStartFailure(const std::exception_ptr& error, const QString
 
 QString setDamagedBoxAside(const QString& boxFile, const QDateTime& when) {
   const QFileInfo info(boxFile);
-  const QString stem = info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".damaged-") +
-                                                   when.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
+  const QString stem =
+      info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".damaged-") +
+                                  when.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
   constexpr int kMaxAttempts = 1000;
   for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
     const QString target =
@@ -141,15 +148,13 @@ tesk::Future<Recovery> recoverDamagedBox(QString kept, QString boxFile,
         const double share = std::min(1.0, static_cast<double>(bytesDone) / size);
         home->post([onProgress, share] { onProgress(share); });
       };
-      const tesk::SalvageResult salvaged = loop.run(tesk::salvageBoxFile(
-          *fileSystem, kept.toStdString(), boxFile.toStdString(), *registry, report));
+      const tesk::SalvageResult salvaged = loop.run(
+          tesk::salvageBoxFile(*fileSystem, kept.toStdString(), boxFile.toStdString(), *registry, report));
       recovery.entries = salvaged.framesKept;
       recovery.searchStopped =
           std::any_of(salvaged.skipped.begin(), salvaged.skipped.end(),
                       [](const tesk::DamagedRange& range) { return range.searchStopped; });
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    } catch (...) { failure = std::current_exception(); }
     home->post([done, failure, recovery] {
       if (failure) {
         done->completeError(failure);

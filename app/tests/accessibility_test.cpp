@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <functional>
 #include <memory>
@@ -69,12 +69,13 @@ class AccessibilityTest : public ::testing::Test {
     ASSERT_TRUE(waitFor([&] { return opened.isReady(); }));
     box_ = opened.get();
     box_->put(kQueuesKey,
-              tesk::Value::list({tesk::Value::list({tesk::Value("Home"),
-                                                    tesk::Value::list({
-                                                        tesk::Value::list({tesk::Value("Buy milk"), tesk::Value(true)}),
-                                                        tesk::Value::list({tesk::Value("Call mom"), tesk::Value(false)}),
-                                                    })}),
-                                 tesk::Value::list({tesk::Value("Work"), tesk::Value::list({})})}));
+              tesk::Value::list(
+                  {tesk::Value::list({tesk::Value("Home"),
+                                      tesk::Value::list({
+                                          tesk::Value::list({tesk::Value("Buy milk"), tesk::Value(true)}),
+                                          tesk::Value::list({tesk::Value("Call mom"), tesk::Value(false)}),
+                                      })}),
+                   tesk::Value::list({tesk::Value("Work"), tesk::Value::list({})})}));
     box_->put(kQueueKey, tesk::Value(0));
 
     QAccessible::setActive(true);
@@ -196,7 +197,8 @@ TEST_F(AccessibilityTest, TheFindFieldTheMenuButtonAndTheEmptyQueueHintAreNamed)
   QMetaObject::invokeMethod(pane, "closeFind", Q_ARG(QVariant, true));
   state_->changeQueue(1);
   ASSERT_TRUE(waitFor([&] {
-    return find(tree(), QAccessible::StaticText, QString::fromUtf8("Nothing to do \u2014 add a to-do with +")) != nullptr;
+    return find(tree(), QAccessible::StaticText,
+                QString::fromUtf8("Nothing to do \u2014 add a to-do with +")) != nullptr;
   })) << dump(tree());
 }
 
@@ -216,9 +218,8 @@ TEST_F(AccessibilityTest, TheDrawerNamesTheQueuesAndTheCurrentOne) {
 
 TEST_F(AccessibilityTest, DialogsNameTheirTitleFieldAndButtons) {
   state_->enqueue();
-  ASSERT_TRUE(waitFor([&] {
-    return window_->findChild<QObject*>("dialogBox")->property("opened").toBool();
-  }));
+  ASSERT_TRUE(
+      waitFor([&] { return window_->findChild<QObject*>("dialogBox")->property("opened").toBool(); }));
   std::vector<Node> nodes = tree();
   {
     SCOPED_TRACE(dump(nodes));
@@ -230,9 +231,8 @@ TEST_F(AccessibilityTest, DialogsNameTheirTitleFieldAndButtons) {
   state_->closeDialog();
 
   state_->deleteQueueConfirm(1);
-  ASSERT_TRUE(waitFor([&] {
-    return window_->findChild<QObject*>("confirmationBox")->property("opened").toBool();
-  }));
+  ASSERT_TRUE(
+      waitFor([&] { return window_->findChild<QObject*>("confirmationBox")->property("opened").toBool(); }));
   nodes = tree();
   SCOPED_TRACE(dump(nodes));
   EXPECT_NE(find(nodes, QAccessible::Dialog, "Are you sure you want to delete this queue?"), nullptr);
@@ -273,8 +273,8 @@ TEST_F(AccessibilityTest, MenuItemsCanBePressedThroughTheAccessibilityInterface)
   QQuickItem* row = nullptr;
   QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 1));
   ASSERT_NE(row, nullptr);
-  QMetaObject::invokeMethod(menus, "openItemMenu", Q_ARG(QVariant, 1), Q_ARG(QVariant, QVariant::fromValue(row)),
-                            Q_ARG(QVariant, QVariant()));
+  QMetaObject::invokeMethod(menus, "openItemMenu", Q_ARG(QVariant, 1),
+                            Q_ARG(QVariant, QVariant::fromValue(row)), Q_ARG(QVariant, QVariant()));
   QObject* menu = window_->findChild<QObject*>("itemMenu");
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
@@ -341,7 +341,8 @@ TEST_F(AccessibilityTest, CommandEntriesOfTheMoreMenuCanBePressedThroughTheAcces
     })) << c.entry;
     EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); })) << c.entry;
 
-    if (QObject* dialog = window_->findChild<QObject*>("shortcutsDialog")) QMetaObject::invokeMethod(dialog, "close");
+    if (QObject* dialog = window_->findChild<QObject*>("shortcutsDialog"))
+      QMetaObject::invokeMethod(dialog, "close");
     QMetaObject::invokeMethod(pane, "closeFind", Q_ARG(QVariant, true));
   }
 }
@@ -365,7 +366,8 @@ TEST_F(AccessibilityTest, TheShortcutsWindowHasEveryEntryInTheTree) {
   ASSERT_FALSE(entries.isEmpty());
   for (const QVariant& entry : entries) {
     const QVariantMap map = entry.toMap();
-    const QString name = QStringLiteral("%1: %2").arg(map.value("action").toString(), map.value("keys").toString());
+    const QString name =
+        QStringLiteral("%1: %2").arg(map.value("action").toString(), map.value("keys").toString());
     EXPECT_NE(find(nodes, QAccessible::ListItem, name), nullptr) << name.toStdString();
   }
 }
@@ -459,9 +461,15 @@ TEST_F(ItemListTreeTest, TheTreeKeepsTheScreensOrderThroughEveryKindOfChange) {
   } steps[] = {
       {"delete the first", [&] { state_->deleteItem(0); }, {"Call mom, next to-do"}},
       {"undo the delete", [&] { state_->undo(); }, {"Buy milk, done", "Call mom, next to-do"}},
-      {"add one", [&] { state_->enqueue(); state_->setInputText("Pay rent"); state_->dialogSave(); },
+      {"add one",
+       [&] {
+         state_->enqueue();
+         state_->setInputText("Pay rent");
+         state_->dialogSave();
+       },
        {"Buy milk, done", "Call mom, next to-do", "Pay rent"}},
-      {"move the last to the top", [&] { state_->updateItemOrder(2, 0); },
+      {"move the last to the top",
+       [&] { state_->updateItemOrder(2, 0); },
        {"Pay rent, next to-do", "Buy milk, done", "Call mom"}},
       {"undo the move", [&] { state_->undo(); }, {"Buy milk, done", "Call mom, next to-do", "Pay rent"}},
       {"delete the middle", [&] { state_->deleteItem(1); }, {"Buy milk, done", "Pay rent, next to-do"}},

@@ -37,7 +37,9 @@ QVariant toVariant(const tesk::Value& value) {
 
 BoxAccess::BoxAccess(std::shared_ptr<tesk::BoxBase> box,
                      std::shared_ptr<tesk::FaultInjectingFileSystem> faults, QObject* parent)
-    : QObject(parent), box_(std::move(box)), faults_(std::move(faults)) {}
+    : QObject(parent),
+      box_(std::move(box)),
+      faults_(std::move(faults)) {}
 
 void BoxAccess::setDiskFull(bool full) {
   if (full) {

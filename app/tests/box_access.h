@@ -11,7 +11,7 @@
 namespace tesk {
 class BoxBase;
 class FaultInjectingFileSystem;
-}
+}  // namespace tesk
 
 namespace todo::testing {
 

@@ -96,9 +96,7 @@ class BoxFixture : public ::testing::Test {
 
   // Writes raw values, as another build or a damaged file might have left
   // them, and lets them reach the file.
-  void store(const char* key, tesk::Value value) {
-    loop_.run(real_->put(key, std::move(value)));
-  }
+  void store(const char* key, tesk::Value value) { loop_.run(real_->put(key, std::move(value))); }
 
   // The keys written since the last call.
   std::vector<std::string> takeWrites() {

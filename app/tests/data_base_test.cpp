@@ -158,8 +158,8 @@ TEST_F(QueueDataBaseTest, DataOffTheLayoutIsReadAsFarAsItGoes) {
     std::vector<TodoQueue> expectedQueues;
     std::int64_t expectedCurrent;
   };
-  const Value twoQueues = Value::list({storedQueue("A", {storedItem("x", true), storedItem("y", false)}),
-                                       storedQueue("B", {})});
+  const Value twoQueues =
+      Value::list({storedQueue("A", {storedItem("x", true), storedItem("y", false)}), storedQueue("B", {})});
   const std::vector<TodoQueue> twoRead = {{"A", {{"x", true}, {"y", false}}}, {"B", {}}};
   const std::vector<Case> cases = {
       {"current past the end", twoQueues, Value(7), twoRead, 1},
@@ -174,17 +174,19 @@ TEST_F(QueueDataBaseTest, DataOffTheLayoutIsReadAsFarAsItGoes) {
       {"queues not a list", Value(42), Value(0), {}, -1},
       {"queues a list of strings", Value(tesk::StringList{{"A", "B"}}), Value(0), {}, -1},
       {"a queue that is no list is dropped",
-       Value::list({Value("stray"), storedQueue("A", {})}), Value(0), {{"A", {}}}, 0},
-      {"missing item list",
-       Value::list({Value::list({Value("A")})}), Value(0), {{"A", {}}}, 0},
-      {"name not a string",
-       Value::list({Value::list({Value(3), Value::list({})})}), Value(0), {{"", {}}}, 0},
+       Value::list({Value("stray"), storedQueue("A", {})}),
+       Value(0),
+       {{"A", {}}},
+       0},
+      {"missing item list", Value::list({Value::list({Value("A")})}), Value(0), {{"A", {}}}, 0},
+      {"name not a string", Value::list({Value::list({Value(3), Value::list({})})}), Value(0), {{"", {}}}, 0},
       {"items of other shapes",
-       Value::list({Value::list({Value("A"), Value::list({Value("bare"), Value(5),
-                                                          Value::list({Value("no flag")}),
-                                                          Value::list({Value("x"), Value("yes")}),
-                                                          storedItem("ok", true)})})}),
-       Value(0), {{"A", {{"bare", false}, {"no flag", false}, {"x", false}, {"ok", true}}}}, 0},
+       Value::list({Value::list(
+           {Value("A"), Value::list({Value("bare"), Value(5), Value::list({Value("no flag")}),
+                                     Value::list({Value("x"), Value("yes")}), storedItem("ok", true)})})}),
+       Value(0),
+       {{"A", {{"bare", false}, {"no flag", false}, {"x", false}, {"ok", true}}}},
+       0},
   };
   for (const Case& c : cases) {
     store("QUEUES", c.queues);
@@ -297,7 +299,8 @@ TEST(QueueDataBaseOnAFullDiskTest, ARealFullFileSystemLeavesTheStoreUnsavedUntil
     ASSERT_FALSE(store.saveState().unsaved());
     // Each change writes the whole list: the file fills up fast.
     for (int i = 0; i < 400 && !store.saveState().unsaved(); ++i) {
-      store.queues[0].items.push_back({"an item with some text to fill the disk " + std::to_string(i), false});
+      store.queues[0].items.push_back(
+          {"an item with some text to fill the disk " + std::to_string(i), false});
       store.update();
       loop.runUntilIdle();
     }

@@ -27,7 +27,8 @@ struct CountsSeen {
     QObject::connect(model, &QAbstractItemModel::modelReset, &context, [this] { reload(); });
     QObject::connect(model, &QAbstractItemModel::rowsInserted, &context,
                      [this](const QModelIndex&, int first, int last) {
-                       for (int row = first; row <= last; ++row) counts.insert(counts.begin() + row, read(row));
+                       for (int row = first; row <= last; ++row)
+                         counts.insert(counts.begin() + row, read(row));
                      });
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, &context,
                      [this](const QModelIndex&, int first, int last) {
@@ -136,8 +137,7 @@ class HomeStateTest : public BoxFixture {
     std::vector<std::string> names;
     QAbstractListModel* model = state_->queues();
     for (int row = 0; row < model->rowCount(); ++row) {
-      names.push_back(
-          model->data(model->index(row), QueueListModel::QueueNameRole).toString().toStdString());
+      names.push_back(model->data(model->index(row), QueueListModel::QueueNameRole).toString().toStdString());
     }
     return names;
   }
@@ -167,8 +167,8 @@ class HomeStateTest : public BoxFixture {
   std::vector<int> toDoCounts() const {
     std::vector<int> counts;
     for (const TodoQueue& queue : state_->store().queues) {
-      counts.push_back(static_cast<int>(
-          std::count_if(queue.items.begin(), queue.items.end(), [](const TodoItem& item) { return !item.done; })));
+      counts.push_back(static_cast<int>(std::count_if(queue.items.begin(), queue.items.end(),
+                                                      [](const TodoItem& item) { return !item.done; })));
     }
     return counts;
   }
@@ -352,11 +352,9 @@ TEST_F(HomeStateTest, MovingAQueueMakesItCurrentAtItsNewPlace) {
   };
   const std::vector<Case> cases = {
       {0, 0, 4, {"B", "C", "D", "A"}, 3},  // below the last row
-      {0, 3, 0, {"D", "A", "B", "C"}, 0},
-      {1, 2, 1, {"A", "C", "B", "D"}, 1},
+      {0, 3, 0, {"D", "A", "B", "C"}, 0}, {1, 2, 1, {"A", "C", "B", "D"}, 1},
       {3, 1, 1, {"A", "B", "C", "D"}, 1},  // dropped in place: still current
-      {3, 1, 2, {"A", "B", "C", "D"}, 1},
-      {2, 0, 2, {"B", "A", "C", "D"}, 1},
+      {3, 1, 2, {"A", "B", "C", "D"}, 1}, {2, 0, 2, {"B", "A", "C", "D"}, 1},
   };
   for (const Case& c : cases) {
     MyHomePageState& state = startWith({"A", "B", "C", "D"}, c.current);
@@ -447,10 +445,7 @@ TEST_F(HomeStateTest, MovingAnItemPutsItBeforeTheDropPosition) {
   const std::vector<Case> cases = {
       {0, 3, {"b", "c", "a"}},  // just above the blank row
       {0, 4, {"b", "c", "a"}},  // below the blank row: to the end as well
-      {2, 0, {"c", "a", "b"}},
-      {1, 1, {"a", "b", "c"}},
-      {1, 2, {"a", "b", "c"}},
-      {0, 2, {"b", "a", "c"}},
+      {2, 0, {"c", "a", "b"}}, {1, 1, {"a", "b", "c"}}, {1, 2, {"a", "b", "c"}}, {0, 2, {"b", "a", "c"}},
   };
   for (const Case& c : cases) {
     MyHomePageState& state = startWithItems({{"a", true}, {"b", false}, {"c", false}});
@@ -563,15 +558,39 @@ TEST_F(HomeStateTest, UndoAndRedoOfEachKindOfChangeRestoreTheScreenAndTheBox) {
     std::function<void(MyHomePageState&)> change;
   };
   const std::vector<Case> cases = {
-      {"add queue", [](MyHomePageState& s) { s.newQueue(); s.setInputText("New"); s.dialogSave(); }},
+      {"add queue",
+       [](MyHomePageState& s) {
+         s.newQueue();
+         s.setInputText("New");
+         s.dialogSave();
+       }},
       {"choose queue", [](MyHomePageState& s) { s.changeQueue(0); }},
-      {"rename queue", [](MyHomePageState& s) { s.editQueue(1, "B"); s.setInputText("Renamed"); s.dialogSave(); }},
-      {"delete current queue", [](MyHomePageState& s) { s.deleteQueueConfirm(1); s.dialogDelete(); }},
+      {"rename queue",
+       [](MyHomePageState& s) {
+         s.editQueue(1, "B");
+         s.setInputText("Renamed");
+         s.dialogSave();
+       }},
+      {"delete current queue",
+       [](MyHomePageState& s) {
+         s.deleteQueueConfirm(1);
+         s.dialogDelete();
+       }},
       {"delete first queue", [](MyHomePageState& s) { s.deleteQueue(0); }},
       {"move queue down", [](MyHomePageState& s) { s.updateQueueOrder(0, 3); }},
       {"move queue up", [](MyHomePageState& s) { s.updateQueueOrder(2, 0); }},
-      {"add item", [](MyHomePageState& s) { s.enqueue(); s.setInputText("new"); s.dialogSave(); }},
-      {"edit item", [](MyHomePageState& s) { s.edit(0, "x"); s.setInputText("edited"); s.dialogSave(); }},
+      {"add item",
+       [](MyHomePageState& s) {
+         s.enqueue();
+         s.setInputText("new");
+         s.dialogSave();
+       }},
+      {"edit item",
+       [](MyHomePageState& s) {
+         s.edit(0, "x");
+         s.setInputText("edited");
+         s.dialogSave();
+       }},
       {"check item", [](MyHomePageState& s) { s.checkBoxChanged(1); }},
       {"uncheck item", [](MyHomePageState& s) { s.checkBoxChanged(0); }},
       {"delete item", [](MyHomePageState& s) { s.deleteItem(1); }},
@@ -643,19 +662,55 @@ TEST_F(HomeStateTest, RandomChangesUndoneAndRedoneMatchTheHistory) {
         ++at;
       } else {
         switch (kind) {
-          case 2: state.newQueue(); state.setInputText(QString("q%1").arg(++text)); state.dialogSave(); break;
-          case 3: state.changeQueue(pick(queues)); break;
-          case 4: state.editQueue(pick(queues), ""); state.setInputText(QString("r%1").arg(++text)); state.dialogSave(); break;
-          case 5: state.deleteQueue(pick(queues)); break;
-          case 6: state.updateQueueOrder(pick(queues), pick(queues + 1)); break;
-          case 7: state.enqueue(); state.setInputText(QString("i%1").arg(++text)); state.dialogSave(); break;
-          case 8: state.edit(pick(itemCount), ""); state.setInputText(QString("e%1").arg(++text)); state.dialogSave(); break;
-          case 9: state.checkBoxChanged(pick(itemCount)); break;
-          case 10: state.deleteItem(pick(itemCount)); break;
-          case 11: state.updateItemOrder(pick(itemCount), pick(itemCount + 2)); break;
-          case 12: state.moveToQueue(pick(itemCount), pick(queues)); break;
-          case 13: state.clearDone(pick(queues)); break;
-          default: state.enqueue(); state.setInputText(QString("i%1").arg(++text)); state.dialogSave(); break;
+          case 2:
+            state.newQueue();
+            state.setInputText(QString("q%1").arg(++text));
+            state.dialogSave();
+            break;
+          case 3:
+            state.changeQueue(pick(queues));
+            break;
+          case 4:
+            state.editQueue(pick(queues), "");
+            state.setInputText(QString("r%1").arg(++text));
+            state.dialogSave();
+            break;
+          case 5:
+            state.deleteQueue(pick(queues));
+            break;
+          case 6:
+            state.updateQueueOrder(pick(queues), pick(queues + 1));
+            break;
+          case 7:
+            state.enqueue();
+            state.setInputText(QString("i%1").arg(++text));
+            state.dialogSave();
+            break;
+          case 8:
+            state.edit(pick(itemCount), "");
+            state.setInputText(QString("e%1").arg(++text));
+            state.dialogSave();
+            break;
+          case 9:
+            state.checkBoxChanged(pick(itemCount));
+            break;
+          case 10:
+            state.deleteItem(pick(itemCount));
+            break;
+          case 11:
+            state.updateItemOrder(pick(itemCount), pick(itemCount + 2));
+            break;
+          case 12:
+            state.moveToQueue(pick(itemCount), pick(queues));
+            break;
+          case 13:
+            state.clearDone(pick(queues));
+            break;
+          default:
+            state.enqueue();
+            state.setInputText(QString("i%1").arg(++text));
+            state.dialogSave();
+            break;
         }
         state.closeDialog();
         const Shown changed{state.store().queues, state.selectedQueue()};
@@ -736,11 +791,20 @@ TEST_F(HomeStateTest, MovingAToDoToAnotherQueueAppendsItThereInOneWrite) {
     const char* notice;
   };
   const std::vector<Case> cases = {
-      {1, 1, {{"A", {{"a", true}, {"c", false}}}, {"B", {{"x", false}, {"b", false}}}, {"C", {}}}, 1,
+      {1,
+       1,
+       {{"A", {{"a", true}, {"c", false}}}, {"B", {{"x", false}, {"b", false}}}, {"C", {}}},
+       1,
        "Moved \"b\" to \"B\""},
-      {0, 2, {{"A", {{"b", false}, {"c", false}}}, {"B", {{"x", false}}}, {"C", {{"a", true}}}}, 0,
+      {0,
+       2,
+       {{"A", {{"b", false}, {"c", false}}}, {"B", {{"x", false}}}, {"C", {{"a", true}}}},
+       0,
        "Moved \"a\" to \"C\""},
-      {2, 1, {{"A", {{"a", true}, {"b", false}}}, {"B", {{"x", false}, {"c", false}}}, {"C", {}}}, 1,
+      {2,
+       1,
+       {{"A", {{"a", true}, {"b", false}}}, {"B", {{"x", false}, {"c", false}}}, {"C", {}}},
+       1,
        "Moved \"c\" to \"B\""},
   };
   for (const Case& c : cases) {
@@ -781,10 +845,10 @@ TEST_F(HomeStateTest, MovingAToDoNowhereChangesNothing) {
   store("QUEUE", Value(0));
   MyHomePageState& state = start();
   takeWrites();
-  state.moveToQueue(0, 0);   // its own queue
-  state.moveToQueue(0, 2);   // no such queue
+  state.moveToQueue(0, 0);  // its own queue
+  state.moveToQueue(0, 2);  // no such queue
   state.moveToQueue(0, -1);
-  state.moveToQueue(1, 1);   // no such item
+  state.moveToQueue(1, 1);  // no such item
   EXPECT_TRUE(takeWrites().empty());
   EXPECT_FALSE(state.canUndo());
   EXPECT_TRUE(state.undoNotice().isEmpty());
@@ -800,10 +864,12 @@ TEST_F(HomeStateTest, ClearingDoneRemovesEveryDoneItemOfTheQueueInOneWrite) {
     const char* notice;
   };
   const std::vector<Case> cases = {
-      {0, {{"A", {{"b", false}, {"d", false}}}, {"B", {{"x", true}}}, {"C", {{"y", false}}}},
+      {0,
+       {{"A", {{"b", false}, {"d", false}}}, {"B", {{"x", true}}}, {"C", {{"y", false}}}},
        "Cleared 2 done to-dos from \"A\""},
       // Another queue than the current one: its rows are not shown.
-      {1, {{"A", {{"a", true}, {"b", false}, {"c", true}, {"d", false}}}, {"B", {}}, {"C", {{"y", false}}}},
+      {1,
+       {{"A", {{"a", true}, {"b", false}, {"c", true}, {"d", false}}}, {"B", {}}, {"C", {{"y", false}}}},
        "Cleared one done to-do from \"B\""},
       {2, {}, ""},  // nothing done: nothing written, nothing to undo
       {7, {}, ""},
@@ -850,7 +916,13 @@ TEST_F(HomeStateTest, TheDrawerCountsWhatIsStillToDoAfterEveryKindOfChange) {
     std::vector<int> counts;
   };
   const std::vector<Case> cases = {
-      {"add item", [](MyHomePageState& s) { s.enqueue(); s.setInputText("e"); s.dialogSave(); }, {2, 2}},
+      {"add item",
+       [](MyHomePageState& s) {
+         s.enqueue();
+         s.setInputText("e");
+         s.dialogSave();
+       },
+       {2, 2}},
       {"check item", [](MyHomePageState& s) { s.checkBoxChanged(1); }, {0, 2}},
       {"uncheck item", [](MyHomePageState& s) { s.checkBoxChanged(0); }, {2, 2}},
       {"delete item to do", [](MyHomePageState& s) { s.deleteItem(1); }, {0, 2}},
@@ -860,15 +932,27 @@ TEST_F(HomeStateTest, TheDrawerCountsWhatIsStillToDoAfterEveryKindOfChange) {
       {"clear done", [](MyHomePageState& s) { s.clearDone(0); }, {1, 2}},
       {"delete the other queue", [](MyHomePageState& s) { s.deleteQueue(1); }, {1}},
       {"delete the current queue", [](MyHomePageState& s) { s.deleteQueue(0); }, {2}},
-      {"add queue", [](MyHomePageState& s) { s.newQueue(); s.setInputText("C"); s.dialogSave(); }, {1, 2, 0}},
+      {"add queue",
+       [](MyHomePageState& s) {
+         s.newQueue();
+         s.setInputText("C");
+         s.dialogSave();
+       },
+       {1, 2, 0}},
       {"move queue", [](MyHomePageState& s) { s.updateQueueOrder(1, 0); }, {2, 1}},
-      {"choose queue, then add", [](MyHomePageState& s) {
-         s.changeQueue(1); s.enqueue(); s.setInputText("e"); s.dialogSave(); }, {1, 3}},
+      {"choose queue, then add",
+       [](MyHomePageState& s) {
+         s.changeQueue(1);
+         s.enqueue();
+         s.setInputText("e");
+         s.dialogSave();
+       },
+       {1, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    store("QUEUES", QueueDataBase::encodeQueues({{"A", {{"a", true}, {"b", false}}},
-                                                 {"B", {{"c", false}, {"d", false}}}}));
+    store("QUEUES", QueueDataBase::encodeQueues(
+                        {{"A", {{"a", true}, {"b", false}}}, {"B", {{"c", false}, {"d", false}}}}));
     store("QUEUE", Value(0));
     MyHomePageState& state = start();
     EXPECT_EQ(countsSeen_->counts, (std::vector<int>{1, 2}));
@@ -927,7 +1011,8 @@ TEST_F(HomeStateTest, FoundRowsLeadToTheRealItems) {
 }
 
 TEST_F(HomeStateTest, TheFilterFollowsTheCurrentQueue) {
-  store("QUEUES", QueueDataBase::encodeQueues({{"A", {{"milk", false}}}, {"B", {{"bread", false}, {"oat milk", false}}}}));
+  store("QUEUES", QueueDataBase::encodeQueues(
+                      {{"A", {{"milk", false}}}, {"B", {{"bread", false}, {"oat milk", false}}}}));
   store("QUEUE", Value(0));
   MyHomePageState& state = start();
   ItemFilterModel& found = *state.foundItems();

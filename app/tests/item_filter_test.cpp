@@ -15,24 +15,24 @@ TEST(ItemFilterTest, ATextMatchesAQueryItContainsWhateverTheCaseOrTheUnicodeForm
   } cases[] = {
       {"Buy milk", "milk", true},
       {"Buy milk", "MILK", true},
-      {"Buy milk", "uy mi", true},           // any part, spaces too
+      {"Buy milk", "uy mi", true},  // any part, spaces too
       {"Buy milk", "by", false},
-      {"Call mom", "call  mom", false},       // as typed: two spaces are not one
-      {"Buy milk", "", true},                // no query: everything
+      {"Call mom", "call  mom", false},  // as typed: two spaces are not one
+      {"Buy milk", "", true},            // no query: everything
       {"", "", true},
       {"", "a", false},
       {"Äpfel kaufen", "äpfel", true},
       {"äpfel kaufen", "ÄPFEL", true},
-      {"Café au lait", "cafe\u0301", true},   // é typed as e and a combining accent
+      {"Café au lait", "cafe\u0301", true},  // é typed as e and a combining accent
       {"Cafe\u0301 au lait", "CAFÉ", true},
-      {"résumé", "resume", false},           // accents count
-      {"Große Straße", "STRAẞE", true},       // capital sharp s
-      {"ΟΔΟΣ", "οδος", true},                 // final sigma
+      {"résumé", "resume", false},       // accents count
+      {"Große Straße", "STRAẞE", true},  // capital sharp s
+      {"ΟΔΟΣ", "οδος", true},            // final sigma
       {"Позвонить маме", "МАМЕ", true},
       {"買い物リスト", "リスト", true},
       {"買い物リスト", "リスト ", false},
-      {"ﬁle taxes", "file", true},            // ligature
-      {"Ｔｏｄｏ list", "todo", true},          // full-width letters
+      {"ﬁle taxes", "file", true},      // ligature
+      {"Ｔｏｄｏ list", "todo", true},  // full-width letters
       {"🎂 for Anna", "🎂", true},
       {"🎂 for Anna", "🎁", false},
   };

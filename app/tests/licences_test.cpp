@@ -45,9 +45,9 @@ TEST(Licences, FindsTheLicenceFileOfTheInstallation) {
       ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     }
     const QString found = Licences::fileFor(dir.filePath(QString::fromUtf8(layout.programDir)));
-    const QString expected = *layout.expected
-                                 ? QFileInfo(dir.filePath(QString::fromUtf8(layout.expected))).canonicalFilePath()
-                                 : QString();
+    const QString expected =
+        *layout.expected ? QFileInfo(dir.filePath(QString::fromUtf8(layout.expected))).canonicalFilePath()
+                         : QString();
     EXPECT_EQ(found.toStdString(), expected.toStdString());
   }
 }

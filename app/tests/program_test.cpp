@@ -206,8 +206,10 @@ TEST_F(ProgramTest, DamageThatWouldCutAwayDataIsAskedAboutBeforeAnythingIsTouche
     tesk::RunLoop loop;
     tesk::Tesk().init(documents_.toStdString());
     auto box = loop.run(tesk::Tesk().openBox(kBoxName));
-    loop.run(box->put("QUEUES", tesk::Value::list({tesk::Value::list({tesk::Value("A"), tesk::Value::list({})})})));
-    loop.run(box->put("QUEUES", tesk::Value::list({tesk::Value::list({tesk::Value("B"), tesk::Value::list({})})})));
+    loop.run(box->put("QUEUES",
+                      tesk::Value::list({tesk::Value::list({tesk::Value("A"), tesk::Value::list({})})})));
+    loop.run(box->put("QUEUES",
+                      tesk::Value::list({tesk::Value::list({tesk::Value("B"), tesk::Value::list({})})})));
     loop.run(box->close());
   }
   const QByteArray sound = contentOf(boxFile());

@@ -1,13 +1,13 @@
 // Runs the QML tests of the screen offscreen, over a real box in a
 // temporary folder.
 
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
 
 #include <memory>
 

@@ -78,9 +78,7 @@ TEST_F(QtEventLoopTest, AThrowingTaskDoesNotStopTheOthers) {
   tesk::UnhandledErrorHook previous = tesk::setUnhandledErrorHook([&](std::exception_ptr error) {
     try {
       std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      reported.push_back(e.what());
-    }
+    } catch (const std::exception& e) { reported.push_back(e.what()); }
   });
   loop_->post([] { throw std::runtime_error("boom"); });
   loop_->post([this] { log.push_back("after"); });

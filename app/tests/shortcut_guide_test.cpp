@@ -76,7 +76,8 @@ Rows readmeTable() {
 
 TEST(ShortcutGuideTest, TheWindowListsTheReadmeTable) {
   Rows listed;
-  for (const ShortcutGuide::Entry& entry : ShortcutGuide::entries()) listed.emplace_back(entry.action, entry.keys);
+  for (const ShortcutGuide::Entry& entry : ShortcutGuide::entries())
+    listed.emplace_back(entry.action, entry.keys);
   const Rows readme = readmeTable();
   ASSERT_GT(readme.size(), 10u);
   EXPECT_EQ(listed, readme);

@@ -114,7 +114,8 @@ bool runsAsSuperuser() {
 // "QUEUES" with empty queues of these names.
 tesk::Value queuesNamed(std::initializer_list<const char*> names) {
   std::vector<tesk::Value> queues;
-  for (const char* name : names) queues.push_back(tesk::Value::list({tesk::Value(name), tesk::Value::list({})}));
+  for (const char* name : names)
+    queues.push_back(tesk::Value::list({tesk::Value(name), tesk::Value::list({})}));
   return tesk::Value::list(std::move(queues));
 }
 
@@ -248,9 +249,7 @@ TEST_F(StartFailureTest, ADamagedLastFrameIsAskedAboutAndEachAnswerKeepsItsBytes
   std::exception_ptr refused;
   try {
     loop_.run(refuseSilentDamage(boxFile()));
-  } catch (...) {
-    refused = std::current_exception();
-  }
+  } catch (...) { refused = std::current_exception(); }
   ASSERT_TRUE(refused) << "the last change is not cut without a word";
   const StartFailure failure = describeStartFailure(refused, boxFile());
   EXPECT_EQ(failure.kind, StartFailure::Kind::WouldLoseData);
@@ -363,9 +362,7 @@ TEST_F(StartFailureTest, EachAnswerToDamageKeepsTheOriginalBytes) {
   std::exception_ptr refused;
   try {
     loop_.run(refuseSilentDamage(boxFile()));
-  } catch (...) {
-    refused = std::current_exception();
-  }
+  } catch (...) { refused = std::current_exception(); }
   ASSERT_TRUE(refused);
   const StartFailure failure = describeStartFailure(refused, boxFile());
   EXPECT_EQ(failure.kind, StartFailure::Kind::WouldLoseData);
@@ -431,10 +428,12 @@ TEST_F(StartFailureTest, ABoxInUseOrAFolderOrFileThatCannotBeUsedIsSaidInPlainWo
     bool namesFile;
     const char* says;
   } cases[] = {
-      {"a file where the folder should be",
-       [&](const QString& documents) { write(documents, "x"); }, false, false, "the folder"},
+      {"a file where the folder should be", [&](const QString& documents) { write(documents, "x"); }, false,
+       false, "the folder"},
       {"a folder where the file should be",
-       [](const QString& documents) { ASSERT_TRUE(QDir().mkpath(QDir(documents).filePath("phonebox.tesk"))); },
+       [](const QString& documents) {
+         ASSERT_TRUE(QDir().mkpath(QDir(documents).filePath("phonebox.tesk")));
+       },
        false, true, "is a folder"},
       {"a file that may not be read",
        [&](const QString& documents) {

@@ -43,7 +43,8 @@ TEST(WindowGeometry, ASavedGeometryComesBackAndOneOffTheScreensDoesNot) {
 
   // Saved larger than the screen (at another scale, say): it is fitted
   // into the screen's available area.
-  settings.setValue("window/geometry", QRect(area.left() + 10, area.top() + 10, area.width() * 4, area.height() * 3));
+  settings.setValue("window/geometry",
+                    QRect(area.left() + 10, area.top() + 10, area.width() * 4, area.height() * 3));
   QWindow fifth;
   restoreWindowGeometry(fifth, settings);
   EXPECT_EQ(fifth.geometry(), area);
@@ -64,9 +65,7 @@ TEST(WindowGeometry, FittingIntoAnAreaShrinksAndMovesOnlyAsNeeded) {
       {"above and left of the area", QRect(-50, -30, 420, 300), {}, QRect(0, 0, 420, 300)},
       {"below its minimum", QRect(10, 10, 50, 50), QSize(300, 360), QRect(10, 10, 300, 360)},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(fitIntoArea(c.geometry, area, c.minimum), c.fitted) << c.name;
-  }
+  for (const auto& c : cases) { EXPECT_EQ(fitIntoArea(c.geometry, area, c.minimum), c.fitted) << c.name; }
 }
 
 }  // namespace

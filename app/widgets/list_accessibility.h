@@ -13,9 +13,9 @@
 // screen reader follows focus events, so the current row is announced as
 // focused (announceFocus).
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QQuickItem>
-#include <QtQml/qqmlregistration.h>
 
 namespace todo {
 

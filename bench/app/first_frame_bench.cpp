@@ -56,8 +56,8 @@
 #include "box/box_base.h"
 #include "data/data_base.h"
 #include "sample_queues.h"
-#include "tesk_impl.h"
 #include "temp_dir.h"
+#include "tesk_impl.h"
 
 extern char** environ;
 
@@ -159,9 +159,7 @@ Start startOnce(const Scenario& scenario, const fs::path& base, const fs::path& 
   fs::create_directories(run.path() / "tmp");
   fs::create_directories(run.path() / "runtime");
   fs::permissions(run.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-  if (!scenario.boxFile.empty()) {
-    fs::copy_file(scenario.boxFile, documents / scenario.boxFile.filename());
-  }
+  if (!scenario.boxFile.empty()) { fs::copy_file(scenario.boxFile, documents / scenario.boxFile.filename()); }
 
   std::vector<std::string> env = childEnvironment(run.path(), cache);
   std::vector<char*> envp;
@@ -220,10 +218,11 @@ Start startOnce(const Scenario& scenario, const fs::path& base, const fs::path& 
   // A start that cannot open the box says so before it shows its message
   // window, whose frame is not the one measured here.
   if (output.find(kStartFailure) != std::string::npos) {
-    throw std::runtime_error(scenario.program.string() + " (" + scenario.box + ") did not start:\n" +
-                             output);
+    throw std::runtime_error(scenario.program.string() + " (" + scenario.box + ") did not start:\n" + output);
   }
-  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
   return {elapsedMs, ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
@@ -345,10 +344,11 @@ int runBench(const Options& options) {
   }
   std::vector<std::string> json;
   if (!options.jsonOnly) {
-    std::printf("Time to the first frame, offscreen, from the fork; median of %zu starts each, with its\n"
-                "spread (slowest minus fastest, over the median); cpu: processor time the program had\n"
-                "used by then, all threads; x material: over the Material window with one text\n",
-                options.runs);
+    std::printf(
+        "Time to the first frame, offscreen, from the fork; median of %zu starts each, with its\n"
+        "spread (slowest minus fastest, over the median); cpu: processor time the program had\n"
+        "used by then, all threads; x material: over the Material window with one text\n",
+        options.runs);
     std::printf("%-15s %-18s %10s %9s %8s %8s %7s %8s %7s %9s %8s %8s %8s\n", "program", "box", "box bytes",
                 "median ms", "min ms", "max ms", "spread", "cpu ms", "spread", "- empty", "x empty",
                 "x mater.", "cpu x m.");
@@ -375,8 +375,8 @@ int runBench(const Options& options) {
                   "\"max_ms\": %.1f, \"spread\": %.2f, \"minus_empty_ms\": %.1f, \"x_empty\": %.2f, "
                   "\"x_material\": %.2f, \"cpu_median_ms\": %.1f, \"cpu_spread\": %.2f, "
                   "\"cpu_x_empty\": %.2f, \"cpu_x_material\": %.2f}",
-                  s.n, s.engine.c_str(), s.box.c_str(), bytes, options.runs, t.median, t.min, t.max, t.spread(),
-                  minusEmpty, xEmpty, xMaterial, c.median, c.spread(), cpuXEmpty, cpuXMaterial);
+                  s.n, s.engine.c_str(), s.box.c_str(), bytes, options.runs, t.median, t.min, t.max,
+                  t.spread(), minusEmpty, xEmpty, xMaterial, c.median, c.spread(), cpuXEmpty, cpuXMaterial);
     json.push_back(line);
   }
   if (!options.jsonOnly) std::printf("\n");

@@ -15,12 +15,13 @@ int main(int argc, char* argv[]) {
   QGuiApplication app(argc, argv);
   todo::setUpLook();
   QQmlApplicationEngine engine;
-  engine.loadData(QByteArrayLiteral("import QtQuick\n"
-                                    "import QtQuick.Controls\n"
-                                    "ApplicationWindow {\n"
-                                    "  width: 420; height: 760; visible: true; title: \"Todo\"\n"
-                                    "  Text { anchors.centerIn: parent; text: \"Todo\"; font.pixelSize: 24 }\n"
-                                    "}\n"));
+  engine.loadData(
+      QByteArrayLiteral("import QtQuick\n"
+                        "import QtQuick.Controls\n"
+                        "ApplicationWindow {\n"
+                        "  width: 420; height: 760; visible: true; title: \"Todo\"\n"
+                        "  Text { anchors.centerIn: parent; text: \"Todo\"; font.pixelSize: 24 }\n"
+                        "}\n"));
   if (engine.rootObjects().isEmpty()) return 1;
   return app.exec();
 }

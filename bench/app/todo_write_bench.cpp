@@ -26,10 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <new>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -45,8 +45,8 @@
 #include "platform/file_system.h"
 #include "platform/qt_event_loop.h"
 #include "sample_queues.h"
-#include "tesk_impl.h"
 #include "temp_dir.h"
+#include "tesk_impl.h"
 
 namespace todo::bench {
 namespace {
@@ -79,9 +79,7 @@ class WatchingBox : public tesk::BoxBase {
   tesk::Future<void> put(tesk::Key key, tesk::Value value) override {
     return keep(box_->put(std::move(key), std::move(value)));
   }
-  tesk::Future<void> putAll(tesk::Entries entries) override {
-    return keep(box_->putAll(std::move(entries)));
-  }
+  tesk::Future<void> putAll(tesk::Entries entries) override { return keep(box_->putAll(std::move(entries))); }
   tesk::Future<std::int64_t> add(tesk::Value value) override { return box_->add(std::move(value)); }
   tesk::Future<void> compact() override { return box_->compact(); }
   tesk::Future<void> close() override { return box_->close(); }
@@ -253,9 +251,7 @@ struct Step {
   std::function<void(MyHomePageState&, std::size_t)> undo;
 };
 
-std::size_t itemCount(MyHomePageState& state) {
-  return static_cast<std::size_t>(state.items()->rowCount());
-}
+std::size_t itemCount(MyHomePageState& state) { return static_cast<std::size_t>(state.items()->rowCount()); }
 
 std::vector<Step> steps(const Options& options) {
   const std::size_t queues = options.queues;
@@ -268,9 +264,7 @@ std::vector<Step> steps(const Options& options) {
   };
   return {
       {"toggle", nullptr,
-       [](MyHomePageState& s, std::size_t i) {
-         s.checkBoxChanged(static_cast<qint64>(i % itemCount(s)));
-       },
+       [](MyHomePageState& s, std::size_t i) { s.checkBoxChanged(static_cast<qint64>(i % itemCount(s))); },
        nullptr},
       {"edit",
        [](MyHomePageState& s, std::size_t i) {
@@ -295,9 +289,7 @@ std::vector<Step> steps(const Options& options) {
        deleteLast, nullptr},
       // Writes "QUEUE" only; the first queue is made current again at the end.
       {"switch-queue", nullptr,
-       [queues](MyHomePageState& s, std::size_t i) {
-         s.changeQueue(static_cast<qint64>((i + 1) % queues));
-       },
+       [queues](MyHomePageState& s, std::size_t i) { s.changeQueue(static_cast<qint64>((i + 1) % queues)); },
        nullptr},
   };
 }
@@ -305,7 +297,9 @@ std::vector<Step> steps(const Options& options) {
 class WritePathBench {
  public:
   WritePathBench(const Options& options, Driver& driver)
-      : options_(options), driver_(driver), dir_(options.base, "todo-write-bench") {}
+      : options_(options),
+        driver_(driver),
+        dir_(options.base, "todo-write-bench") {}
 
   std::vector<Figure> run() {
     faults_ = std::make_shared<tesk::FaultInjectingFileSystem>(tesk::makePlatformFileSystem(driver_.loop()));
@@ -414,7 +408,8 @@ Figure encodeFigure(const Options& options) {
     const tesk::Value value = QueueDataBase::encodeQueues(queues);
     const auto end = Clock::now();
     const std::int64_t allocated = allocations.load(std::memory_order_relaxed) - allocationsBefore;
-    if (value.getIf<tesk::List>()->items.size() != queues.size()) throw std::logic_error("encoding lost queues");
+    if (value.getIf<tesk::List>()->items.size() != queues.size())
+      throw std::logic_error("encoding lost queues");
     if (i >= options.warmup) {
       samples.push_back({std::chrono::duration<double, std::micro>(end - start).count(), 0, 0, allocated});
     }
@@ -426,33 +421,36 @@ Figure encodeFigure(const Options& options) {
 // Output
 
 void printTable(const Options& options, const std::vector<Figure>& figures) {
-  std::printf("Write path: %zu queues x %zu items, %zu operations each after %zu untimed; "
-              "time from the call to its writes settling\n",
-              options.queues, options.items, options.iterations, options.warmup);
+  std::printf(
+      "Write path: %zu queues x %zu items, %zu operations each after %zu untimed; "
+      "time from the call to its writes settling\n",
+      options.queues, options.items, options.iterations, options.warmup);
   std::printf("%-5s %-14s %10s %10s %10s %13s %13s %9s %8s %12s %10s\n", "loop", "operation", "median us",
-              "p99 us", "max us", "bytes/op med", "bytes/op mean", "syncs/op", "forcing",
-              "forcing us", "allocs/op");
+              "p99 us", "max us", "bytes/op med", "bytes/op mean", "syncs/op", "forcing", "forcing us",
+              "allocs/op");
   for (const Figure& f : figures) {
     std::printf("%-5s %-14s %10.1f %10.1f %10.1f %13.0f %13.0f %9.3f %8zu %12.1f %10.0f\n", f.loop.c_str(),
                 f.workload.c_str(), f.medianMicros, f.p99Micros, f.maxMicros, f.medianBytes, f.meanBytes,
                 f.syncsPerOp, f.forcingOps, f.forcingMedianMicros, f.medianAllocations);
   }
-  std::printf("(bytes: written to the box's files, compactions included; forcing: operations during\n"
-              " which a file was forced to disk, i.e. whose write set off a compaction, and their median;\n"
-              " allocs: median count of operator new calls in the process during the operation)\n\n");
+  std::printf(
+      "(bytes: written to the box's files, compactions included; forcing: operations during\n"
+      " which a file was forced to disk, i.e. whose write set off a compaction, and their median;\n"
+      " allocs: median count of operator new calls in the process during the operation)\n\n");
 }
 
 void printJson(const Options& options, const std::vector<Figure>& figures) {
   for (const Figure& f : figures) {
     // n is the number of items in the box, as in the other benchmarks;
     // ops the number of timed operations.
-    std::printf("{\"workload\": \"write-%s\", \"n\": %zu, \"engine\": \"todo\", \"loop\": \"%s\", "
-                "\"queues\": %zu, \"ops\": %zu, \"median_us\": %.1f, \"p99_us\": %.1f, \"max_us\": %.1f, "
-                "\"bytes_per_op_median\": %.0f, \"bytes_per_op_mean\": %.0f, \"syncs_per_op\": %.3f, "
-                "\"forcing_ops\": %zu, \"forcing_median_us\": %.1f, \"allocs_per_op_median\": %.0f}\n",
-                f.workload.c_str(), options.queues * options.items, f.loop.c_str(), options.queues, f.n,
-                f.medianMicros, f.p99Micros, f.maxMicros, f.medianBytes, f.meanBytes, f.syncsPerOp,
-                f.forcingOps, f.forcingMedianMicros, f.medianAllocations);
+    std::printf(
+        "{\"workload\": \"write-%s\", \"n\": %zu, \"engine\": \"todo\", \"loop\": \"%s\", "
+        "\"queues\": %zu, \"ops\": %zu, \"median_us\": %.1f, \"p99_us\": %.1f, \"max_us\": %.1f, "
+        "\"bytes_per_op_median\": %.0f, \"bytes_per_op_mean\": %.0f, \"syncs_per_op\": %.3f, "
+        "\"forcing_ops\": %zu, \"forcing_median_us\": %.1f, \"allocs_per_op_median\": %.0f}\n",
+        f.workload.c_str(), options.queues * options.items, f.loop.c_str(), options.queues, f.n,
+        f.medianMicros, f.p99Micros, f.maxMicros, f.medianBytes, f.meanBytes, f.syncsPerOp, f.forcingOps,
+        f.forcingMedianMicros, f.medianAllocations);
   }
   std::fflush(stdout);
 }

@@ -48,7 +48,8 @@ class AppendLogEngine : public Engine {
     buffer_.clear();
     for (const Entry& entry : entries) encode(entry.key, entry.value);
     writeAll(fd_, buffer_);
-    for (const Entry& entry : entries) map_.insert_or_assign(std::string(entry.key), std::string(entry.value));
+    for (const Entry& entry : entries)
+      map_.insert_or_assign(std::string(entry.key), std::string(entry.value));
   }
 
   bool get(std::string_view key, std::string& out) override {

@@ -8,9 +8,9 @@
 // a forked process of its own and in fresh temporary directories that are
 // removed afterwards; run r of every engine comes before run r + 1 of any.
 // Every figure is the median of the runs, with the spread of the runs'
-// times. Prints a table per N, then one JSON line per figure. --rss-n (default 1000000, 0 to skip) measures resident memory per
-// entry of the in-memory stores in fresh child processes, for the engine
-// also after 10 rounds of overwriting every key and compacting.
+// times. Prints a table per N, then one JSON line per figure. --rss-n (default 1000000, 0 to skip) measures
+// resident memory per entry of the in-memory stores in fresh child processes, for the engine also after 10
+// rounds of overwriting every key and compacting.
 //
 // The instructions an engine's opening takes, counted on the store the
 // resident-memory probe leaves (keys in random order, written in batches):
@@ -75,16 +75,11 @@ struct FigureKind {
 
 const std::vector<FigureKind>& figureKinds() {
   static const std::vector<FigureKind> kinds = {
-      {"put-single", Unit::Rate, false, false},
-      {"put-issued", Unit::Rate, false, false},
-      {"put-batch", Unit::Rate, false, false},
-      {"get-random", Unit::Rate, false, false},
-      {"reopen-scan", Unit::Rate, true, false},
-      {"overwrite-hot", Unit::Rate, false, false},
-      {"size-after-load", Unit::Bytes, false, true},
-      {"size-after-overwrite", Unit::Bytes, false, true},
-      {"compaction", Unit::Duration, true, true},
-      {"size-after-compaction", Unit::Bytes, false, true},
+      {"put-single", Unit::Rate, false, false},      {"put-issued", Unit::Rate, false, false},
+      {"put-batch", Unit::Rate, false, false},       {"get-random", Unit::Rate, false, false},
+      {"reopen-scan", Unit::Rate, true, false},      {"overwrite-hot", Unit::Rate, false, false},
+      {"size-after-load", Unit::Bytes, false, true}, {"size-after-overwrite", Unit::Bytes, false, true},
+      {"compaction", Unit::Duration, true, true},    {"size-after-compaction", Unit::Bytes, false, true},
   };
   return kinds;
 }
@@ -127,7 +122,9 @@ double median(std::vector<double> values) {
 class Checker {
  public:
   Checker(const Dataset& data, const std::vector<std::uint32_t>& expected)
-      : data_(data), expected_(expected), seen_(data.n, false) {}
+      : data_(data),
+        expected_(expected),
+        seen_(data.n, false) {}
 
   void operator()(std::string_view key, std::string_view value) {
     std::optional<std::size_t> index = keyIndex(key, data_.n);
@@ -142,8 +139,8 @@ class Checker {
 
   void requireAll(const char* where) const {
     if (count_ != data_.n) {
-      throw std::runtime_error(std::string(where) + ": read " + std::to_string(count_) +
-                               " entries of " + std::to_string(data_.n));
+      throw std::runtime_error(std::string(where) + ": read " + std::to_string(count_) + " entries of " +
+                               std::to_string(data_.n));
     }
   }
 
@@ -199,7 +196,8 @@ RunFigures runOnce(const EngineInfo& info, const Dataset& data, const fs::path& 
         if (!engine->get(data.keys[k], value) || value != data.value(k)) ++wrong;
       }
     });
-    if (wrong != 0) throw std::runtime_error("get-random: " + std::to_string(wrong) + " wrong or missing values");
+    if (wrong != 0)
+      throw std::runtime_error("get-random: " + std::to_string(wrong) + " wrong or missing values");
     figures["get-random"] = {seconds, n, 0};
 
     std::vector<std::uint32_t> expected(data.n);
@@ -252,7 +250,8 @@ RunFigures runOnce(const EngineInfo& info, const Dataset& data, const fs::path& 
   // Every put issued without waiting for it, as the application writes;
   // the time runs until all of them have completed.
   figures["put-issued"] = {timedOnFreshStore([&](Engine& engine) {
-                             for (std::uint32_t k : data.putOrder) engine.putIssued(data.keys[k], data.value(k));
+                             for (std::uint32_t k : data.putOrder)
+                               engine.putIssued(data.keys[k], data.value(k));
                              engine.settle();
                            }),
                            n, 0};
@@ -620,13 +619,14 @@ void measureResidentMemory(std::size_t n, const fs::path& base, const std::vecto
     std::string engine;
     std::string mode;
   };
-  const std::vector<Probe> probes = {{"tesk", "put"},        {"tesk", "open"},       {"tesk", "rounds"},
-                                     {"append-log", "put"},  {"append-log", "open"}, {"std-map", "put"}};
+  const std::vector<Probe> probes = {{"tesk", "put"},       {"tesk", "open"},       {"tesk", "rounds"},
+                                     {"append-log", "put"}, {"append-log", "open"}, {"std-map", "put"}};
   const std::size_t raw = Dataset(1).keyValueBytes();
   std::vector<std::string> json;
   if (!jsonOnly) {
-    std::printf("\nResident memory after loading N = %zu entries (key+value %zu bytes each), in fresh processes\n",
-                n, raw);
+    std::printf(
+        "\nResident memory after loading N = %zu entries (key+value %zu bytes each), in fresh processes\n", n,
+        raw);
     std::printf("Peak: the highest resident size while loading or opening, above the size before.\n");
     std::printf("Peak / (box + file): the peak while opening against the opened store plus its files.\n");
     std::printf("%-12s %-6s %14s %14s %12s %10s %12s %20s\n", "engine", "after", "RSS before", "RSS after",
@@ -635,7 +635,8 @@ void measureResidentMemory(std::size_t n, const fs::path& base, const std::vecto
   std::optional<TempDir> dir;
   std::string current;
   for (const Probe& probe : probes) {
-    bool selected = std::any_of(engines.begin(), engines.end(), [&](const EngineInfo& e) { return e.name == probe.engine; });
+    bool selected = std::any_of(engines.begin(), engines.end(),
+                                [&](const EngineInfo& e) { return e.name == probe.engine; });
     if (!selected) continue;
     // The long-lived probe starts from an empty store of its own.
     if (probe.engine != current || probe.mode == "rounds") {
@@ -657,25 +658,29 @@ void measureResidentMemory(std::size_t n, const fs::path& base, const std::vecto
     const double files = opening ? static_cast<double>(directoryBytes(dir->path())) : 0;
     if (!jsonOnly) {
       std::printf("%-12s %-6s %14" PRIu64 " %14" PRIu64 " %12.1f %9.2fx %12.1f %20s\n", probe.engine.c_str(),
-                  probe.mode.c_str(), result->before, result->after, perEntry, perEntry / static_cast<double>(raw),
-                  peakPerEntry, opening ? ratio(peak, delta + files).c_str() : "");
+                  probe.mode.c_str(), result->before, result->after, perEntry,
+                  perEntry / static_cast<double>(raw), peakPerEntry,
+                  opening ? ratio(peak, delta + files).c_str() : "");
     }
     // Bytes per entry after each round of the long-lived probe: they must
     // level off, not grow round over round.
     std::string rounds;
     for (std::uint64_t bytes : result->afterRound) {
       char figure[32];
-      std::snprintf(figure, sizeof figure, "%s%.1f", rounds.empty() ? "" : ", ",
-                    (static_cast<double>(bytes) - static_cast<double>(result->before)) / static_cast<double>(n));
+      std::snprintf(
+          figure, sizeof figure, "%s%.1f", rounds.empty() ? "" : ", ",
+          (static_cast<double>(bytes) - static_cast<double>(result->before)) / static_cast<double>(n));
       rounds += figure;
     }
-    if (!jsonOnly && !rounds.empty()) std::printf("%-12s   bytes/entry after each round: %s\n", "", rounds.c_str());
+    if (!jsonOnly && !rounds.empty())
+      std::printf("%-12s   bytes/entry after each round: %s\n", "", rounds.c_str());
     char line[384];
     std::snprintf(line, sizeof line,
                   "{\"workload\": \"rss-after-%s\", \"n\": %zu, \"engine\": \"%s\", \"bytes\": %.0f, "
                   "\"bytes_per_entry\": %.1f, \"key_value_bytes_per_entry\": %zu, \"peak_bytes\": %.0f, "
                   "\"peak_bytes_per_entry\": %.1f, \"file_bytes\": %.0f",
-                  probe.mode.c_str(), n, probe.engine.c_str(), delta, perEntry, raw, peak, peakPerEntry, files);
+                  probe.mode.c_str(), n, probe.engine.c_str(), delta, perEntry, raw, peak, peakPerEntry,
+                  files);
     json.push_back(std::string(line) +
                    (rounds.empty() ? "}" : ", \"rounds_bytes_per_entry\": [" + rounds + "]}"));
   }

@@ -12,9 +12,7 @@ void check(int rc, const char* what) {
   if (rc != MDB_SUCCESS) throw std::runtime_error(std::string("lmdb: ") + what + ": " + mdb_strerror(rc));
 }
 
-MDB_val val(std::string_view text) {
-  return {text.size(), const_cast<char*>(text.data())};
-}
+MDB_val val(std::string_view text) { return {text.size(), const_cast<char*>(text.data())}; }
 
 std::string_view view(const MDB_val& v) { return {static_cast<const char*>(v.mv_data), v.mv_size}; }
 

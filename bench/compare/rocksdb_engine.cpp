@@ -58,9 +58,7 @@ class RocksDbEngine : public Engine {
     check(it->status());
   }
 
-  void compact() override {
-    check(db_->CompactRange(rocksdb::CompactRangeOptions(), nullptr, nullptr));
-  }
+  void compact() override { check(db_->CompactRange(rocksdb::CompactRangeOptions(), nullptr, nullptr)); }
 
  private:
   std::unique_ptr<rocksdb::DB> db_;

@@ -21,8 +21,7 @@ class SqliteEngine : public Engine {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=OFF");
     exec("CREATE TABLE IF NOT EXISTS kv (k TEXT PRIMARY KEY NOT NULL, v BLOB NOT NULL) WITHOUT ROWID");
-    put_ = prepare(
-        "INSERT INTO kv (k, v) VALUES (?1, ?2) ON CONFLICT (k) DO UPDATE SET v = excluded.v");
+    put_ = prepare("INSERT INTO kv (k, v) VALUES (?1, ?2) ON CONFLICT (k) DO UPDATE SET v = excluded.v");
     get_ = prepare("SELECT v FROM kv WHERE k = ?1");
     scan_ = prepare("SELECT k, v FROM kv");
     begin_ = prepare("BEGIN");

@@ -1,8 +1,8 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,8 +42,7 @@ class TeskEngine : public Engine {
   ~TeskEngine() override {
     try {
       close();
-    } catch (...) {
-    }
+    } catch (...) {}
     tesk::setUnhandledErrorHook(std::move(previousHook_));
   }
 

@@ -24,8 +24,8 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,8 +33,8 @@
 #include "async/future.h"
 #include "box/box_base.h"
 #include "dataset.h"
-#include "tesk_impl.h"
 #include "temp_dir.h"
+#include "tesk_impl.h"
 
 namespace {
 
@@ -178,7 +178,8 @@ int run(int argc, char** argv) {
     body = [&] {
       tesk::Future<void> last;
       for (std::size_t i = 0; i < n; ++i) {
-        last = box.put(tesk::Key(data.keys[data.overwriteKeys[i]]), toValue(data.value(data.overwriteValues[i])));
+        last = box.put(tesk::Key(data.keys[data.overwriteKeys[i]]),
+                       toValue(data.value(data.overwriteValues[i])));
       }
       loop.run(last);
     };
@@ -210,10 +211,13 @@ int run(int argc, char** argv) {
   measuredPhase(body);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::uint64_t writes = writeCalls() - writesBefore;
-  std::printf("%s N=%zu: %.3f s; per operation: %.2f allocations, %.0f bytes allocated, %.2f turns, %.4f write calls\n",
-              workload.c_str(), n, seconds, static_cast<double>(counts.allocations - before.allocations) / operations,
-              static_cast<double>(counts.bytes - before.bytes) / operations,
-              static_cast<double>(counts.posts - before.posts) / operations, static_cast<double>(writes) / operations);
+  std::printf(
+      "%s N=%zu: %.3f s; per operation: %.2f allocations, %.0f bytes allocated, %.2f turns, %.4f write "
+      "calls\n",
+      workload.c_str(), n, seconds, static_cast<double>(counts.allocations - before.allocations) / operations,
+      static_cast<double>(counts.bytes - before.bytes) / operations,
+      static_cast<double>(counts.posts - before.posts) / operations,
+      static_cast<double>(writes) / operations);
   if (bench.box) loop.run(bench.box->close());
   return 0;
 }

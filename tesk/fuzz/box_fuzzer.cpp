@@ -101,9 +101,7 @@ void await(RunLoop& loop, Future<void> write) {
     trace("  done");
   } catch (const TeskError& e) {
     trace(std::string("  refused: ") + e.what());
-  } catch (const std::system_error& e) {
-    trace(std::string("  failed: ") + e.what());
-  }
+  } catch (const std::system_error& e) { trace(std::string("  failed: ") + e.what()); }
 }
 
 // Makes one coming file operation fail. One fault per run: a box is meant
@@ -114,9 +112,8 @@ void await(RunLoop& loop, Future<void> write) {
 void injectFault(FuzzedDataProvider& in, FaultInjectingFileSystem& faults) {
   using Operation = FaultInjectingFileSystem::Operation;
   static constexpr Operation kOperations[] = {
-      Operation::Write,   Operation::Truncate, Operation::SetPosition, Operation::Sync,
-      Operation::Rename,  Operation::Open,     Operation::Close,       Operation::SyncDirectory,
-      Operation::Read,
+      Operation::Write, Operation::Truncate, Operation::SetPosition,   Operation::Sync, Operation::Rename,
+      Operation::Open,  Operation::Close,    Operation::SyncDirectory, Operation::Read,
   };
   static constexpr const char* kSuffixes[] = {"", "b.tesk", "b.teskc"};
   const int nth = in.ConsumeIntegralInRange<int>(1, 3);
@@ -127,7 +124,8 @@ void injectFault(FuzzedDataProvider& in, FaultInjectingFileSystem& faults) {
     faults.shortWrite(nth, keep, suffix);
   } else {
     const auto operation = in.ConsumeIntegralInRange<std::size_t>(0, std::size(kOperations) - 1);
-    trace("fail call " + std::to_string(nth) + " of operation #" + std::to_string(operation) + " on '" + suffix + "'");
+    trace("fail call " + std::to_string(nth) + " of operation #" + std::to_string(operation) + " on '" +
+          suffix + "'");
     faults.failCall(kOperations[operation], nth, suffix);
   }
 }
@@ -184,8 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TeskImpl registry;
     registry.init(kDirectory, faults);
     std::shared_ptr<BoxBaseImpl> box;
-    const bool opened = fuzz::decodes(
-        [&] { box = std::static_pointer_cast<BoxBaseImpl>(loop.run(registry.openBox("b"))); });
+    const bool opened =
+        fuzz::decodes([&] { box = std::static_pointer_cast<BoxBaseImpl>(loop.run(registry.openBox("b"))); });
     loop.runUntilIdle();
     if (!opened) {
       fuzz::check(memory->file(kBoxFile) == file, "a box that did not open changed its file");
@@ -224,9 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             trace("  added [" + std::to_string(loop.run(box->add(nextValue(in, registry)))) + "]");
           } catch (const TeskError& e) {
             trace(std::string("  refused: ") + e.what());
-          } catch (const std::system_error& e) {
-            trace(std::string("  failed: ") + e.what());
-          }
+          } catch (const std::system_error& e) { trace(std::string("  failed: ") + e.what()); }
           break;
         case 4:
           if (!faultInjected) injectFault(in, *faults);
@@ -263,8 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(loaded.size() == expected.size(), "the reopened box holds another number of keys");
   for (std::size_t i = 0; i < loaded.size(); ++i) {
     fuzz::check(loaded[i].first == expected[i].first, "the reopened box holds other keys");
-    fuzz::check(fuzz::sameValue(loaded[i].second, expected[i].second),
-                "the reopened box holds other values");
+    fuzz::check(fuzz::sameValue(loaded[i].second, expected[i].second), "the reopened box holds other values");
   }
   loop.run(box->close());
   return 0;

@@ -56,8 +56,9 @@ void parse(std::span<const std::uint8_t> bytes) {
 
   Recorder again;
   std::int64_t prefixStop = 0;
-  const bool prefixWhole = fuzz::decodes(
-      [&] { prefixStop = FrameHelper::framesFromBytes(bytes.first(static_cast<std::size_t>(end)), again, registry()); });
+  const bool prefixWhole = fuzz::decodes([&] {
+    prefixStop = FrameHelper::framesFromBytes(bytes.first(static_cast<std::size_t>(end)), again, registry());
+  });
   fuzz::check(prefixWhole && prefixStop == -1, "the good part does not parse whole");
   fuzz::check(again.frames.size() == recorder.frames.size(), "the good part holds other frames");
   for (std::size_t i = 0; i < again.frames.size(); ++i) {

@@ -36,8 +36,7 @@ bool decodes(Body&& body) {
     return true;
   } catch (const TeskError&) {
   } catch (const FormatError&) {
-  } catch (const std::out_of_range&) {
-  }
+  } catch (const std::out_of_range&) {}
   return false;
 }
 
@@ -76,9 +75,7 @@ inline bool sameValue(const Value& a, const Value& b) {
       const auto& y = b.as<ValueMap>().entries();
       if (x.size() != y.size()) return false;
       for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!sameValue(x[i].first, y[i].first) || !sameValue(x[i].second, y[i].second)) {
-          return false;
-        }
+        if (!sameValue(x[i].first, y[i].first) || !sameValue(x[i].second, y[i].second)) { return false; }
       }
       return true;
     }

@@ -56,7 +56,8 @@ std::vector<std::pair<Key, Value>> sampleEntries() {
 ByteVector rawFrame(const ByteVector& keyAndValue) {
   ByteVector frame(4);
   const auto length = static_cast<std::uint32_t>(keyAndValue.size() + 8);
-  for (int i = 0; i < 4; ++i) frame[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    frame[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
   frame.insert(frame.end(), keyAndValue.begin(), keyAndValue.end());
   const std::uint32_t crc = Crc32::compute(frame.data(), 0, frame.size());
   for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
   withObjectList.insert(withObjectList.end(), objectList.begin(), objectList.end());
 
   const std::pair<const char*, const ByteVector*> files[] = {
-      {"written", &written},          {"compacted", &compacted}, {"torn", &torn},
+      {"written", &written},        {"compacted", &compacted},        {"torn", &torn},
       {"damaged-middle", &damaged}, {"object-list", &withObjectList},
   };
   for (const auto& [name, bytes] : files) {

@@ -26,9 +26,7 @@ std::optional<std::vector<std::uint8_t>> encode(const tesk::Value& value) {
   // their box open; no box is open here.
   try {
     writer.write(value);
-  } catch (const tesk::TeskError&) {
-    return std::nullopt;
-  }
+  } catch (const tesk::TeskError&) { return std::nullopt; }
   auto bytes = writer.toBytes();
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }

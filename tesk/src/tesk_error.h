@@ -8,8 +8,7 @@ namespace tesk {
 // The engine's own failure. what() is "TeskError: " followed by the message.
 class TeskError : public std::exception {
  public:
-  explicit TeskError(std::string message)
-      : message_(std::move(message)), text_("TeskError: " + message_) {}
+  explicit TeskError(std::string message) : message_(std::move(message)), text_("TeskError: " + message_) {}
 
   const std::string& message() const noexcept { return message_; }
   const char* what() const noexcept override { return text_.c_str(); }

@@ -82,9 +82,7 @@ Future<std::shared_ptr<BoxBase>> TeskImpl::openBox(std::string name) {
                                         std::move(backend));
     co_await created->initialize();
     state_->boxes[n] = created;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  } catch (...) { failure = std::current_exception(); }
   if (failure) {
     // The half-opened box closes in the background: its notifier, its
     // registration and its backend with the lock.
@@ -107,20 +105,15 @@ Future<std::shared_ptr<BoxBase>> TeskImpl::openBox(std::string name) {
 std::shared_ptr<BoxBase> TeskImpl::box(const std::string& name) const {
   const std::string n = lowerCase(name);
   auto it = state_->boxes.find(n);
-  if (it == state_->boxes.end()) {
-    throw TeskError("Box not found. Did you forget to call Tesk.openBox()?");
-  }
+  if (it == state_->boxes.end()) { throw TeskError("Box not found. Did you forget to call Tesk.openBox()?"); }
   const BoxBaseImpl& found = *it->second;
   if (found.lazy() || found.valueType() != BoxBaseImpl::kDynamicTypeName) {
-    throw TeskError("The box \"" + n + "\" is already open and of type Box<" + found.valueType() +
-                    ">.");
+    throw TeskError("The box \"" + n + "\" is already open and of type Box<" + found.valueType() + ">.");
   }
   return it->second;
 }
 
-bool TeskImpl::isBoxOpen(const std::string& name) const {
-  return state_->boxes.count(lowerCase(name)) != 0;
-}
+bool TeskImpl::isBoxOpen(const std::string& name) const { return state_->boxes.count(lowerCase(name)) != 0; }
 
 std::shared_ptr<BoxBase> TeskImpl::getBoxWithoutCheckInternal(const std::string& name) const {
   auto it = state_->boxes.find(lowerCase(name));

@@ -31,8 +31,7 @@ class BackendFaultTest : public ::testing::Test {
 
   RunLoop loop;
   std::shared_ptr<MemoryFileSystem> memory = std::make_shared<MemoryFileSystem>(loop);
-  std::shared_ptr<FaultInjectingFileSystem> faults =
-      std::make_shared<FaultInjectingFileSystem>(memory);
+  std::shared_ptr<FaultInjectingFileSystem> faults = std::make_shared<FaultInjectingFileSystem>(memory);
   TeskImpl registry;
 };
 
@@ -146,7 +145,6 @@ TEST_F(BackendFaultTest, FramesOfAFailedBatchNeverComeBack) {
     EXPECT_EQ(box->length(), c.writeAfter ? 2 : 1);
   }
 }
-
 
 // Appends that wait behind one another are written together. Whatever goes
 // wrong, each one must end as it would have ended on its own: the same
@@ -277,8 +275,10 @@ TEST_F(CoalescedAppendTest, AnAppendThatCannotBeEncodedFailsAlone) {
     if (i == 1) return Value(std::numeric_limits<std::int64_t>::max());
     return std::nullopt;
   };
-  Outcome alone = run(false, [] {}, unencodable);
-  Outcome together = run(true, [] {}, unencodable);
+  Outcome alone = run(
+      false, [] {}, unencodable);
+  Outcome together = run(
+      true, [] {}, unencodable);
   expectSame(alone, together);
   EXPECT_EQ(together.failed, (std::vector<bool>{false, true, false, false}));
   EXPECT_EQ(together.writes, 1);

@@ -25,14 +25,10 @@ TEST(BuiltInAdapters, EncodingsAreExact) {
     const char* hex;
   };
   const Case cases[] = {
-      {"UTC, 1 ms after the epoch", Value(DateTime{1000, true}),
-       "12 00 00 00 00 00 00 F0 3F 01"},
-      {"local, 1 ms after the epoch", Value(DateTime{1000, false}),
-       "12 00 00 00 00 00 00 F0 3F 00"},
-      {"1.5 ms is stored as 1 ms", Value(DateTime{1500, true}),
-       "12 00 00 00 00 00 00 F0 3F 01"},
-      {"-1.5 ms is stored as -1 ms", Value(DateTime{-1500, true}),
-       "12 00 00 00 00 00 00 F0 BF 01"},
+      {"UTC, 1 ms after the epoch", Value(DateTime{1000, true}), "12 00 00 00 00 00 00 F0 3F 01"},
+      {"local, 1 ms after the epoch", Value(DateTime{1000, false}), "12 00 00 00 00 00 00 F0 3F 00"},
+      {"1.5 ms is stored as 1 ms", Value(DateTime{1500, true}), "12 00 00 00 00 00 00 F0 3F 01"},
+      {"-1.5 ms is stored as -1 ms", Value(DateTime{-1500, true}), "12 00 00 00 00 00 00 F0 BF 01"},
       {"without time zone", Value(DateTimeWithoutTZ{1000}), "10 00 00 00 00 00 00 F0 3F"},
       {"big integer -123", Value(BigInt::parse("-123")), "11 04 2D 31 32 33"},
       {"big integer 0", Value(BigInt(0)), "11 01 30"},
@@ -94,8 +90,9 @@ TEST(BuiltInAdapters, BigIntegerTextIsLimitedTo255Characters) {
       encode(Value(BigInt::parse(text)));
       ADD_FAILURE() << text.size();
     } catch (const TeskError& e) {
-      EXPECT_EQ(e.message(), "Cannot write a big integer of 256 characters: its decimal text can "
-                             "have at most 255.");
+      EXPECT_EQ(e.message(),
+                "Cannot write a big integer of 256 characters: its decimal text can "
+                "have at most 255.");
     }
   }
 }

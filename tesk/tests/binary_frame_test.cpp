@@ -27,8 +27,7 @@ using testing::hexBytes;
 using testing::hexText;
 using testing::rawFrame;
 
-constexpr const char* kQueueFrame =
-    "18 00 00 00 01 05 51 55 45 55 45 01 00 00 00 00 00 00 00 00 A8 0E 47 8F";
+constexpr const char* kQueueFrame = "18 00 00 00 01 05 51 55 45 55 45 01 00 00 00 00 00 00 00 00 A8 0E 47 8F";
 constexpr const char* kDeletedFrame = "0D 00 00 00 00 07 00 00 00 40 CB 91 8A";
 
 std::int64_t parse(const ByteVector& bytes, CollectingReceiver& receiver) {
@@ -42,8 +41,8 @@ struct SampleFile {
 
   SampleFile() {
     const std::vector<KeyedFrame> frames = {KeyedFrame::make("first", Value::list({1, "two", 3.5})),
-                                          KeyedFrame::make(42, "a value of some length"),
-                                          KeyedFrame::deletion("first")};
+                                            KeyedFrame::make(42, "a value of some length"),
+                                            KeyedFrame::deletion("first")};
     for (const auto& frame : frames) {
       starts.push_back(bytes.size());
       const ByteVector one = encodeFrames({frame});
@@ -56,13 +55,9 @@ template <typename F>
 std::string errorMessage(F&& action) {
   try {
     action();
-  } catch (const TeskError& e) {
-    return "TeskError: " + e.message();
-  } catch (const std::out_of_range& e) {
+  } catch (const TeskError& e) { return "TeskError: " + e.message(); } catch (const std::out_of_range& e) {
     return std::string("out_of_range: ") + e.what();
-  } catch (const FormatError&) {
-    return "FormatError";
-  }
+  } catch (const FormatError&) { return "FormatError"; }
   return "no error";
 }
 
@@ -94,8 +89,7 @@ TEST(FrameWriting, KeysOutsideTheLimitsAreRefused) {
       {"negative", Key(-1), "Integer keys must lie between 0 and 4294967295, got -1."},
       {"too large", Key(std::int64_t{4294967296}),
        "Integer keys must lie between 0 and 4294967295, got 4294967296."},
-      {"256 bytes", Key(std::string(256, 'k')),
-       "String keys can have at most 255 bytes of UTF-8, got 256."},
+      {"256 bytes", Key(std::string(256, 'k')), "String keys can have at most 255 bytes of UTF-8, got 256."},
       // 255 characters, but 256 bytes.
       {"254 ASCII characters and an e-acute", Key(std::string(254, 'k') + "\xC3\xA9"),
        "String keys can have at most 255 bytes of UTF-8, got 256."},
@@ -138,9 +132,9 @@ TEST(FrameParsing, EmptyFileHasNoFrames) {
 }
 
 TEST(FrameParsing, KeysAtTheLimitsSurvive) {
-  const std::vector<Key> keys = {Key(0), Key(std::int64_t{4294967295}), Key(""),
-                                 Key(std::string(255, 'k')), Key("ключ"),
-                                 Key(std::string(63, 'x') + "\xF0\x9F\x98\x80")};
+  const std::vector<Key> keys = {Key(0),      Key(std::int64_t{4294967295}),
+                                 Key(""),     Key(std::string(255, 'k')),
+                                 Key("ключ"), Key(std::string(63, 'x') + "\xF0\x9F\x98\x80")};
   std::vector<KeyedFrame> frames;
   for (const auto& key : keys) frames.push_back(KeyedFrame::make(key, Value(true)));
   frames.push_back(KeyedFrame::deletion(""));
@@ -179,8 +173,7 @@ TEST(FrameParsing, ACutAnywhereStopsAtTheCutFrame) {
     while (whole < 3 && (whole + 1 < 3 ? file.starts[whole + 1] : file.bytes.size()) <= cut) ++whole;
     const bool atBoundary = whole == 3 || file.starts[whole] == cut;
     CollectingReceiver receiver;
-    EXPECT_EQ(parse(head, receiver), atBoundary ? -1 : static_cast<std::int64_t>(file.starts[whole]))
-        << cut;
+    EXPECT_EQ(parse(head, receiver), atBoundary ? -1 : static_cast<std::int64_t>(file.starts[whole])) << cut;
     EXPECT_EQ(receiver.frames.size(), whole) << cut;
   }
 }
@@ -253,9 +246,7 @@ TEST(FrameParsing, BytesAfterTheValueAreSkipped) {
 
 TEST(FrameParsing, KeyOnlyIsDeletedAndNullTypeByteIsANullValue) {
   CollectingReceiver receiver;
-  ASSERT_EQ(parse(concat({rawFrame(hexBytes("01 01 6B")), rawFrame(hexBytes("01 01 6B 00"))}),
-                  receiver),
-            -1);
+  ASSERT_EQ(parse(concat({rawFrame(hexBytes("01 01 6B")), rawFrame(hexBytes("01 01 6B 00"))}), receiver), -1);
   ASSERT_EQ(receiver.frames.size(), 2u);
   EXPECT_TRUE(receiver.frames[0]->deleted);
   EXPECT_FALSE(receiver.frames[1]->deleted);

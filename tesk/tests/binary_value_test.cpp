@@ -30,19 +30,15 @@ template <typename F>
 std::string errorMessage(F&& action) {
   try {
     action();
-  } catch (const TeskError& e) {
-    return "TeskError: " + e.message();
-  } catch (const std::out_of_range& e) {
+  } catch (const TeskError& e) { return "TeskError: " + e.message(); } catch (const std::out_of_range& e) {
     return std::string("out_of_range: ") + e.what();
-  } catch (const FormatError& e) {
-    return std::string("FormatError: ") + e.what();
-  }
+  } catch (const FormatError& e) { return std::string("FormatError: ") + e.what(); }
   return "no error";
 }
 
 ByteVector uint32Bytes(std::uint32_t n) {
-  return {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-          static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+  return {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n >> 16),
+          static_cast<std::uint8_t>(n >> 24)};
 }
 
 ByteVector doubleBytes(double d) {
@@ -81,8 +77,7 @@ TEST(ValueEncoding, EncodingsAreExact) {
       {"generic list of a string", Value::list({"a"}), "0A 01 00 00 00 04 01 00 00 00 61"},
       {"generic list of a null", Value::list({Value()}), "0A 01 00 00 00 00"},
       {"map from k to null", Value(kToNull), "0B 01 00 00 00 04 01 00 00 00 6B 00"},
-      {"nested lists", Value::list({Value::list({true})}),
-       "0A 01 00 00 00 0A 01 00 00 00 03 01"},
+      {"nested lists", Value::list({Value::list({true})}), "0A 01 00 00 00 0A 01 00 00 00 03 01"},
       {"empty list of integers", Value(IntList{}), "06 00 00 00 00"},
   };
   for (const auto& c : cases) {
@@ -136,8 +131,7 @@ TEST(ValueEncoding, IntegersAreStoredAsDoubles) {
   const std::int64_t twoTo53 = 1LL << 53;
   EXPECT_EQ(decode(encode(Value(twoTo53))), Value(twoTo53));
   EXPECT_EQ(decode(encode(Value(twoTo53 + 1))), Value(twoTo53));
-  EXPECT_EQ(decode(encode(Value(IntList{{twoTo53 + 1, -twoTo53 - 1}}))),
-            Value(IntList{{twoTo53, -twoTo53}}));
+  EXPECT_EQ(decode(encode(Value(IntList{{twoTo53 + 1, -twoTo53 - 1}}))), Value(IntList{{twoTo53, -twoTo53}}));
   // A stored double is truncated toward zero.
   EXPECT_EQ(decode(concat({{0x01}, doubleBytes(2.9)})), Value(2));
   EXPECT_EQ(decode(concat({{0x01}, doubleBytes(-2.9)})), Value(-2));
@@ -151,16 +145,19 @@ TEST(ValueEncoding, IntegersAreStoredAsDoubles) {
 TEST(ValueEncoding, StoredNumbersWithoutAnIntegerPartAreErrors) {
   const double cases[] = {std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity(), 0x1p63, 1e19,
+                          -std::numeric_limits<double>::infinity(),
+                          0x1p63,
+                          1e19,
                           std::nextafter(-0x1p63, -1e300)};
   for (double stored : cases) {
     EXPECT_THROW(decode(concat({{0x01}, doubleBytes(stored)})), TeskError) << stored;
-    EXPECT_THROW(decode(concat({{0x06}, uint32Bytes(1), doubleBytes(stored)})), TeskError)
-        << stored;
+    EXPECT_THROW(decode(concat({{0x06}, uint32Bytes(1), doubleBytes(stored)})), TeskError) << stored;
     // As a double it is fine.
     EXPECT_NO_THROW(decode(concat({{0x02}, doubleBytes(stored)})));
   }
-  EXPECT_EQ(errorMessage([] { decode(concat({{0x01}, doubleBytes(0x1p63)})); }),
+  EXPECT_EQ(errorMessage([] {
+              decode(concat({{0x01}, doubleBytes(0x1p63)}));
+            }),
             "TeskError: Cannot read an integer: the stored number 9223372036854775808.0 lies "
             "outside the 64-bit integer range.");
 }
@@ -221,8 +218,7 @@ TEST(ValueEncoding, ShortReadsRaiseAndKeepThePosition) {
   };
   for (const auto& c : cases) {
     BinaryReaderImpl reader(three, testing::defaultRegistry());
-    EXPECT_EQ(errorMessage([&] { c.read(reader); }), "out_of_range: Not enough bytes available.")
-        << c.name;
+    EXPECT_EQ(errorMessage([&] { c.read(reader); }), "out_of_range: Not enough bytes available.") << c.name;
     EXPECT_EQ(reader.position(), 0u) << c.name;
   }
   BinaryReaderImpl reader(three, testing::defaultRegistry());
@@ -279,16 +275,11 @@ TEST(ValueEncoding, MalformedUtf8IsAFormatError) {
     const ByteVector text = hexBytes(c.hex);
     const auto length = static_cast<std::uint32_t>(text.size());
     EXPECT_THROW(decode(concat({{0x04}, uint32Bytes(length), text})), FormatError) << c.name;
-    EXPECT_THROW(decode(concat({{0x09}, uint32Bytes(1), uint32Bytes(length), text})), FormatError)
-        << c.name;
+    EXPECT_THROW(decode(concat({{0x09}, uint32Bytes(1), uint32Bytes(length), text})), FormatError) << c.name;
   }
   const Case good[] = {
-      {"two-byte", "C2 80"},
-      {"U+D7FF", "ED 9F BF"},
-      {"U+E000", "EE 80 80"},
-      {"U+FFFF", "EF BF BF"},
-      {"four-byte", "F0 9F 98 80"},
-      {"U+10FFFF", "F4 8F BF BF"},
+      {"two-byte", "C2 80"},  {"U+D7FF", "ED 9F BF"},       {"U+E000", "EE 80 80"},
+      {"U+FFFF", "EF BF BF"}, {"four-byte", "F0 9F 98 80"}, {"U+10FFFF", "F4 8F BF BF"},
       {"NUL", "00"},
   };
   for (const auto& c : good) {
@@ -302,9 +293,8 @@ TEST(ValueEncoding, TextThatIsNotUtf8IsNotWritten) {
   const std::string broken = "ab\xC3(";
   ValueMap mapWithBrokenKey;
   mapWithBrokenKey.set(broken, 1);
-  const Value cases[] = {Value(broken), Value(StringList{{"ok", broken}}),
-                         Value::list({Value(broken)}), Value(mapWithBrokenKey),
-                         Value(std::string("\xED\xA0\x80"))};
+  const Value cases[] = {Value(broken), Value(StringList{{"ok", broken}}), Value::list({Value(broken)}),
+                         Value(mapWithBrokenKey), Value(std::string("\xED\xA0\x80"))};
   for (const auto& value : cases) {
     EXPECT_EQ(errorMessage([&] { encode(value); }),
               "TeskError: Cannot write a string that is not well-formed UTF-8.");
@@ -378,7 +368,10 @@ TEST(ValueWriter, GrowsToThePowerOfTwoAtLeastTwiceWhatIsNeeded) {
       {"exact fit", 8, [](BinaryWriterImpl& w) { w.writeDouble(1); }, 8, 8},
       {"type byte, then a double", 1, [](BinaryWriterImpl& w) { w.write(Value(1)); }, 9, 32},
       {"count, then all elements", 16,
-       [](BinaryWriterImpl& w) { w.writeDoubleList(std::vector<double>{1, 2}); }, 20, 64},
+       [](BinaryWriterImpl& w) {
+         w.writeDoubleList(std::vector<double>{1, 2});
+       },
+       20, 64},
   };
   for (const auto& c : cases) {
     BinaryWriterImpl small(testing::defaultRegistry(), c.initial);

@@ -221,9 +221,7 @@ TEST_F(BoxFaultTest, AFailedBatchIsUndoneUnderALaterWriteOfTheSameKeys) {
     auto check = [&](const BoxBaseImpl& checked) {
       EXPECT_EQ(checked.length(), static_cast<std::int64_t>(expected.size()));
       for (const auto& [key, value] : expected) EXPECT_EQ(checked.get(key), value) << key;
-      for (int i = 3; i < size; i += 2) {
-        EXPECT_FALSE(checked.containsKey("new" + std::to_string(i))) << i;
-      }
+      for (int i = 3; i < size; i += 2) { EXPECT_FALSE(checked.containsKey("new" + std::to_string(i))) << i; }
     };
     check(*box);
     EXPECT_TRUE(box->keystore().transactions().empty());

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "async/future.h"
@@ -108,8 +108,7 @@ TEST_F(BoxSalvageTest, EveryFrameOutsideTheDamageComesBackWithTheLastValueOfItsK
     EXPECT_EQ(result.framesKept, static_cast<std::int64_t>(expected.size()));
     ASSERT_EQ(result.skipped.size(), 1u);
     EXPECT_LE(result.skipped[0].offset, static_cast<std::int64_t>(at));
-    EXPECT_GE(result.skipped[0].offset + result.skipped[0].length,
-              static_cast<std::int64_t>(at + kDamage));
+    EXPECT_GE(result.skipped[0].offset + result.skipped[0].length, static_cast<std::int64_t>(at + kDamage));
     EXPECT_EQ(readBytes(source), damaged) << "the source is only read";
 
     TeskImpl registry;
@@ -203,8 +202,7 @@ TEST_F(BoxSalvageTest, ScanNamesEachKindOfDamage) {
     Bytes frame = {14, 0, 0, 0, 2, 1, 2, 3, 4, 5};
     const std::uint32_t crc = Crc32::compute(frame.data(), 0, frame.size());
     for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
-    undecodable.insert(undecodable.begin() + static_cast<std::ptrdiff_t>(second), frame.begin(),
-                       frame.end());
+    undecodable.insert(undecodable.begin() + static_cast<std::ptrdiff_t>(second), frame.begin(), frame.end());
   }
   const ScanCase cases[] = {
       {"sound", good, {}, frames},
@@ -221,7 +219,11 @@ TEST_F(BoxSalvageTest, ScanNamesEachKindOfDamage) {
     std::int64_t goodFrames = 0;
     std::int64_t covered = 0;
     scanFrames(
-        c.bytes, formats, [&](const KeyedFrame& frame) { ++goodFrames; covered += frame->length; },
+        c.bytes, formats,
+        [&](const KeyedFrame& frame) {
+          ++goodFrames;
+          covered += frame->length;
+        },
         [&](const DamagedRange& range) {
           damage.push_back(range.damage);
           covered += range.length;

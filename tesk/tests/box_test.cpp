@@ -40,8 +40,8 @@ TEST(DefaultCompactionStrategy, BoundsAreStrict) {
     bool compacts;
   };
   const Case cases[] = {
-      {406, 61, true}, {407, 61, false}, {420, 63, false}, {0, 60, false},
-      {1000000, 60, false}, {0, 61, true}, {10, 61, true},
+      {406, 61, true},      {407, 61, false}, {420, 63, false}, {0, 60, false},
+      {1000000, 60, false}, {0, 61, true},    {10, 61, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(defaultCompactionStrategy(c.entries, c.deleted), c.compacts)
@@ -98,9 +98,7 @@ TEST_F(BoxTest, ClosedBoxRejectsEveryOperation) {
   try {
     box->get("a");
     FAIL() << "get on a closed box must fail";
-  } catch (const TeskError& e) {
-    EXPECT_STREQ(e.what(), "TeskError: Box has already been closed.");
-  }
+  } catch (const TeskError& e) { EXPECT_STREQ(e.what(), "TeskError: Box has already been closed."); }
   EXPECT_THROW(box->length(), TeskError);
   EXPECT_THROW(box->containsKey("a"), TeskError);
   EXPECT_THROW(loop.run(box->put("a", Value(2))), TeskError);
@@ -112,9 +110,7 @@ TEST_F(BoxTest, ClosedBoxRejectsEveryOperation) {
 TEST_F(BoxTest, KeysOutsideTheFormatAreRefusedBeforeAnythingChanges) {
   auto box = open();
   const Key bad[] = {Key(std::int64_t{-1}), Key(std::int64_t{4294967296}), Key(std::string(256, 'x'))};
-  for (const Key& key : bad) {
-    EXPECT_THROW(loop.run(box->put(key, Value(1))), TeskError) << key.toString();
-  }
+  for (const Key& key : bad) { EXPECT_THROW(loop.run(box->put(key, Value(1))), TeskError) << key.toString(); }
   EXPECT_EQ(box->length(), 0);
   EXPECT_EQ(fs::file_size(dir.nativeDir() / "box.tesk"), 0u);
   loop.run(box->put(std::int64_t{4294967295}, Value(1)));

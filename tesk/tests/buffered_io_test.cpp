@@ -164,9 +164,7 @@ TEST_F(BufferedIoTest, AReadErrorReachesTheCaller) {
   try {
     run(reader.loadBytes(4));
     ADD_FAILURE() << "no error";
-  } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code(), FaultInjectingFileSystem::ioError());
-  }
+  } catch (const std::system_error& e) { EXPECT_EQ(e.code(), FaultInjectingFileSystem::ioError()); }
   EXPECT_EQ(reader.remaining(), 0);
 }
 
@@ -231,9 +229,7 @@ TEST_F(BufferedIoTest, AFailedWriteReachesTheCallerAndItsBytesAreGone) {
   try {
     run(writer.write(patternBytes(100)));
     ADD_FAILURE() << "no error";
-  } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code(), FaultInjectingFileSystem::ioError());
-  }
+  } catch (const std::system_error& e) { EXPECT_EQ(e.code(), FaultInjectingFileSystem::ioError()); }
   EXPECT_EQ(writer.pendingBytes(), 0);
   run(writer.flush());
   EXPECT_EQ(writes(), 1);

@@ -20,8 +20,7 @@ struct Recorder {
   std::vector<BoxEvent> events;
   int doneCalls = 0;
   ChangeNotifier::Subscription listen(ChangeNotifier& notifier) {
-    return notifier.subscribe([this](const BoxEvent& e) { events.push_back(e); },
-                              [this] { ++doneCalls; });
+    return notifier.subscribe([this](const BoxEvent& e) { events.push_back(e); }, [this] { ++doneCalls; });
   }
 };
 
@@ -44,9 +43,7 @@ TEST(BoxEvent, EqualityAndHashFollowKeyAndValue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.a == c.b, c.equal);
-    if (c.equal) {
-      EXPECT_EQ(c.a.hash(), c.b.hash());
-    }
+    if (c.equal) { EXPECT_EQ(c.a.hash(), c.b.hash()); }
   }
   std::unordered_set<BoxEvent> set = {event(1, Value()), event(1, Value()), event(2, Value())};
   EXPECT_EQ(set.size(), 2u);
@@ -132,8 +129,7 @@ TEST(ChangeNotifier, CloseDeliversPendingEventsThenTellsListenersThenDropsEvents
   ChangeNotifier notifier;
   std::vector<std::string> log;
   auto subscription = notifier.subscribe(
-      [&](const BoxEvent& e) { log.push_back("event " + e.key.toString()); },
-      [&] { log.push_back("done"); });
+      [&](const BoxEvent& e) { log.push_back("event " + e.key.toString()); }, [&] { log.push_back("done"); });
   notifier.notify(event(1, Value()));
   Future<void> closed = notifier.close();
   notifier.notify(event(2, Value()));
@@ -144,8 +140,8 @@ TEST(ChangeNotifier, CloseDeliversPendingEventsThenTellsListenersThenDropsEvents
   EXPECT_FALSE(subscription.isActive());
 
   bool lateDone = false;
-  auto late = notifier.subscribe([&](const BoxEvent&) { log.push_back("late event"); },
-                                 [&] { lateDone = true; });
+  auto late =
+      notifier.subscribe([&](const BoxEvent&) { log.push_back("late event"); }, [&] { lateDone = true; });
   EXPECT_FALSE(late.isActive());
   notifier.notify(event(3, Value()));
   loop.runUntilIdle();
@@ -175,13 +171,10 @@ TEST(ChangeNotifier, AFailingListenerDoesNotStopTheOthers) {
   auto previousHook = setUnhandledErrorHook([&](std::exception_ptr error) {
     try {
       std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      reported.push_back(e.what());
-    }
+    } catch (const std::exception& e) { reported.push_back(e.what()); }
   });
   ChangeNotifier notifier;
-  auto failing =
-      notifier.subscribe([](const BoxEvent&) { throw std::runtime_error("listener failed"); });
+  auto failing = notifier.subscribe([](const BoxEvent&) { throw std::runtime_error("listener failed"); });
   Recorder recorder;
   auto working = recorder.listen(notifier);
   notifier.notify(event(1, Value()));

@@ -28,8 +28,7 @@ namespace tesk::testing {
 
 inline std::wstring wideText(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
   return wide;
@@ -45,8 +44,8 @@ class ChildProcess {
     ::SetEnvironmentVariableW(name.c_str(), wideText(value).c_str());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    started_ = ::CreateProcessW(self, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                &startup, &process_) != 0;
+    started_ = ::CreateProcessW(self, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                &process_) != 0;
     ::SetEnvironmentVariableW(name.c_str(), nullptr);
   }
 

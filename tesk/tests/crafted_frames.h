@@ -27,7 +27,12 @@ inline void nestUndecodableFrames(std::vector<std::uint8_t>& bytes, std::size_t 
                                    static_cast<std::uint8_t>(length >> 8),
                                    static_cast<std::uint8_t>(length >> 16),
                                    static_cast<std::uint8_t>(length >> 24),
-                                   0x00, 0x01, 0x00, 0x00, 0x00, 0x0D};
+                                   0x00,
+                                   0x01,
+                                   0x00,
+                                   0x00,
+                                   0x00,
+                                   0x0D};
     std::copy(std::begin(header), std::end(header), bytes.begin() + static_cast<std::ptrdiff_t>(at));
     const std::uint32_t crc = Crc32::compute(bytes.data(), at, length - 4);
     for (std::size_t i = 0; i < 4; ++i) {

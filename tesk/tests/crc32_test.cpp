@@ -50,8 +50,8 @@ TEST(Crc32, KnownChecksums) {
 TEST(Crc32, ChecksumOfTheWorkedFrame) {
   // Length field, key "QUEUE" and the integer value 0; the stored checksum
   // is A8 0E 47 8F.
-  const auto frame = testing::hexBytes(
-      "18 00 00 00 01 05 51 55 45 55 45 01 00 00 00 00 00 00 00 00 A8 0E 47 8F");
+  const auto frame =
+      testing::hexBytes("18 00 00 00 01 05 51 55 45 55 45 01 00 00 00 00 00 00 00 00 A8 0E 47 8F");
   EXPECT_EQ(Crc32::compute(frame.data(), 0, 20), 0x8F470EA8u);
   // The deleted frame for key 7: 40 CB 91 8A.
   const auto deleted = testing::hexBytes("0D 00 00 00 00 07 00 00 00 40 CB 91 8A");
@@ -62,8 +62,7 @@ TEST(Crc32, OffsetAndLengthSelectTheRange) {
   const auto bytes = randomBytes(300, 1);
   for (std::size_t offset : {0u, 1u, 7u, 100u}) {
     for (std::size_t length : {0u, 1u, 63u, 64u, 65u, 199u}) {
-      EXPECT_EQ(Crc32::compute(bytes.data(), offset, length),
-                referenceCrc(bytes.data() + offset, length))
+      EXPECT_EQ(Crc32::compute(bytes.data(), offset, length), referenceCrc(bytes.data() + offset, length))
           << offset << " " << length;
     }
   }
@@ -77,8 +76,7 @@ TEST(Crc32, EveryLengthAndAlignmentMatchesTheDefinition) {
     for (std::size_t length = 0; offset + length <= 1100; ++length) {
       const std::uint32_t expected = referenceCrc(bytes.data() + offset, length);
       ASSERT_EQ(Crc32::compute(bytes.data(), offset, length), expected) << offset << " " << length;
-      ASSERT_EQ(Crc32::finish(Crc32::updateWithTables(Crc32::kInit, bytes.data() + offset, length)),
-                expected)
+      ASSERT_EQ(Crc32::finish(Crc32::updateWithTables(Crc32::kInit, bytes.data() + offset, length)), expected)
           << offset << " " << length;
     }
   }
@@ -88,8 +86,7 @@ TEST(Crc32, LargeBufferMatchesTheDefinition) {
   const auto bytes = randomBytes((1u << 20) + 13, 3);
   const std::uint32_t expected = referenceCrc(bytes.data(), bytes.size());
   EXPECT_EQ(Crc32::compute(bytes), expected);
-  EXPECT_EQ(Crc32::finish(Crc32::updateWithTables(Crc32::kInit, bytes.data(), bytes.size())),
-            expected);
+  EXPECT_EQ(Crc32::finish(Crc32::updateWithTables(Crc32::kInit, bytes.data(), bytes.size())), expected);
 }
 
 TEST(Crc32, UpdateContinuesARunningChecksum) {
@@ -116,8 +113,8 @@ TEST(Crc32, UpdateWithZerosEqualsFeedingThatManyZeroBytes) {
   const std::vector<std::uint8_t> zeros((1u << 20) + 5000, 0);
   for (std::uint32_t state : {0u, 1u, 0x80000000u, Crc32::kInit, 0x12345678u}) {
     // Around the boundaries of the table digits (2^11, 2^22), and large.
-    for (std::size_t count : {0u, 1u, 7u, 255u, 256u, 2047u, 2048u, 2049u, 4096u, 70000u,
-                              (1u << 20) + 4999u}) {
+    for (std::size_t count :
+         {0u, 1u, 7u, 255u, 256u, 2047u, 2048u, 2049u, 4096u, 70000u, (1u << 20) + 4999u}) {
       EXPECT_EQ(Crc32::updateWithZeros(state, count), Crc32::updateWithTables(state, zeros.data(), count))
           << state << " " << count;
     }

@@ -45,8 +45,8 @@ Value queuesOf(int items, int round) {
   for (int q = 0; q < kQueues; ++q) {
     std::vector<Value> queueItems;
     for (int i = q; i < items; i += kQueues) {
-      queueItems.push_back(Value::list({Value("item " + std::to_string(i) + " of round " + std::to_string(round)),
-                                        Value(i % 3 == 0)}));
+      queueItems.push_back(Value::list(
+          {Value("item " + std::to_string(i) + " of round " + std::to_string(round)), Value(i % 3 == 0)}));
     }
     queues.push_back(Value::list({Value("queue " + std::to_string(q)), Value::list(std::move(queueItems))}));
   }
@@ -73,7 +73,8 @@ class DamageSweepTest : public ::testing::Test {
     return writeBox("small", [&](BoxBase& box) {
       for (int round = 0; round < 3; ++round) {
         for (int k = 0; k < 5; ++k) {
-          const std::string text(static_cast<std::size_t>(1 + 9 * ((k + round) % 4)), static_cast<char>('a' + k));
+          const std::string text(static_cast<std::size_t>(1 + 9 * ((k + round) % 4)),
+                                 static_cast<char>('a' + k));
           loop.run(box.put("key" + std::to_string(k), Value(text + std::to_string(round))));
         }
         loop.run(box.put(std::int64_t{100 + round}, Value(std::int64_t{round * 1000})));
@@ -88,7 +89,8 @@ class DamageSweepTest : public ::testing::Test {
     return writeBox("queue", [&](BoxBase& box) {
       for (int round = 0; round < 3; ++round) {
         StringList items;
-        for (int i = 0; i < 2000; ++i) items.items.push_back("item " + std::to_string(i) + " " + std::to_string(round));
+        for (int i = 0; i < 2000; ++i)
+          items.items.push_back("item " + std::to_string(i) + " " + std::to_string(round));
         loop.run(box.put("QUEUES", Value(std::move(items))));
       }
     });

@@ -58,18 +58,16 @@ TEST(HasIntactFrameAfterTest, TellsDamageInTheMiddleFromATornTail) {
     bool intactAfter;
   };
   const Case cases[] = {
-      {"value byte of the middle frame", 1,
-       [](Bytes& b, const ThreeFrames& f) { b[f.start[2] - 6] ^= 0x40; }, true},
-      {"length field of the middle frame", 1,
-       [](Bytes& b, const ThreeFrames& f) { b[f.start[1]] ^= 0x08; }, true},
-      {"first frame zeroed", 0,
-       [](Bytes& b, const ThreeFrames& f) { std::fill(b.begin(), b.begin() + f.start[1], 0); },
+      {"value byte of the middle frame", 1, [](Bytes& b, const ThreeFrames& f) { b[f.start[2] - 6] ^= 0x40; },
        true},
-      {"last frame cut short", 2, [](Bytes& b, const ThreeFrames&) { b.resize(b.size() - 3); },
-       false},
+      {"length field of the middle frame", 1, [](Bytes& b, const ThreeFrames& f) { b[f.start[1]] ^= 0x08; },
+       true},
+      {"first frame zeroed", 0,
+       [](Bytes& b, const ThreeFrames& f) { std::fill(b.begin(), b.begin() + f.start[1], 0); }, true},
+      {"last frame cut short", 2, [](Bytes& b, const ThreeFrames&) { b.resize(b.size() - 3); }, false},
       {"last frame's checksum", 2, [](Bytes& b, const ThreeFrames&) { b.back() ^= 0x01; }, false},
-      {"zeros after the last frame", 3,
-       [](Bytes& b, const ThreeFrames&) { b.insert(b.end(), 300, 0); }, false},
+      {"zeros after the last frame", 3, [](Bytes& b, const ThreeFrames&) { b.insert(b.end(), 300, 0); },
+       false},
       {"garbage after the last frame", 3,
        [](Bytes& b, const ThreeFrames&) {
          Bytes garbage = testing::patternBytes(300);
@@ -149,14 +147,12 @@ TEST_F(DamagedBoxTest, DamageInTheMiddleIsKeptInASideFileBeforeTheCut) {
   const std::string printed = openAndClose();
   const std::vector<std::string> sides = sideFiles();
   ASSERT_EQ(sides.size(), 1u);
-  EXPECT_EQ(printed, "Recovering corrupted box.\nKept the damaged part of the box in " + sides[0] +
-                         ".\n");
+  EXPECT_EQ(printed, "Recovering corrupted box.\nKept the damaged part of the box in " + sides[0] + ".\n");
   const Bytes expectedCut(frames.bytes.begin() + static_cast<std::ptrdiff_t>(frames.start[1]),
                           frames.bytes.end());
   EXPECT_EQ(readBytes(sides[0]), expectedCut);
-  EXPECT_EQ(readBytes(boxFile()), Bytes(frames.bytes.begin(),
-                                        frames.bytes.begin() +
-                                            static_cast<std::ptrdiff_t>(frames.start[1])));
+  EXPECT_EQ(readBytes(boxFile()),
+            Bytes(frames.bytes.begin(), frames.bytes.begin() + static_cast<std::ptrdiff_t>(frames.start[1])));
   auto box = open();
   EXPECT_EQ(box->get("k0"), Value("value 0"));
   EXPECT_FALSE(box->containsKey("k2"));
@@ -193,8 +189,7 @@ TEST_F(DamagedBoxTest, AFileWithNoGoodFrameAtItsStartIsKeptWholeAndTheBoxOpensEm
     const std::string printed = openAndClose();
     const std::vector<std::string> sides = sideFiles();
     ASSERT_EQ(sides.size(), 1u) << c.name;
-    EXPECT_EQ(printed, "Recovering corrupted box.\nKept the damaged part of the box in " +
-                           sides[0] + ".\n")
+    EXPECT_EQ(printed, "Recovering corrupted box.\nKept the damaged part of the box in " + sides[0] + ".\n")
         << c.name;
     EXPECT_EQ(readBytes(sides[0]), c.bytes) << c.name;
     EXPECT_TRUE(readBytes(boxFile()).empty()) << c.name;
@@ -227,14 +222,15 @@ TEST_F(DamagedBoxTest, TheForecastTellsWhatOpeningWillDoWithoutChangingTheFile) 
       {"a torn last frame", Bytes(three.bytes.begin(), three.bytes.end() - 4),
        static_cast<std::int64_t>(three.start[2]), false},
       {"a damaged last frame", damaged(three.end - 6), static_cast<std::int64_t>(three.start[2]), true},
-      {"zeros after the last frame", [&] {
+      {"zeros after the last frame",
+       [&] {
          Bytes bytes = three.bytes;
          bytes.insert(bytes.end(), 64, 0);
          return bytes;
        }(),
        static_cast<std::int64_t>(three.end), false},
-      {"a damaged middle frame", damaged(three.start[1] + 7),
-       static_cast<std::int64_t>(three.start[1]), true},
+      {"a damaged middle frame", damaged(three.start[1] + 7), static_cast<std::int64_t>(three.start[1]),
+       true},
       {"a damaged first frame", damaged(6), 0, true},
       {"a foreign file", testing::patternBytes(300), 0, true},
   };
@@ -251,7 +247,8 @@ TEST_F(DamagedBoxTest, TheForecastTellsWhatOpeningWillDoWithoutChangingTheFile) 
     // Opening does what was foretold.
     openAndClose();
     const std::size_t kept = c.cutAt == -1 ? c.bytes.size() : static_cast<std::size_t>(c.cutAt);
-    EXPECT_EQ(readBytes(boxFile()), Bytes(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(kept)))
+    EXPECT_EQ(readBytes(boxFile()),
+              Bytes(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(kept)))
         << c.name;
     EXPECT_EQ(sideFiles().size(), c.losesData ? 1u : 0u) << c.name;
   }
@@ -260,7 +257,8 @@ TEST_F(DamagedBoxTest, TheForecastTellsWhatOpeningWillDoWithoutChangingTheFile) 
 TEST_F(DamagedBoxTest, ADamagedLastFrameIsKeptAndATornOneIsCutWithoutAWord) {
   {
     auto box = open();
-    for (int i = 0; i < 3; ++i) loop.run(box->put("k" + std::to_string(i), Value("value " + std::to_string(i))));
+    for (int i = 0; i < 3; ++i)
+      loop.run(box->put("k" + std::to_string(i), Value("value " + std::to_string(i))));
     loop.run(box->close());
   }
   const Bytes sound = readBytes(boxFile());
@@ -283,13 +281,14 @@ TEST_F(DamagedBoxTest, ADamagedLastFrameIsKeptAndATornOneIsCutWithoutAWord) {
     for (std::uint8_t bit : {std::uint8_t{0x01}, std::uint8_t{0x10}, std::uint8_t{0x80}}) {
       Bytes bytes = sound;
       bytes[at] ^= bit;
-      cases.push_back({std::string(part) + ", byte " + std::to_string(at - last) + ", bit " + std::to_string(bit),
-                       bytes, true});
+      cases.push_back(
+          {std::string(part) + ", byte " + std::to_string(at - last) + ", bit " + std::to_string(bit), bytes,
+           true});
     }
   }
   for (std::size_t cut = 1; cut < length; ++cut) {
-    cases.push_back({"cut " + std::to_string(cut) + " bytes short", Bytes(sound.begin(), sound.end() - static_cast<std::ptrdiff_t>(cut)),
-                     false});
+    cases.push_back({"cut " + std::to_string(cut) + " bytes short",
+                     Bytes(sound.begin(), sound.end() - static_cast<std::ptrdiff_t>(cut)), false});
   }
   const Bytes before(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(last));
   for (const Case& c : cases) {
@@ -307,8 +306,10 @@ TEST_F(DamagedBoxTest, ADamagedLastFrameIsKeptAndATornOneIsCutWithoutAWord) {
     const std::vector<std::string> sides = sideFiles();
     ASSERT_EQ(sides.size(), c.kept ? 1u : 0u);
     if (c.kept) {
-      EXPECT_EQ(printed, "Recovering corrupted box.\nKept the damaged part of the box in " + sides[0] + ".\n");
-      EXPECT_EQ(readBytes(sides[0]), Bytes(c.bytes.begin() + static_cast<std::ptrdiff_t>(last), c.bytes.end()));
+      EXPECT_EQ(printed,
+                "Recovering corrupted box.\nKept the damaged part of the box in " + sides[0] + ".\n");
+      EXPECT_EQ(readBytes(sides[0]),
+                Bytes(c.bytes.begin() + static_cast<std::ptrdiff_t>(last), c.bytes.end()));
     } else {
       EXPECT_EQ(printed, "Recovering corrupted box.\n");
     }
@@ -347,8 +348,8 @@ TEST_F(DamagedBoxTest, TheBoxIsNotCutWhenTheSideFileCannotBeWritten) {
   ThreeFrames frames = threeFrames();
   frames.bytes[frames.start[1] + 7] ^= 0x10;
   writeBytes(boxFile(), frames.bytes);
-  for (auto operation : {FaultInjectingFileSystem::Operation::Write,
-                         FaultInjectingFileSystem::Operation::Sync}) {
+  for (auto operation :
+       {FaultInjectingFileSystem::Operation::Write, FaultInjectingFileSystem::Operation::Sync}) {
     auto faults = std::make_shared<FaultInjectingFileSystem>(makePlatformFileSystem(loop));
     faults->failCall(operation, 1, "", FaultInjectingFileSystem::kEveryTime);
     TeskImpl failing;

@@ -114,8 +114,8 @@ bool sweepStrategy(std::int64_t, std::int64_t deletedEntries) { return deletedEn
 // A box whose raw write path is open to the test, for deletions.
 class SweepBox : public BoxImpl {
  public:
-  using BoxImpl::BoxImpl;
   using BoxBaseImpl::_writeFrames;
+  using BoxImpl::BoxImpl;
 };
 
 struct KeyLess {
@@ -135,7 +135,9 @@ struct Write {
 class FailureSweepTest : public ::testing::Test {
  protected:
   // Failures that the scenario does not wait for are expected here.
-  void SetUp() override { previousHook_ = setUnhandledErrorHook([](std::exception_ptr) {}); }
+  void SetUp() override {
+    previousHook_ = setUnhandledErrorHook([](std::exception_ptr) {});
+  }
   void TearDown() override { setUnhandledErrorHook(previousHook_); }
 
   // A fresh, empty world for one run.
@@ -162,9 +164,7 @@ class FailureSweepTest : public ::testing::Test {
       opened = std::make_shared<SweepBox>(registry.get(), "b", defaultKeyComparator, sweepStrategy,
                                           std::move(backend));
       loop.run(opened->initialize());
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    } catch (...) { failure = std::current_exception(); }
     if (failure) {
       if (opened) settle([&] { return opened->close(); });
       loop.runUntilIdle();
@@ -177,9 +177,7 @@ class FailureSweepTest : public ::testing::Test {
     try {
       box = openBox(faults);
       return true;
-    } catch (...) {
-      return false;
-    }
+    } catch (...) { return false; }
   }
 
   Contents contents() const {
@@ -204,9 +202,7 @@ class FailureSweepTest : public ::testing::Test {
     } catch (const std::logic_error& e) {
       if (std::string(e.what()).find("ran dry") != std::string::npos) ADD_FAILURE() << "never settles";
       return false;
-    } catch (...) {
-      return false;
-    }
+    } catch (...) { return false; }
   }
 
   Value value() { return Value(nextValue++); }
@@ -274,9 +270,9 @@ class FailureSweepTest : public ::testing::Test {
         Armed armed;
         loop.run(write.result);
       } catch (const std::logic_error& e) {
-        if (std::string(e.what()).find("ran dry") != std::string::npos) ADD_FAILURE() << "a write never settles";
-      } catch (...) {
-      }
+        if (std::string(e.what()).find("ran dry") != std::string::npos)
+          ADD_FAILURE() << "a write never settles";
+      } catch (...) {}
     }
     for (Write& write : writes) {
       if (write.changedNothing) continue;
@@ -310,10 +306,7 @@ class FailureSweepTest : public ::testing::Test {
     writeAll({{{"a", value()}}});
     writeAll({{{"b", value()}, {"c", value()}, {Key(7), value()}}});
     // In flight together: single writes and a batch over the same keys.
-    writeAll({{{"a", value()}},
-              {{"b", value()}},
-              {{"e", value()}},
-              {{"c", value()}, {"f", value()}}});
+    writeAll({{{"a", value()}}, {{"b", value()}}, {{"e", value()}}, {{"c", value()}, {"f", value()}}});
     writeAll({{{Key(7), std::nullopt}}});
     // A batch that displaces more frames than its records keep inline, so
     // that recording what it displaced needs memory of its own: written
@@ -334,9 +327,7 @@ class FailureSweepTest : public ::testing::Test {
       try {
         Armed armed;
         compaction = box->compact();
-      } catch (...) {
-        compactionStarted = false;
-      }
+      } catch (...) { compactionStarted = false; }
       writes.push_back(begin({{"a", value()}}));
       finish(writes);
       if (compactionStarted) settle([&] { return compaction; });
@@ -357,9 +348,7 @@ class FailureSweepTest : public ::testing::Test {
     SCOPED_TRACE(run);
     try {
       checkBox();
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
-    }
+    } catch (const std::exception& e) { ADD_FAILURE() << e.what(); }
   }
 
   void checkBox() {
@@ -417,11 +406,25 @@ class FailureSweepTest : public ::testing::Test {
 };
 
 constexpr Operation kOperations[] = {
-    Operation::DirectoryExists, Operation::CreateDirectories, Operation::FileExists, Operation::CreateFile,
-    Operation::DeleteFile,      Operation::Rename,            Operation::ReadFile,   Operation::Open,
-    Operation::SyncDirectory,   Operation::IsSameFile,        Operation::Length,     Operation::Position,
-    Operation::SetPosition,     Operation::Truncate,          Operation::Read,       Operation::Write,
-    Operation::Sync,            Operation::Lock,              Operation::Close,
+    Operation::DirectoryExists,
+    Operation::CreateDirectories,
+    Operation::FileExists,
+    Operation::CreateFile,
+    Operation::DeleteFile,
+    Operation::Rename,
+    Operation::ReadFile,
+    Operation::Open,
+    Operation::SyncDirectory,
+    Operation::IsSameFile,
+    Operation::Length,
+    Operation::Position,
+    Operation::SetPosition,
+    Operation::Truncate,
+    Operation::Read,
+    Operation::Write,
+    Operation::Sync,
+    Operation::Lock,
+    Operation::Close,
 };
 
 TEST_F(FailureSweepTest, EveryFailedFileCallLeavesABoxThatHoldsItsModel) {

@@ -36,9 +36,7 @@ class FaultInjectingFileSystemTest : public ::testing::Test {
   std::error_code errorOf(Future<T> future) {
     try {
       loop.run(std::move(future));
-    } catch (const std::system_error& e) {
-      return e.code();
-    }
+    } catch (const std::system_error& e) { return e.code(); }
     ADD_FAILURE() << "expected a std::system_error";
     return {};
   }
@@ -144,11 +142,9 @@ TEST_F(FaultInjectingFileSystemTest, AFailingCallChangesNothing) {
          run(other->lock());
          run(other->close());
        }},
-      {"sync", Op::Sync, [&](RandomAccessFile& f) { return errorOf(f.sync()); },
-       [&](RandomAccessFile&) {}},
+      {"sync", Op::Sync, [&](RandomAccessFile& f) { return errorOf(f.sync()); }, [&](RandomAccessFile&) {}},
       {"sync directory", Op::SyncDirectory,
-       [&](RandomAccessFile&) { return errorOf(fs->syncDirectory(dir.path())); },
-       [&](RandomAccessFile&) {}},
+       [&](RandomAccessFile&) { return errorOf(fs->syncDirectory(dir.path())); }, [&](RandomAccessFile&) {}},
       {"read whole file", Op::ReadFile, [&](RandomAccessFile&) { return errorOf(fs->readFile(box)); },
        [&](RandomAccessFile&) {}},
   };
@@ -180,7 +176,8 @@ TEST_F(FaultInjectingFileSystemTest, RepeatedFaultsLastUntilCleared) {
   auto file = open("box.tesk", OpenMode::ReadWriteTruncate);
   fs->failCall(Op::Write, 2, ".tesk", FaultInjectingFileSystem::kEveryTime);
   run(file->write(bytesOf("a")));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(errorOf(file->write(bytesOf("b"))), FaultInjectingFileSystem::ioError());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(errorOf(file->write(bytesOf("b"))), FaultInjectingFileSystem::ioError());
   fs->clearFaults();
   run(file->write(bytesOf("c")));
   run(file->close());

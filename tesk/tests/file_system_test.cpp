@@ -57,9 +57,7 @@ int probeLock(const std::string& path) {
     }
     loop.run(file->close());
     return 0;
-  } catch (...) {
-    return 2;
-  }
+  } catch (...) { return 2; }
 }
 
 #ifdef _WIN32
@@ -79,8 +77,8 @@ int lockProbeInOtherProcess(const std::string& path) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  BOOL started = ::CreateProcessW(self, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                  &startup, &process);
+  BOOL started =
+      ::CreateProcessW(self, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
   ::SetEnvironmentVariableW(L"TESK_TEST_LOCK_PROBE", nullptr);
   if (!started) return -1;
   ::WaitForSingleObject(process.hProcess, INFINITE);
@@ -300,8 +298,8 @@ TEST_F(FileSystemTest, DeleteFileRemovesItAndReportsAMissingOne) {
 }
 
 TEST_F(FileSystemTest, ReadFileReturnsTheWholeContent) {
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, std::size_t{4097},
-                           std::size_t{(1u << 20) + 3}}) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{4096}, std::size_t{4097}, std::size_t{(1u << 20) + 3}}) {
     SCOPED_TRACE(size);
     const std::string path = dir.file("whole" + std::to_string(size));
     const auto content = patternBytes(size, static_cast<std::uint32_t>(size));

@@ -88,9 +88,7 @@ TEST(Future, UnobservedFailureGoesToTheHook) {
   auto previous = setUnhandledErrorHook([&seen](std::exception_ptr error) {
     try {
       std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      seen.emplace_back(e.what());
-    }
+    } catch (const std::exception& e) { seen.emplace_back(e.what()); }
   });
   {
     RunLoop loop;

@@ -42,9 +42,7 @@ TEST(Key, HoldsIntegersAndStringsOfEveryLengthThroughCopiesAndMoves) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const Key& key = keys[i];
     const std::string name = key.toString();
-    if (key.isString()) {
-      EXPECT_EQ(Key(key.asString()), key) << name;
-    }
+    if (key.isString()) { EXPECT_EQ(Key(key.asString()), key) << name; }
     Key copy(key);
     EXPECT_EQ(copy, key) << name;
     EXPECT_EQ(copy.hash(), key.hash()) << name;
@@ -133,7 +131,7 @@ TEST(DefaultKeyComparator, AgreesWithUtf16OrderOnRandomText) {
   std::mt19937 random(12345);
   // Ranges chosen to make the UTF-8 and UTF-16 orders disagree often.
   const std::vector<std::pair<char32_t, char32_t>> ranges = {
-      {0x61, 0x63}, {0xE9, 0xEA}, {0xD7FE, 0xD7FF}, {0xE000, 0xE001},
+      {0x61, 0x63},     {0xE9, 0xEA},       {0xD7FE, 0xD7FF},   {0xE000, 0xE001},
       {0xFFFD, 0xFFFF}, {0x10000, 0x10001}, {0x1F600, 0x1F601}, {0x10FFFF, 0x10FFFF}};
   auto randomText = [&](std::string& utf8, std::u16string& utf16) {
     const int length = static_cast<int>(random() % 6);

@@ -42,8 +42,7 @@ TEST(MayRepeatKeysTest, AnswersTrueWheneverAKeyRepeats) {
       {"one more than are compared in pairs, first and last equal", oneMoreWithRepeat, true},
   };
   for (const Case& c : cases) {
-    const bool answer =
-        mayRepeatKeys(c.keys.size(), [&](std::size_t i) -> const Key& { return c.keys[i]; });
+    const bool answer = mayRepeatKeys(c.keys.size(), [&](std::size_t i) -> const Key& { return c.keys[i]; });
     // A hash collision may only ever turn a false into a true.
     if (c.repeats) {
       EXPECT_TRUE(answer) << c.name;

@@ -47,9 +47,7 @@ TEST(AppendAscending, BuildsAValidListOfEverySize) {
     });
     ASSERT_EQ(list.checkInvariants(), "");
     ASSERT_EQ(list.length(), static_cast<std::int64_t>(count));
-    if (count >= 60000) {
-      EXPECT_EQ(list.height(), List::maxHeight);
-    }
+    if (count >= 60000) { EXPECT_EQ(list.height(), List::maxHeight); }
     for (std::size_t i = 0; i < count; i += 97) {
       const int* got = list.get(Key(static_cast<std::int64_t>(i) * 3));
       ASSERT_NE(got, nullptr);
@@ -103,10 +101,9 @@ TEST(AppendAscending, RefusesAKeyThatIsNotGreaterAndKeepsWhatCameBefore) {
     List list(defaultKeyComparator, 1);
     if (std::string(c.name) == "below an existing entry") list.insert(Key(0), 0);
     const std::int64_t before = list.length();
-    EXPECT_THROW(list.appendAscending(c.keys.size(),
-                                      [&](std::size_t i) {
-                                        return std::pair<Key, int>(c.keys[i], static_cast<int>(i));
-                                      }),
+    EXPECT_THROW(list.appendAscending(
+                     c.keys.size(),
+                     [&](std::size_t i) { return std::pair<Key, int>(c.keys[i], static_cast<int>(i)); }),
                  std::invalid_argument);
     EXPECT_EQ(list.length(), before + static_cast<std::int64_t>(c.kept));
     EXPECT_EQ(list.checkInvariants(), "");
@@ -133,15 +130,17 @@ const std::vector<std::string>& cornerStrings() {
       "prefix/\x7F",
       "prefix/\xC3\xA9",
       "prefix/\xE0\xA0\x80",
-      "prefix/\xED\x9F\xBF",            // U+D7FF
-      "prefix/\xEE\x80\x80",            // U+E000
-      "prefix/\xEF\xBF\xBD",            // U+FFFD
-      "prefix/\xEF\xBF\xBF",            // U+FFFF
-      "prefix/\xF0\x90\x80\x80",        // U+10000
-      "prefix/\xF0\x9F\x98\x80",        // U+1F600
-      "prefix/\xF4\x8F\xBF\xBF",        // U+10FFFF
-      "prefix/\xF0\x90\x80\x80" "x",
-      "prefix/\xEE\x80\x80" "x",
+      "prefix/\xED\x9F\xBF",      // U+D7FF
+      "prefix/\xEE\x80\x80",      // U+E000
+      "prefix/\xEF\xBF\xBD",      // U+FFFD
+      "prefix/\xEF\xBF\xBF",      // U+FFFF
+      "prefix/\xF0\x90\x80\x80",  // U+10000
+      "prefix/\xF0\x9F\x98\x80",  // U+1F600
+      "prefix/\xF4\x8F\xBF\xBF",  // U+10FFFF
+      "prefix/\xF0\x90\x80\x80"
+      "x",
+      "prefix/\xEE\x80\x80"
+      "x",
       "Z",
       "\xEE\x80\x80",
       "\xF0\x90\x80\x80",
@@ -151,8 +150,8 @@ const std::vector<std::string>& cornerStrings() {
 
 // A random sequence of frames with repeated keys and deletions (also of
 // keys never written).
-std::vector<KeyedFrame> randomFrames(std::mt19937& random, std::size_t count, bool integers,
-                                   bool strings, bool onlyPrefixed = false) {
+std::vector<KeyedFrame> randomFrames(std::mt19937& random, std::size_t count, bool integers, bool strings,
+                                     bool onlyPrefixed = false) {
   std::vector<KeyedFrame> frames;
   // With onlyPrefixed every string key begins with "prefix/", so the keys
   // are sorted on the bytes after it.
@@ -273,9 +272,12 @@ TEST_F(LoadFramesTest, CountsLikeTheLoadOfTheExampleFile) {
   // Key 1, key 2, key 1 again, deletion of key 2; then a deletion of an
   // absent key, which is not a dead frame, and a deleted higher key, which
   // does not raise the highest key.
-  const std::vector<KeyedFrame> frames = {
-      KeyedFrame::make(1, Value("first")), KeyedFrame::make(2, Value("two")), KeyedFrame::make(1, Value("second")),
-      KeyedFrame::deletion(2), KeyedFrame::deletion(5), KeyedFrame::deletion(9)};
+  const std::vector<KeyedFrame> frames = {KeyedFrame::make(1, Value("first")),
+                                          KeyedFrame::make(2, Value("two")),
+                                          KeyedFrame::make(1, Value("second")),
+                                          KeyedFrame::deletion(2),
+                                          KeyedFrame::deletion(5),
+                                          KeyedFrame::deletion(9)};
   bulk.loadFrames(frames);
   ASSERT_EQ(bulk.length(), 1);
   EXPECT_EQ(bulk.get(1), frames[2].frame);
@@ -409,14 +411,10 @@ TEST_F(LoadFramesTest, ADefectAnywhereLeavesWhatFrameByFrameLeaves) {
     std::string actual;
     try {
       FrameHelper::framesFromBytes(bytes, a, defaultRegistry());
-    } catch (const std::exception& e) {
-      expected = e.what();
-    }
+    } catch (const std::exception& e) { expected = e.what(); }
     try {
       FrameIoHelper::loadFrames(bytes, b, defaultRegistry());
-    } catch (const std::exception& e) {
-      actual = e.what();
-    }
+    } catch (const std::exception& e) { actual = e.what(); }
     EXPECT_NE(expected, "");
     EXPECT_EQ(actual, expected);
     EXPECT_EQ(b.length(), a.length());
@@ -446,8 +444,7 @@ TEST(LoadFramesFromFile, ARealBoxFileLoadsAsFrameByFrame) {
   FrameIoHelper helper;
   const ByteBuffer read = loop.run(helper.readFile(*fileSystem, path));
   const std::int64_t expected = FrameHelper::framesFromBytes(read.span(), a, defaultRegistry());
-  const std::int64_t actual =
-      loop.run(helper.framesFromFile(*fileSystem, path, b, defaultRegistry()));
+  const std::int64_t actual = loop.run(helper.framesFromFile(*fileSystem, path, b, defaultRegistry()));
   EXPECT_EQ(actual, expected);
   EXPECT_GT(actual, 0);
   expectEqualStores(a, b);

@@ -103,8 +103,7 @@ TEST_F(KeystoreTest, InsertReturnsTheDisplacedFrameAndKeepsTheSameRecord) {
   EXPECT_EQ(keystore.get("k"), nullptr);
   EXPECT_EQ(keystore.deletedEntries(), 2);
   // A write of an equal value still raises an event; so does the removal.
-  EXPECT_EQ(takeEvents(), (std::vector<BoxEvent>{{"k", Value("a")}, {"k", Value("a")},
-                                                 {"k", Value()}}));
+  EXPECT_EQ(takeEvents(), (std::vector<BoxEvent>{{"k", Value("a")}, {"k", Value("a")}, {"k", Value()}}));
 }
 
 TEST_F(KeystoreTest, DeletingAnAbsentKeyChangesNothing) {
@@ -174,26 +173,66 @@ TEST_F(KeystoreTest, CancellingTheOldestLeavesLaterTransactionsAsIfItNeverHappen
   const std::optional<std::string> del;
   const std::vector<CancelCase> cases = {
       {"T wrote a new key", {}, {{"k", "t"}}, {}, {}, {}, {{"k", Value()}}, {}},
-      {"T overwrote a key", {{"k", "f"}}, {{"k", "t"}}, {}, {{"k", "f"}}, {},
-       {{"k", Value("f")}}, {{"k", "f"}}},
-      {"T removed a key", {{"k", "f"}}, {{"k", del}}, {}, {{"k", "f"}}, {},
-       {{"k", Value("f")}}, {{"k", "f"}}},
-      {"T and L overwrote a key", {{"k", "f"}}, {{"k", "t"}}, {{"k", "l"}}, {{"k", "l"}},
-       {{"k", "f"}}, {}, {{"k", "f"}}},
-      {"T wrote a new key, L overwrote it", {}, {{"k", "t"}}, {{"k", "l"}}, {{"k", "l"}}, {}, {},
-       {}},
-      {"T removed a key, L wrote it anew", {{"k", "f"}}, {{"k", del}}, {{"k", "l"}},
-       {{"k", "l"}}, {{"k", "f"}}, {}, {{"k", "f"}}},
-      {"T wrote a new key, L removed it", {}, {{"k", "t"}}, {{"k", del}}, {}, {{"k", kAbsent}}, {},
-       {}},
-      {"T overwrote a key, L removed it", {{"k", "f"}}, {{"k", "t"}}, {{"k", del}}, {},
-       {{"k", "f"}}, {}, {{"k", "f"}}},
+      {"T overwrote a key",
+       {{"k", "f"}},
+       {{"k", "t"}},
+       {},
+       {{"k", "f"}},
+       {},
+       {{"k", Value("f")}},
+       {{"k", "f"}}},
+      {"T removed a key",
+       {{"k", "f"}},
+       {{"k", del}},
+       {},
+       {{"k", "f"}},
+       {},
+       {{"k", Value("f")}},
+       {{"k", "f"}}},
+      {"T and L overwrote a key",
+       {{"k", "f"}},
+       {{"k", "t"}},
+       {{"k", "l"}},
+       {{"k", "l"}},
+       {{"k", "f"}},
+       {},
+       {{"k", "f"}}},
+      {"T wrote a new key, L overwrote it", {}, {{"k", "t"}}, {{"k", "l"}}, {{"k", "l"}}, {}, {}, {}},
+      {"T removed a key, L wrote it anew",
+       {{"k", "f"}},
+       {{"k", del}},
+       {{"k", "l"}},
+       {{"k", "l"}},
+       {{"k", "f"}},
+       {},
+       {{"k", "f"}}},
+      {"T wrote a new key, L removed it", {}, {{"k", "t"}}, {{"k", del}}, {}, {{"k", kAbsent}}, {}, {}},
+      {"T overwrote a key, L removed it",
+       {{"k", "f"}},
+       {{"k", "t"}},
+       {{"k", del}},
+       {},
+       {{"k", "f"}},
+       {},
+       {{"k", "f"}}},
       // L's deletion frame reaches the file after T failed, so the key must
       // stay deleted although it was absent when L began.
-      {"T removed a key, L removed it again", {{"k", "f"}}, {{"k", del}},
-       {{"k", del}, {"j", "l"}}, {{"j", "l"}}, {{"k", "f"}}, {}, {{"k", "f"}}},
-      {"L touched another key", {{"k", "f"}}, {{"k", "t"}, {1, "t"}}, {{"j", "l"}},
-       {{"k", "f"}, {"j", "l"}}, {}, {{"k", Value("f")}, {1, Value()}}, {{"k", "f"}}},
+      {"T removed a key, L removed it again",
+       {{"k", "f"}},
+       {{"k", del}},
+       {{"k", del}, {"j", "l"}},
+       {{"j", "l"}},
+       {{"k", "f"}},
+       {},
+       {{"k", "f"}}},
+      {"L touched another key",
+       {{"k", "f"}},
+       {{"k", "t"}, {1, "t"}},
+       {{"j", "l"}},
+       {{"k", "f"}, {"j", "l"}},
+       {},
+       {{"k", Value("f")}, {1, Value()}},
+       {{"k", "f"}}},
   };
   for (const CancelCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,9 +243,7 @@ TEST_F(KeystoreTest, CancellingTheOldestLeavesLaterTransactionsAsIfItNeverHappen
     auto listening = caseNotifier.subscribe([&](const BoxEvent& e) { events.push_back(e); });
     for (const KeyedFrame& frame : framesOf(c.initial)) store.insert(frame, false);
     ASSERT_TRUE(store.beginTransaction(framesOf(c.t)));
-    if (!c.l.empty()) {
-      ASSERT_TRUE(store.beginTransaction(framesOf(c.l)));
-    }
+    if (!c.l.empty()) { ASSERT_TRUE(store.beginTransaction(framesOf(c.l))); }
     caseLoop.runUntilIdle();
     events.clear();
 
@@ -221,9 +258,8 @@ TEST_F(KeystoreTest, CancellingTheOldestLeavesLaterTransactionsAsIfItNeverHappen
     caseLoop.runUntilIdle();
     EXPECT_EQ(walk(), c.afterCancelT);
     auto byKey = [](std::vector<BoxEvent> list) {
-      std::sort(list.begin(), list.end(), [](const BoxEvent& a, const BoxEvent& b) {
-        return defaultKeyComparator(a.key, b.key) < 0;
-      });
+      std::sort(list.begin(), list.end(),
+                [](const BoxEvent& a, const BoxEvent& b) { return defaultKeyComparator(a.key, b.key) < 0; });
       return list;
     };
     EXPECT_EQ(byKey(events), byKey(c.eventsOfCancelT));
@@ -247,9 +283,8 @@ TEST_F(KeystoreTest, CancellingAfterACommitRestoresTheCommittedFrames) {
   EXPECT_EQ(keystore.get("k"), written);
   EXPECT_EQ(keystore.get("j"), nullptr);
   auto events = takeEvents();
-  std::sort(events.begin(), events.end(), [](const BoxEvent& a, const BoxEvent& b) {
-    return defaultKeyComparator(a.key, b.key) < 0;
-  });
+  std::sort(events.begin(), events.end(),
+            [](const BoxEvent& a, const BoxEvent& b) { return defaultKeyComparator(a.key, b.key) < 0; });
   EXPECT_EQ(events, (std::vector<BoxEvent>{{"j", Value()}, {"k", Value("t")}}));
 }
 
@@ -339,12 +374,9 @@ TEST_F(KeystoreTest, RandomTransactionsMatchTheModel) {
           if (present) ++deadFrames;
           if (!frame->deleted || present) {
             changes = true;
-            expectedEvents.push_back(
-                BoxEvent{frame.key, frame->deleted ? Value() : frame->value()});
+            expectedEvents.push_back(BoxEvent{frame.key, frame->deleted ? Value() : frame->value()});
           }
-          if (!frame->deleted && frame.key.isInt()) {
-            highestKey = std::max(highestKey, frame.key.asInt());
-          }
+          if (!frame->deleted && frame.key.isInt()) { highestKey = std::max(highestKey, frame.key.asInt()); }
           state = apply(state, {frame});
         }
         ASSERT_EQ(store.beginTransaction(batch), changes);

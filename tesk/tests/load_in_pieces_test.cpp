@@ -50,7 +50,8 @@ std::vector<KeyedFrame> randomFrames(std::mt19937& random, std::size_t count, st
       frames.push_back(KeyedFrame::deletion(std::move(key)));
     } else {
       const std::size_t size = random() % 7 == 0 ? random() % (largest + 1) : random() % 40;
-      frames.push_back(KeyedFrame::make(std::move(key), Value(std::string(size, static_cast<char>('a' + i % 26)))));
+      frames.push_back(
+          KeyedFrame::make(std::move(key), Value(std::string(size, static_cast<char>('a' + i % 26)))));
     }
   }
   return frames;
@@ -92,13 +93,14 @@ void expectLoadsAsFrameByFrame(const ByteVector& bytes, const std::vector<KeyedF
   auto outcome = [](auto&& load) {
     try {
       return std::to_string(load());
-    } catch (const std::exception& e) {
-      return std::string("error: ") + e.what();
-    }
+    } catch (const std::exception& e) { return std::string("error: ") + e.what(); }
   };
-  const std::string wanted = outcome([&] { return FrameHelper::framesFromBytes(bytes, expected, defaultRegistry()); });
+  const std::string wanted =
+      outcome([&] { return FrameHelper::framesFromBytes(bytes, expected, defaultRegistry()); });
   FrameIoHelper helper;
-  EXPECT_EQ(outcome([&] { return loop.run(helper.framesFromFile(*fileSystem, path, fromFile, defaultRegistry())); }),
+  EXPECT_EQ(outcome([&] {
+              return loop.run(helper.framesFromFile(*fileSystem, path, fromFile, defaultRegistry()));
+            }),
             wanted);
   EXPECT_EQ(outcome([&] { return FrameIoHelper::loadFrames(bytes, fromMemory, defaultRegistry()); }), wanted);
   expectEqualStores(expected, fromFile);
@@ -122,8 +124,8 @@ TEST(LoadInPieces, GivesWhatFrameByFrameGivesWhateverTheFileHolds) {
   damagedStart[9] ^= 0x01;
   const ByteVector defectEarly = testing::concat(
       {encodeFrames(randomFrames(random, 50, 40)), rawFrame(testing::hexBytes("00 03 00 00 00 63")), good});
-  const ByteVector defectLate =
-      testing::concat({good, rawFrame(testing::hexBytes("01 02 C3 28 00")), encodeFrames(randomFrames(random, 50, 40))});
+  const ByteVector defectLate = testing::concat(
+      {good, rawFrame(testing::hexBytes("01 02 C3 28 00")), encodeFrames(randomFrames(random, 50, 40))});
   const ByteVector lengthBeyondTheEnd = testing::concat({good, testing::hexBytes("FF FF FF 00 00 00 00 00")});
   const struct {
     const char* name;
@@ -156,7 +158,8 @@ TEST(LoadInPieces, OrdersManyKeysThatShareLongPartsAsFrameByFrame) {
   // them, non-ASCII keys, integer keys, overwrites and deletions.
   std::mt19937 random(3);
   std::vector<KeyedFrame> frames;
-  const char* const stems[] = {"", "a", "same sixteen bytes and then ", "\xC3\xA9t\xC3\xA9 ", "\xEF\xBC\xA1", "\xF0\x9F\x98\x80"};
+  const char* const stems[] = {
+      "", "a", "same sixteen bytes and then ", "\xC3\xA9t\xC3\xA9 ", "\xEF\xBC\xA1", "\xF0\x9F\x98\x80"};
   for (int i = 0; i < 300000; ++i) {
     const auto k = static_cast<std::int64_t>(random() % 200000);
     if (k % 5 == 0) {
@@ -222,8 +225,8 @@ TEST_F(OpenFaultTest, AFailedFileOperationFailsTheOpeningAndTheNextOpeningLoadsA
   // or, where the call is not needed, succeeds; either way the box file is
   // unchanged, and an opening without faults loads everything.
   const std::vector<std::uint8_t> before = testing::readBytes(dir.file("b.tesk"));
-  for (const Operation operation : {Operation::Open, Operation::Length, Operation::Read, Operation::SetPosition,
-                                    Operation::Lock, Operation::Close}) {
+  for (const Operation operation : {Operation::Open, Operation::Length, Operation::Read,
+                                    Operation::SetPosition, Operation::Lock, Operation::Close}) {
     for (const int times : {1, FaultInjectingFileSystem::kEveryTime}) {
       const std::int64_t calls = [&] {
         const std::int64_t start = faults->calls(operation);
@@ -233,15 +236,14 @@ TEST_F(OpenFaultTest, AFailedFileOperationFailsTheOpeningAndTheNextOpeningLoadsA
         return made;
       }();
       for (int nth = 1; nth <= calls; ++nth) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(operation)) + " call " + std::to_string(nth) + " times " +
-                     std::to_string(times));
+        SCOPED_TRACE(std::to_string(static_cast<int>(operation)) + " call " + std::to_string(nth) +
+                     " times " + std::to_string(times));
         faults->failCall(operation, nth, "", times);
         try {
           auto box = open();
           expectModel(*box);
           loop.run(box->close());
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         faults->clearFaults();
         loop.runUntilIdle();
         EXPECT_EQ(testing::readBytes(dir.file("b.tesk")), before);
@@ -275,7 +277,8 @@ TEST(CompactionAfterOpening, LeavesOnlyTheLiveFramesWithoutDelayingTheOpening) {
   auto box = loop.run(registry.openBox("b"));
   EXPECT_EQ(box->get("QUEUE"), Value(60));
   loop.runUntilIdle();
-  const ByteVector live = encodeFrames({KeyedFrame::make("QUEUES", Value("queues 60")), KeyedFrame::make("QUEUE", Value(60))});
+  const ByteVector live =
+      encodeFrames({KeyedFrame::make("QUEUES", Value("queues 60")), KeyedFrame::make("QUEUE", Value(60))});
   EXPECT_EQ(testing::readBytes(dir.file("b.tesk")), live);
   // The next write goes behind the live frames.
   loop.run(box->put("QUEUE", Value(61)));

@@ -29,9 +29,7 @@ class MemoryFileSystemTest : public ::testing::Test {
   std::errc errorOf(Future<T> future) {
     try {
       loop.run(std::move(future));
-    } catch (const std::system_error& e) {
-      return static_cast<std::errc>(e.code().value());
-    }
+    } catch (const std::system_error& e) { return static_cast<std::errc>(e.code().value()); }
     ADD_FAILURE() << "expected a std::system_error";
     return {};
   }
@@ -69,8 +67,7 @@ TEST_F(MemoryFileSystemTest, BothSeparatorsAndRepeatedOnesNameTheSameFile) {
 
 TEST_F(MemoryFileSystemTest, FilesNeedAnExistingDirectory) {
   EXPECT_EQ(errorOf(fs->createFile("/missing/a")), std::errc::no_such_file_or_directory);
-  EXPECT_EQ(errorOf(fs->open("/missing/a", OpenMode::ReadWrite)),
-            std::errc::no_such_file_or_directory);
+  EXPECT_EQ(errorOf(fs->open("/missing/a", OpenMode::ReadWrite)), std::errc::no_such_file_or_directory);
   EXPECT_EQ(errorOf(fs->open("/d/none", OpenMode::Read)), std::errc::no_such_file_or_directory);
   EXPECT_EQ(errorOf(fs->readFile("/d/none")), std::errc::no_such_file_or_directory);
   EXPECT_EQ(errorOf(fs->deleteFile("/d/none")), std::errc::no_such_file_or_directory);

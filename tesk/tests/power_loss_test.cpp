@@ -170,7 +170,7 @@ struct Step {
 // with values of many sizes, each value written only once.
 std::vector<Step> makeWorkload() {
   std::mt19937 random(20240611);
-  const std::vector<Key> keys = {Key(0), Key(1), Key(7), Key(4294967295u), Key("a"),
+  const std::vector<Key> keys = {Key(0),   Key(1),       Key(7),  Key(4294967295u), Key("a"),
                                  Key("b"), Key("queue"), Key(""), Key("k9")};
   int serial = 0;
   auto entry = [&]() -> std::pair<Key, Value> {
@@ -256,9 +256,7 @@ void runWorkload(const std::vector<Step>& steps, BoxBase& box, RunLoop& loop,
           break;
         }
       }
-    } catch (const std::exception&) {
-      return;
-    }
+    } catch (const std::exception&) { return; }
     log.completed = log.frames.size();
   }
 }
@@ -330,9 +328,8 @@ TEST_F(PowerLossTest, EveryCutLeavesABoxThatOpensWithAStateThatExisted) {
   }
 
   // Random crashes vary the most, so they get several seeds.
-  const CrashMode modes[] = {CrashMode::LoseUnforced, CrashMode::KeepUnforced,
-                             CrashMode::PartlyKept,   CrashMode::Zeros,
-                             CrashMode::Garbage,      CrashMode::Random,
+  const CrashMode modes[] = {CrashMode::LoseUnforced, CrashMode::KeepUnforced, CrashMode::PartlyKept,
+                             CrashMode::Zeros,        CrashMode::Garbage,      CrashMode::Random,
                              CrashMode::Random,       CrashMode::Random};
   for (std::int64_t cut = 0; cut <= totalSteps; ++cut) {
     // The workload up to the cut; its crash images in every mode.
@@ -389,8 +386,8 @@ TEST_F(PowerLossTest, EveryCutLeavesABoxThatOpensWithAStateThatExisted) {
       }
       ASSERT_LT(match, states.size())
           << "cut " << cut << " mode " << static_cast<int>(mode) << ": " << loaded.size()
-          << " keys in a state that never existed, or older than the last compaction ("
-          << log.forced << " of " << log.frames.size() << " frames)";
+          << " keys in a state that never existed, or older than the last compaction (" << log.forced
+          << " of " << log.frames.size() << " frames)";
       if (mode == CrashMode::KeepUnforced) {
         // Nothing lost at all when everything written reached the disk.
         bool later = false;
@@ -405,8 +402,8 @@ TEST_F(PowerLossTest, EveryCutLeavesABoxThatOpensWithAStateThatExisted) {
       const Bytes boxFile = *restarted->file("/db/b.tesk");
       for (const std::string& path : restarted->files()) {
         if (path == "/db/b.tesk") continue;
-        const bool keptWhole = path.rfind("/db/b.tesk.damaged-", 0) == 0 && boxFile.empty() &&
-                               crashed && *restarted->file(path) == *crashed;
+        const bool keptWhole = path.rfind("/db/b.tesk.damaged-", 0) == 0 && boxFile.empty() && crashed &&
+                               *restarted->file(path) == *crashed;
         EXPECT_TRUE(keptWhole) << "cut " << cut << " mode " << static_cast<int>(mode) << ": " << path;
       }
       struct Ignore {

@@ -29,8 +29,7 @@ class ReadWriteSyncTest : public ::testing::Test {
       if (outcome == Outcome::ThrowsWhenCalled) throw TeskError("failed " + std::to_string(id));
       if (outcome == Outcome::ReturnsFailedResult) {
         log.push_back("end " + std::to_string(id));
-        return Future<int>::failed(
-            std::make_exception_ptr(TeskError("failed " + std::to_string(id))));
+        return Future<int>::failed(std::make_exception_ptr(TeskError("failed " + std::to_string(id))));
       }
       return _body(id, gate, outcome);
     };
@@ -112,8 +111,7 @@ TEST_F(ReadWriteSyncTest, CombinedTaskWaitsForEarlierWritesAndHoldsBackLaterOnes
   open(1);
   EXPECT_EQ(drain(), (Log{"start 1", "end 1", "start 2"}));
   open(2);
-  EXPECT_EQ(drain(), (Log{"start 1", "end 1", "start 2", "end 2", "start 3", "end 3", "start 4",
-                          "end 4"}));
+  EXPECT_EQ(drain(), (Log{"start 1", "end 1", "start 2", "end 2", "start 3", "end 3", "start 4", "end 4"}));
   EXPECT_EQ(rw3.get(), 3);
   EXPECT_EQ(w4.get(), 4);
 }
@@ -167,9 +165,7 @@ TEST_F(ReadWriteSyncTest, ResultsPassThroughUnchanged) {
   try {
     loop.run(std::move(failing));
     ADD_FAILURE() << "no error";
-  } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code(), std::errc::no_space_on_device);
-  }
+  } catch (const std::system_error& e) { EXPECT_EQ(e.code(), std::errc::no_space_on_device); }
 }
 
 TEST_F(ReadWriteSyncTest, FinishedTasksAreReleased) {
@@ -182,8 +178,7 @@ TEST_F(ReadWriteSyncTest, FinishedTasksAreReleased) {
     auto resource = std::make_shared<int>(i);
     held.push_back(resource);
     std::function<Future<void>()> write = [resource]() -> Future<void> { co_return; };
-    results.push_back(i % 10 == 9 ? sync.syncReadWrite(std::move(write))
-                                  : sync.syncWrite(std::move(write)));
+    results.push_back(i % 10 == 9 ? sync.syncReadWrite(std::move(write)) : sync.syncWrite(std::move(write)));
   }
   loop.runUntilIdle();
   for (auto& result : results) result.get();

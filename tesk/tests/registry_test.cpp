@@ -140,9 +140,7 @@ int holdBoxUntilReleased(const std::string& dir) {
     if (!testing::waitForFile(base / "release")) return 3;
     loop.run(box->close());
     return 0;
-  } catch (...) {
-    return 2;
-  }
+  } catch (...) { return 2; }
 }
 
 const int boxHolderChild = testing::runChildRole("TESK_TEST_BOX_HOLDER", holdBoxUntilReleased);

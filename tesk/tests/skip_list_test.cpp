@@ -96,8 +96,7 @@ TEST(IndexableSkipList, MatchesAnOrderedMapUnderRandomEditsWithEveryInvariant) {
           ASSERT_TRUE(removed.has_value());
           ASSERT_EQ(*removed, found->second);
           model.erase(found);
-          ASSERT_EQ(list.height(), expectedHeightAfterRemoval(list, model, heightBefore,
-                                                              removedLevels));
+          ASSERT_EQ(list.height(), expectedHeightAfterRemoval(list, model, heightBefore, removedLevels));
         } else {
           ASSERT_FALSE(removed.has_value());
           ASSERT_EQ(list.height(), heightBefore);
@@ -111,9 +110,7 @@ TEST(IndexableSkipList, MatchesAnOrderedMapUnderRandomEditsWithEveryInvariant) {
       const int* got = list.get(probe);
       const auto expected = model.find(probe);
       ASSERT_EQ(got != nullptr, expected != model.end());
-      if (got != nullptr) {
-        ASSERT_EQ(*got, expected->second);
-      }
+      if (got != nullptr) { ASSERT_EQ(*got, expected->second); }
     }
   }
 }
@@ -130,17 +127,13 @@ TEST(IndexableSkipList, KeepsInvariantsWhenTheTopLevelIsInUse) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     list.insert(Key(keys[i]), keys[i]);
     model.emplace(Key(keys[i]), keys[i]);
-    if (i % 1000 == 999) {
-      ASSERT_EQ(list.checkInvariants(), "") << "after " << i + 1 << " inserts";
-    }
+    if (i % 1000 == 999) { ASSERT_EQ(list.checkInvariants(), "") << "after " << i + 1 << " inserts"; }
   }
   ASSERT_EQ(list.height(), List::maxHeight);
   for (int probe : {-1, 0, 1, 12345, 29999, 30000}) {
     const int* got = list.get(Key(probe));
     ASSERT_EQ(got != nullptr, probe >= 0 && probe < 30000) << probe;
-    if (got != nullptr) {
-      EXPECT_EQ(*got, probe);
-    }
+    if (got != nullptr) { EXPECT_EQ(*got, probe); }
   }
   std::shuffle(keys.begin(), keys.end(), random);
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -149,8 +142,7 @@ TEST(IndexableSkipList, KeepsInvariantsWhenTheTopLevelIsInUse) {
     ASSERT_EQ(list.remove(Key(keys[i])), keys[i]);
     model.erase(Key(keys[i]));
     if (removedLevels == heightBefore) {
-      ASSERT_EQ(list.height(),
-                expectedHeightAfterRemoval(list, model, heightBefore, removedLevels));
+      ASSERT_EQ(list.height(), expectedHeightAfterRemoval(list, model, heightBefore, removedLevels));
     } else {
       ASSERT_EQ(list.height(), heightBefore);
     }

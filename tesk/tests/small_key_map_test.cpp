@@ -79,9 +79,7 @@ TEST(SmallKeyMapTest, RandomOperationsMatchAnOrderedMap) {
       for (const Key& probe : pool) {
         auto found = map.find(probe);
         ASSERT_EQ(map.contains(probe), model.contains(probe)) << "step " << step;
-        if (found != map.end()) {
-          ASSERT_EQ(found->second, model.at(probe)) << "step " << step;
-        }
+        if (found != map.end()) { ASSERT_EQ(found->second, model.at(probe)) << "step " << step; }
       }
     }
     EXPECT_EQ(contentsOf(map), model);

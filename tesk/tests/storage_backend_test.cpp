@@ -62,9 +62,7 @@ class StorageBackendTest : public ::testing::Test {
   std::shared_ptr<BoxBaseImpl> open() {
     return std::static_pointer_cast<BoxBaseImpl>(loop.run(registry.openBox("b")));
   }
-  StorageBackendVm& backendOf(BoxBaseImpl& box) {
-    return static_cast<StorageBackendVm&>(box.backend());
-  }
+  StorageBackendVm& backendOf(BoxBaseImpl& box) { return static_cast<StorageBackendVm&>(box.backend()); }
   fs::path boxFile() const { return dir.nativeDir() / "b.tesk"; }
 
   // Writes the keys 1..n, one frame each, and returns the frame lengths.
@@ -210,9 +208,7 @@ TEST_F(StorageBackendTest, CompactionOfAFrameBeyondTheFileFailsAndChangesNothing
   try {
     loop.run(box->compact());
     FAIL() << "compaction must fail";
-  } catch (const TeskError& e) {
-    EXPECT_EQ(e.message(), "Could not compact box: Unexpected EOF.");
-  }
+  } catch (const TeskError& e) { EXPECT_EQ(e.message(), "Could not compact box: Unexpected EOF."); }
   EXPECT_EQ(readBytes(boxFile()), before);
   EXPECT_GT(box->keystore().deletedEntries(), 0);
 }
@@ -260,27 +256,23 @@ int killedWriterChild(const std::string& argument) {
   std::FILE* report = std::fopen(reportPath.c_str(), "wb");
   if (report == nullptr) return 3;
   try {
-    return writeUntilKilled(dir, static_cast<unsigned>(std::stoul(round)), std::stoll(first),
-                            [report](const WriteRecord& done) {
-                              return std::fwrite(done.data(), sizeof done, 1, report) == 1 &&
-                                     std::fflush(report) == 0;
-                            });
-  } catch (...) {
-    return 4;
-  }
+    return writeUntilKilled(
+        dir, static_cast<unsigned>(std::stoul(round)), std::stoll(first), [report](const WriteRecord& done) {
+          return std::fwrite(done.data(), sizeof done, 1, report) == 1 && std::fflush(report) == 0;
+        });
+  } catch (...) { return 4; }
 }
 
 const int killedWriter = testing::runChildRole("TESK_TEST_KILLED_WRITER", killedWriterChild);
 
 // Runs a writer process and kills it after `delay`; the writes it reported.
-std::vector<WriteRecord> runAndKillWriter(const TempDir& dir, unsigned round,
-                                          std::int64_t firstSequence,
+std::vector<WriteRecord> runAndKillWriter(const TempDir& dir, unsigned round, std::int64_t firstSequence,
                                           std::chrono::microseconds delay) {
   const std::string reportPath = dir.file("report-" + std::to_string(round));
   {
-    testing::ChildProcess child("TESK_TEST_KILLED_WRITER",
-                                dir.path() + "|" + std::to_string(round) + "|" +
-                                    std::to_string(firstSequence) + "|" + reportPath);
+    testing::ChildProcess child(
+        "TESK_TEST_KILLED_WRITER",
+        dir.path() + "|" + std::to_string(round) + "|" + std::to_string(firstSequence) + "|" + reportPath);
     EXPECT_TRUE(child.started());
     // Starting a process takes a while here: the delay counts from the
     // writer's first completed write.
@@ -305,8 +297,7 @@ std::vector<WriteRecord> runAndKillWriter(const TempDir& dir, unsigned round,
   return records;
 }
 #else
-std::vector<WriteRecord> runAndKillWriter(const TempDir& dir, unsigned round,
-                                          std::int64_t firstSequence,
+std::vector<WriteRecord> runAndKillWriter(const TempDir& dir, unsigned round, std::int64_t firstSequence,
                                           std::chrono::microseconds delay) {
   std::vector<WriteRecord> records;
   int report[2];
@@ -344,9 +335,8 @@ TEST_F(StorageBackendTest, KilledWriterLosesNoCompletedWrite) {
   std::map<int, std::int64_t> lastCompleted;  // key -> sequence number
   std::int64_t sequence = 0;
   for (int round = 0; round < kKills; ++round) {
-    const std::vector<WriteRecord> records =
-        runAndKillWriter(dir, static_cast<unsigned>(round), sequence,
-                         std::chrono::microseconds(2000 + random() % 30000));
+    const std::vector<WriteRecord> records = runAndKillWriter(
+        dir, static_cast<unsigned>(round), sequence, std::chrono::microseconds(2000 + random() % 30000));
     for (const WriteRecord& done : records) {
       sequence = done[0] + 1;
       const int key = static_cast<int>(done[1]);
@@ -366,11 +356,11 @@ TEST_F(StorageBackendTest, KilledWriterLosesNoCompletedWrite) {
     const std::string bytes = readBytes(boxFile());
     FrameCounter counter;
     TeskImpl formats;
-    EXPECT_EQ(FrameHelper::framesFromBytes(
-                  std::span<const std::uint8_t>(
-                      reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                  counter, formats),
-              -1);
+    EXPECT_EQ(
+        FrameHelper::framesFromBytes(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+            counter, formats),
+        -1);
     // The next child starts its sequence after everything issued so far.
     sequence += 1000000;
   }

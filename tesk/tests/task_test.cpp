@@ -41,7 +41,8 @@ struct CallableCase {
 };
 
 const CallableCase kCallables[] = {
-    {"plain pointer and int", [](int* sum, int add) { return Task([sum, add, alive = Alive()] { *sum += add; }); }},
+    {"plain pointer and int",
+     [](int* sum, int add) { return Task([sum, add, alive = Alive()] { *sum += add; }); }},
     {"owning a shared_ptr",
      [](int* sum, int add) {
        auto owned = std::make_shared<int>(add);
@@ -54,7 +55,9 @@ const CallableCase kCallables[] = {
        return Task([sum, spread, alive = Alive()] { *sum += spread[15]; });
      }},
     {"throwing move",
-     [](int* sum, int add) { return Task([sum, add, alive = Alive(), t = ThrowingMove()] { *sum += add; }); }},
+     [](int* sum, int add) {
+       return Task([sum, add, alive = Alive(), t = ThrowingMove()] { *sum += add; });
+     }},
     {"a string that spills",
      [](int* sum, int add) {
        std::string text(100, 'x');

@@ -34,10 +34,10 @@ class TempDir {
     std::random_device entropy;
     const auto base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::uint64_t tag = (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy() ^
-                          static_cast<std::uint64_t>(
-                              std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                          (counter.fetch_add(1) << 48);
+      std::uint64_t tag =
+          (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy() ^
+          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+          (counter.fetch_add(1) << 48);
       std::filesystem::path candidate = base / ("tesk-test-" + std::to_string(tag));
       std::error_code error;
       if (std::filesystem::create_directory(candidate, error)) {
@@ -76,8 +76,7 @@ inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>&
 inline std::vector<std::uint8_t> readBytes(const std::string& path) {
   std::ifstream in(nativePath(path), std::ios::binary);
   if (!in) throw std::runtime_error("could not read " + path);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>());
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Whether `path` still shows up after the file there was deleted while a

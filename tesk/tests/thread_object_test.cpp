@@ -30,7 +30,8 @@ struct Tracked {
     ++made;
   }
   ~Tracked() {
-    const bool intact = std::all_of(pattern.begin(), pattern.end(), [](std::uint64_t v) { return v == kPattern; });
+    const bool intact =
+        std::all_of(pattern.begin(), pattern.end(), [](std::uint64_t v) { return v == kPattern; });
     ++(intact ? endedIntact : endedDamaged);
   }
 

@@ -43,8 +43,7 @@ std::string describeDamage(const DamagedRange& range) {
   return line;
 }
 
-int checkCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out,
-                 std::ostream& err) {
+int checkCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out, std::ostream& err) {
   if (const auto status = usageStatus(args, 1, kCheckUsage, out, err)) return *status;
   const std::string& file = args[0];
   std::vector<std::uint8_t> bytes;

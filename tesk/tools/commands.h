@@ -47,8 +47,7 @@ int importCommand(const std::vector<std::string>& args, std::istream& in, std::o
 int compactCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                    std::ostream& err);
 // `tesk stat FILE`: describes a box for people.
-int statCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                std::ostream& err);
+int statCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 // One line for a damaged range of a box file: "offset N: KIND (M bytes
 // unreadable)".

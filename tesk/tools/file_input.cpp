@@ -52,9 +52,7 @@ template <typename Read>
 std::vector<std::uint8_t> readWithinMemory(const std::string& path, Read read) {
   try {
     return read();
-  } catch (const std::bad_alloc&) {
-    refuse(Refusal::TooLarge, path);
-  } catch (const std::length_error&) {
+  } catch (const std::bad_alloc&) { refuse(Refusal::TooLarge, path); } catch (const std::length_error&) {
     refuse(Refusal::TooLarge, path);
   }
 }

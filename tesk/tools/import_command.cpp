@@ -68,8 +68,8 @@ int importCommand(const std::vector<std::string>& args, std::istream& in, std::o
     }
     if (failure.empty()) return kExitOk;
     err << "tesk: " << file << ": writing entry " << failedAt + 1 << " of " << writes.size()
-        << " failed: " << failure << " (" << failedAt
-        << (failedAt == 1 ? " entry was" : " entries were") << " written before it";
+        << " failed: " << failure << " (" << failedAt << (failedAt == 1 ? " entry was" : " entries were")
+        << " written before it";
     if (writtenAfter > 0) err << ", " << writtenAfter << " after it";
     err << ")\n";
     return kExitUndecodable;

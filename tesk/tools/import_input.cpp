@@ -41,9 +41,7 @@ std::optional<std::vector<std::pair<Key, Value>>> readImportLines(std::istream& 
       scratch->writeFrame(frame);
       if (scratch->capacity() > kMaxKeptScratch) scratch = std::make_unique<BinaryWriterImpl>(registry);
       entries.emplace_back(std::move(frame.key), frame->value());
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception& e) {
+    } catch (const std::bad_alloc&) { throw; } catch (const std::exception& e) {
       err << "tesk: standard input, line " << lineNumber << ": " << e.what() << '\n';
       return std::nullopt;
     }

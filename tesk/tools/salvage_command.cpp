@@ -80,8 +80,8 @@ int salvageCommand(const std::vector<std::string>& args, std::istream&, std::ost
   }
   out << target << ": kept " << result.framesKept << (result.framesKept == 1 ? " frame" : " frames")
       << " (the last of each key among " << result.framesRead << " good frames read); skipped "
-      << result.skipped.size() << (result.skipped.size() == 1 ? " byte range" : " byte ranges")
-      << " (" << skippedBytes << " bytes)\n";
+      << result.skipped.size() << (result.skipped.size() == 1 ? " byte range" : " byte ranges") << " ("
+      << skippedBytes << " bytes)\n";
   return kExitOk;
 }
 

@@ -28,7 +28,9 @@ bool standardErrorIsATerminal() {
 }  // namespace
 
 TerminalProgress::TerminalProgress(std::ostream& err, std::size_t total)
-    : err_(err), total_(total), enabled_(&err == &std::cerr && standardErrorIsATerminal()) {}
+    : err_(err),
+      total_(total),
+      enabled_(&err == &std::cerr && standardErrorIsATerminal()) {}
 
 TerminalProgress::~TerminalProgress() {
   // Spaces over the line rather than an escape sequence, which not every

@@ -27,8 +27,7 @@ const char* const kStatUsage =
     "Exit status: 0 on success, 1 when a frame cannot be decoded (the box\n"
     "would not open), 2 when FILE cannot be read or is not a regular file.\n";
 
-int statCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out,
-                std::ostream& err) {
+int statCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out, std::ostream& err) {
   if (const auto status = usageStatus(args, 1, kStatUsage, out, err)) return *status;
   const std::string& file = args[0];
   try {
@@ -44,18 +43,15 @@ int statCommand(const std::vector<std::string>& args, std::istream&, std::ostrea
     if (cut == -1) {
       out << "recovery:      not needed\n";
     } else {
-      out << "recovery:      opening would cut the file at offset " << cut << " ("
-          << size - cut << " bytes, "
-          << (loaded.cutBytesWouldBeKept() ? "kept in a side file" : "a torn tail, not kept")
-          << ")\n";
+      out << "recovery:      opening would cut the file at offset " << cut << " (" << size - cut << " bytes, "
+          << (loaded.cutBytesWouldBeKept() ? "kept in a side file" : "a torn tail, not kept") << ")\n";
     }
 
     const std::filesystem::path path = pathFromUtf8(file);
     std::filesystem::path directory = path.parent_path();
     if (directory.empty()) directory = ".";
     std::vector<std::string> copies;
-    for (const std::string& copy :
-         damagedSideFiles(utf8FromPath(directory), utf8FromPath(path.stem()))) {
+    for (const std::string& copy : damagedSideFiles(utf8FromPath(directory), utf8FromPath(path.stem()))) {
       copies.push_back(utf8FromPath(pathFromUtf8(copy).filename()));
     }
     if (copies.empty()) {

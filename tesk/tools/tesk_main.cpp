@@ -24,12 +24,10 @@ using tesk::tool::kExitOk;
 struct Command {
   const char* name;
   const char* summary;
-  int (*run)(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-             std::ostream& err);
+  int (*run)(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 };
 
-int dump(const std::vector<std::string>& args, std::istream&, std::ostream& out,
-         std::ostream& err) {
+int dump(const std::vector<std::string>& args, std::istream&, std::ostream& out, std::ostream& err) {
   return tesk::tool::dumpCommand(args, out, err);
 }
 
@@ -37,19 +35,16 @@ const Command kCommands[] = {
     {"dump", "print the entries of a box file as JSON lines", dump},
     {"import", "write JSON lines from standard input into a box", tesk::tool::importCommand},
     {"compact", "rewrite a box file without its dead frames", tesk::tool::compactCommand},
-    {"stat", "describe a box file: entries, frames, size, what opening would cut",
-     tesk::tool::statCommand},
-    {"check", "tell whether a box file is sound, and where it is damaged",
-     tesk::tool::checkCommand},
-    {"salvage", "write what a damaged box file still holds into a new box",
-     tesk::tool::salvageCommand},
+    {"stat", "describe a box file: entries, frames, size, what opening would cut", tesk::tool::statCommand},
+    {"check", "tell whether a box file is sound, and where it is damaged", tesk::tool::checkCommand},
+    {"salvage", "write what a damaged box file still holds into a new box", tesk::tool::salvageCommand},
 };
 
 void printHelp(std::ostream& out) {
   out << "usage: tesk COMMAND [ARGUMENTS]\n\ncommands:\n";
   for (const Command& command : kCommands) {
-    out << "  " << command.name << std::string(10 - std::strlen(command.name), ' ')
-        << command.summary << '\n';
+    out << "  " << command.name << std::string(10 - std::strlen(command.name), ' ') << command.summary
+        << '\n';
   }
   out << "\nstat, dump and check only read the file, also while another process\n"
          "holds the box; import and compact open the box and need it free.\n"

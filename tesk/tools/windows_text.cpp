@@ -2,8 +2,8 @@
 
 #ifdef _WIN32
 
-#include "platform/windows_include.h"
 #include <shellapi.h>
+#include "platform/windows_include.h"
 
 #include <system_error>
 

@@ -21,8 +21,7 @@ void DateTimeWithTimezoneAdapter::write(BinaryWriter& writer, const Value& value
     milliseconds = local->millisecondsSinceEpoch();
     isUtc = false;
   } else {
-    throw TeskError("DateTimeWithTimezoneAdapter cannot write a value of type " +
-                    value.typeName() + ".");
+    throw TeskError("DateTimeWithTimezoneAdapter cannot write a value of type " + value.typeName() + ".");
   }
   requireWritableDateTime(milliseconds);
   writer.writeInt(milliseconds);

@@ -14,9 +14,7 @@ void defaultHook(std::exception_ptr error) {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Unhandled asynchronous error: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "Unhandled asynchronous error of unknown type\n");
-  }
+  } catch (...) { std::fprintf(stderr, "Unhandled asynchronous error of unknown type\n"); }
 }
 
 UnhandledErrorHook& hookSlot() {
@@ -78,8 +76,7 @@ bool RunLoop::runOneLocked(std::unique_lock<std::mutex>& lock) {
 
 void RunLoop::runUntilIdle() {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (runOneLocked(lock)) {
-  }
+  while (runOneLocked(lock)) {}
 }
 
 std::size_t RunLoop::pending() const {

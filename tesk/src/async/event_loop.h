@@ -1,10 +1,10 @@
 #pragma once
 
 #include <condition_variable>
-#include <vector>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "async/task.h"
 

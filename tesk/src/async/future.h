@@ -217,15 +217,12 @@ class Future {
 
   // An already settled result.
   template <typename U = T>
-    requires(!std::is_void_v<U>)
-  static Future ready(U value) {
+  requires(!std::is_void_v<U>) static Future ready(U value) {
     auto state = detail::makeState<T>();
     state->setValue(std::move(value));
     return Future(std::move(state));
   }
-  static Future ready()
-    requires std::is_void_v<T>
-  {
+  static Future ready() requires std::is_void_v<T> {
     auto state = detail::makeState<T>();
     state->setValue();
     return Future(std::move(state));
@@ -315,15 +312,8 @@ class Completer {
   bool isCompleted() const noexcept { return state_->settled(); }
 
   template <typename U = T>
-    requires(!std::is_void_v<U>)
-  void complete(U value) {
-    state_->setValue(std::move(value));
-  }
-  void complete()
-    requires std::is_void_v<T>
-  {
-    state_->setValue();
-  }
+  requires(!std::is_void_v<U>) void complete(U value) { state_->setValue(std::move(value)); }
+  void complete() requires std::is_void_v<T> { state_->setValue(); }
   void completeError(std::exception_ptr error) { state_->setError(std::move(error)); }
 
  private:
@@ -331,8 +321,7 @@ class Completer {
     if (!state_ || state_->settled()) return;
     try {
       state_->setError(std::make_exception_ptr(std::logic_error("asynchronous result abandoned")));
-    } catch (...) {
-    }
+    } catch (...) {}
     state_->markObserved();
   }
 

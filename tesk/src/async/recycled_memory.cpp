@@ -58,9 +58,7 @@ class ThreadLists {
 FreeList* threadList(std::size_t sizeClass) noexcept {
   try {
     return threadObject<ThreadLists>().list(sizeClass);
-  } catch (...) {
-    return nullptr;
-  }
+  } catch (...) { return nullptr; }
 }
 
 }  // namespace

@@ -21,14 +21,16 @@ class Task {
   Task(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor): as std::function
 
   template <typename F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Task> && !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
-             std::is_invocable_v<std::remove_cvref_t<F>&>)
-  Task(F&& callable) {  // NOLINT(google-explicit-constructor): as std::function
+  requires(!std::is_same_v<std::remove_cvref_t<F>, Task> &&
+           !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
+           std::is_invocable_v<std::remove_cvref_t<F>&>)
+      Task(F&& callable) {  // NOLINT(google-explicit-constructor): as std::function
     using Callable = std::remove_cvref_t<F>;
     if constexpr (kInline<Callable>) {
       ::new (static_cast<void*>(storage_)) Callable(std::forward<F>(callable));
     } else {
-      static_assert(alignof(Callable) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "over-aligned callables are not supported");
+      static_assert(alignof(Callable) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                    "over-aligned callables are not supported");
       void* block = detail::allocateRecycled(sizeof(Callable));
       try {
         *reinterpret_cast<Callable**>(storage_) = ::new (block) Callable(std::forward<F>(callable));
@@ -68,8 +70,8 @@ class Task {
   static constexpr std::size_t kInlineSize = 3 * sizeof(void*);
 
   template <typename F>
-  static constexpr bool kInline = sizeof(F) <= kInlineSize && alignof(F) <= alignof(void*) &&
-                                  std::is_nothrow_move_constructible_v<F>;
+  static constexpr bool kInline = sizeof(F) <= kInlineSize &&
+                                  alignof(F) <= alignof(void*) && std::is_nothrow_move_constructible_v<F>;
 
   struct Ops {
     void (*call)(void* storage);

@@ -39,7 +39,8 @@ class StorageBackend {
   // Appends a batch after every write started before it; on success each
   // frame carries its length and offset. The outcome settles `done`, or,
   // where there is an observer, goes to the observer, which settles it.
-  virtual void appendFrames(FrameBatch frames, Completer<void> done, std::shared_ptr<AppendObserver> observer) = 0;
+  virtual void appendFrames(FrameBatch frames, Completer<void> done,
+                            std::shared_ptr<AppendObserver> observer) = 0;
   // The same, settling the result it returns.
   Future<void> writeFrames(FrameBatch frames) {
     Completer<void> done;

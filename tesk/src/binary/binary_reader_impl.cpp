@@ -33,9 +33,11 @@ void appendLatin1(std::string& text, std::uint8_t c) {
 
 }  // namespace
 
-BinaryReaderImpl::BinaryReaderImpl(std::span<const std::uint8_t> data,
-                                   const TypeRegistry& registry)
-    : data_(data.data()), dataLength_(data.size()), registry_(registry), limit_(data.size()) {}
+BinaryReaderImpl::BinaryReaderImpl(std::span<const std::uint8_t> data, const TypeRegistry& registry)
+    : data_(data.data()),
+      dataLength_(data.size()),
+      registry_(registry),
+      limit_(data.size()) {}
 
 void BinaryReaderImpl::_limitAvailableBytes(std::size_t byteCount) {
   _require(byteCount);
@@ -89,7 +91,9 @@ std::string_view BinaryReaderImpl::_readUtf8View(std::size_t byteCount) {
   return {reinterpret_cast<const char*>(bytes), byteCount};
 }
 
-std::string BinaryReaderImpl::_readUtf8(std::size_t byteCount) { return std::string(_readUtf8View(byteCount)); }
+std::string BinaryReaderImpl::_readUtf8(std::size_t byteCount) {
+  return std::string(_readUtf8View(byteCount));
+}
 
 std::string BinaryReaderImpl::readString() { return _readUtf8(readUint32()); }
 
@@ -221,16 +225,26 @@ Key BinaryReaderImpl::_readCheckedKey() {
 Value BinaryReaderImpl::read() {
   const std::uint8_t typeId = readByte();
   switch (typeId) {
-    case 0: return Value();
-    case 1: return Value(readInt());
-    case 2: return Value(readDouble());
-    case 3: return Value(readBool());
-    case 4: return Value(readString());
-    case 5: return Value(readByteList());
-    case 6: return Value(readIntList());
-    case 7: return Value(readDoubleList());
-    case 8: return Value(readBoolList());
-    case 9: return Value(readStringList());
+    case 0:
+      return Value();
+    case 1:
+      return Value(readInt());
+    case 2:
+      return Value(readDouble());
+    case 3:
+      return Value(readBool());
+    case 4:
+      return Value(readString());
+    case 5:
+      return Value(readByteList());
+    case 6:
+      return Value(readIntList());
+    case 7:
+      return Value(readDoubleList());
+    case 8:
+      return Value(readBoolList());
+    case 9:
+      return Value(readStringList());
     case 10: {
       // Containers and adapters recurse; a damaged file must not be able to
       // exhaust the stack.
@@ -245,7 +259,8 @@ Value BinaryReaderImpl::read() {
       NestingGuard nested(depth_, "read");
       return Value(readTeskList());
     }
-    default: break;
+    default:
+      break;
   }
   const ResolvedAdapter* resolved = registry_.findAdapterForTypeId(typeId);
   if (resolved == nullptr) {

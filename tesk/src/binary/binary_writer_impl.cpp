@@ -18,7 +18,8 @@ namespace {
 // The characters of an object list's box name, one byte each, or TeskError
 // when the name has more than 255 characters or one above U+00FF.
 std::string latin1BoxName(const std::string& name) {
-  if (!utf8::isValid(name)) throw TeskError("Cannot write an object list: its box name is not well-formed UTF-8.");
+  if (!utf8::isValid(name))
+    throw TeskError("Cannot write an object list: its box name is not well-formed UTF-8.");
   std::string bytes;
   bytes.reserve(name.size());
   for (std::size_t i = 0; i < name.size();) {
@@ -40,8 +41,8 @@ std::string latin1BoxName(const std::string& name) {
     bytes.push_back(static_cast<char>(code));
   }
   if (bytes.size() > 255) {
-    throw TeskError("Cannot write an object list: its box name has " +
-                    std::to_string(bytes.size()) + " characters, at most 255 fit.");
+    throw TeskError("Cannot write an object list: its box name has " + std::to_string(bytes.size()) +
+                    " characters, at most 255 fit.");
   }
   return bytes;
 }

@@ -39,7 +39,8 @@ class ByteArray {
     if (buffer_ != nullptr) buffer_->references.fetch_add(1, std::memory_order_relaxed);
   }
   ByteArray(ByteArray&& other) noexcept
-      : buffer_(std::exchange(other.buffer_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+      : buffer_(std::exchange(other.buffer_, nullptr)),
+        size_(std::exchange(other.size_, 0)) {}
   ByteArray& operator=(const ByteArray& other) noexcept {
     ByteArray(other).swap(*this);
     return *this;
@@ -82,8 +83,8 @@ class ByteArray {
   }
 
   friend bool operator==(const ByteArray& a, const ByteArray& b) noexcept {
-    return a.size_ == b.size_ && (a.buffer_ == b.buffer_ || a.size_ == 0 ||
-                                  std::memcmp(a.data(), b.data(), a.size_) == 0);
+    return a.size_ == b.size_ &&
+           (a.buffer_ == b.buffer_ || a.size_ == 0 || std::memcmp(a.data(), b.data(), a.size_) == 0);
   }
   friend bool operator==(const ByteArray& a, std::span<const std::uint8_t> b) noexcept {
     return a.size_ == b.size() && (a.size_ == 0 || std::memcmp(a.data(), b.data(), a.size_) == 0);

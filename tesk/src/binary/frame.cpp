@@ -114,7 +114,8 @@ std::size_t Frame::hash() const noexcept {
     case FrameValueForm::InlineBytes:
     case FrameValueForm::InlineText: {
       const std::span<const std::uint8_t> bytes = inlineBytes();
-      h = h * 31 + std::hash<std::string_view>{}({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) +
+      h = h * 31 +
+          std::hash<std::string_view>{}({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) +
           static_cast<std::size_t>(form_);
       break;
     }
@@ -129,9 +130,7 @@ bool operator==(const KeyedFrame& a, const KeyedFrame& b) {
   return *a.frame == *b.frame;
 }
 
-std::size_t KeyedFrame::hash() const noexcept {
-  return key.hash() * 31 + (frame ? frame->hash() : 0);
-}
+std::size_t KeyedFrame::hash() const noexcept { return key.hash() * 31 + (frame ? frame->hash() : 0); }
 
 std::string KeyedFrame::toString() const {
   if (!frame) return "Frame(key: " + key.toString() + ", null)";

@@ -163,7 +163,8 @@ struct Frame {
   }
   // The value object (Held).
   const Value& heldValue() const noexcept {
-    return *std::launder(reinterpret_cast<const Value*>(reinterpret_cast<const std::byte*>(this) + kHeldOffset));
+    return *std::launder(
+        reinterpret_cast<const Value*>(reinterpret_cast<const std::byte*>(this) + kHeldOffset));
   }
 
   // Equal when value, length and deleted are; lazy and offset take no part.

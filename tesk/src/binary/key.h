@@ -117,7 +117,8 @@ class Key {
 #if defined(__GNUC__)
   [[gnu::noinline]]
 #endif
-  static void _freeLongText(LongText* text) noexcept {
+  static void
+  _freeLongText(LongText* text) noexcept {
     ::operator delete(text);
   }
   LongText* _longText() const noexcept {

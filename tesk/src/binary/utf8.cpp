@@ -52,9 +52,7 @@ std::size_t firstInvalid(const std::uint8_t* bytes, std::size_t length) noexcept
 void requireValid(const std::uint8_t* bytes, std::size_t length) {
   if (isAscii(bytes, length)) return;
   const std::size_t bad = firstInvalid(bytes, length);
-  if (bad != length) {
-    throw FormatError("Malformed UTF-8 at byte " + std::to_string(bad) + ".");
-  }
+  if (bad != length) { throw FormatError("Malformed UTF-8 at byte " + std::to_string(bad) + "."); }
 }
 
 }  // namespace tesk::utf8

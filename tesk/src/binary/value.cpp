@@ -170,22 +170,38 @@ std::size_t Value::hash() const noexcept {
 
 std::string Value::typeName() const {
   switch (kind()) {
-    case ValueKind::Null: return "Null";
-    case ValueKind::Int: return "int";
-    case ValueKind::Double: return "double";
-    case ValueKind::Bool: return "bool";
-    case ValueKind::String: return "String";
-    case ValueKind::Bytes: return "Uint8List";
-    case ValueKind::IntList: return "List<int>";
-    case ValueKind::DoubleList: return "List<double>";
-    case ValueKind::BoolList: return "List<bool>";
-    case ValueKind::StringList: return "List<String>";
-    case ValueKind::List: return "List<dynamic>";
-    case ValueKind::Map: return "Map<dynamic, dynamic>";
-    case ValueKind::TeskList: return "TeskList";
-    case ValueKind::DateTime: return "DateTime";
-    case ValueKind::DateTimeWithoutTZ: return "DateTimeWithoutTZ";
-    case ValueKind::BigInt: return "BigInt";
+    case ValueKind::Null:
+      return "Null";
+    case ValueKind::Int:
+      return "int";
+    case ValueKind::Double:
+      return "double";
+    case ValueKind::Bool:
+      return "bool";
+    case ValueKind::String:
+      return "String";
+    case ValueKind::Bytes:
+      return "Uint8List";
+    case ValueKind::IntList:
+      return "List<int>";
+    case ValueKind::DoubleList:
+      return "List<double>";
+    case ValueKind::BoolList:
+      return "List<bool>";
+    case ValueKind::StringList:
+      return "List<String>";
+    case ValueKind::List:
+      return "List<dynamic>";
+    case ValueKind::Map:
+      return "Map<dynamic, dynamic>";
+    case ValueKind::TeskList:
+      return "TeskList";
+    case ValueKind::DateTime:
+      return "DateTime";
+    case ValueKind::DateTimeWithoutTZ:
+      return "DateTimeWithoutTZ";
+    case ValueKind::BigInt:
+      return "BigInt";
     case ValueKind::Custom: {
       const auto& custom = as<CustomValuePtr>();
       return custom ? custom->typeName() : "Null";

@@ -165,32 +165,31 @@ enum class ValueKind : std::uint8_t {
 
 class Value {
  public:
-  using Storage = std::variant<std::monostate, std::int64_t, double, bool, std::string, Bytes,
-                               IntList, DoubleList, BoolList, StringList, List, ValueMap,
-                               TeskListPtr, DateTime, DateTimeWithoutTZ, BigInt, CustomValuePtr>;
+  using Storage = std::variant<std::monostate, std::int64_t, double, bool, std::string, Bytes, IntList,
+                               DoubleList, BoolList, StringList, List, ValueMap, TeskListPtr, DateTime,
+                               DateTimeWithoutTZ, BigInt, CustomValuePtr>;
 
   Value() = default;
   Value(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
   template <std::integral I>
-    requires(!std::same_as<I, bool>)
-  Value(I value) : storage_(static_cast<std::int64_t>(value)) {}  // NOLINT
-  Value(double value) : storage_(value) {}                        // NOLINT
-  Value(bool value) : storage_(value) {}                          // NOLINT
-  Value(std::string value) : storage_(std::move(value)) {}        // NOLINT
-  Value(std::string_view value) : storage_(std::string(value)) {}  // NOLINT
-  Value(const char* value) : storage_(std::string(value)) {}      // NOLINT
-  Value(Bytes value) : storage_(std::move(value)) {}              // NOLINT
-  Value(IntList value) : storage_(std::move(value)) {}            // NOLINT
-  Value(DoubleList value) : storage_(std::move(value)) {}         // NOLINT
-  Value(BoolList value) : storage_(std::move(value)) {}           // NOLINT
-  Value(StringList value) : storage_(std::move(value)) {}         // NOLINT
-  Value(List value) : storage_(std::move(value)) {}               // NOLINT
-  Value(ValueMap value) : storage_(std::move(value)) {}           // NOLINT
-  Value(TeskListPtr value) : storage_(std::move(value)) {}        // NOLINT
-  Value(DateTime value) : storage_(value) {}                      // NOLINT
-  Value(DateTimeWithoutTZ value) : storage_(value) {}             // NOLINT
-  Value(BigInt value) : storage_(std::move(value)) {}             // NOLINT
-  Value(CustomValuePtr value) : storage_(std::move(value)) {}     // NOLINT
+  requires(!std::same_as<I, bool>) Value(I value) : storage_(static_cast<std::int64_t>(value)) {}  // NOLINT
+  Value(double value) : storage_(value) {}                                                         // NOLINT
+  Value(bool value) : storage_(value) {}                                                           // NOLINT
+  Value(std::string value) : storage_(std::move(value)) {}                                         // NOLINT
+  Value(std::string_view value) : storage_(std::string(value)) {}                                  // NOLINT
+  Value(const char* value) : storage_(std::string(value)) {}                                       // NOLINT
+  Value(Bytes value) : storage_(std::move(value)) {}                                               // NOLINT
+  Value(IntList value) : storage_(std::move(value)) {}                                             // NOLINT
+  Value(DoubleList value) : storage_(std::move(value)) {}                                          // NOLINT
+  Value(BoolList value) : storage_(std::move(value)) {}                                            // NOLINT
+  Value(StringList value) : storage_(std::move(value)) {}                                          // NOLINT
+  Value(List value) : storage_(std::move(value)) {}                                                // NOLINT
+  Value(ValueMap value) : storage_(std::move(value)) {}                                            // NOLINT
+  Value(TeskListPtr value) : storage_(std::move(value)) {}                                         // NOLINT
+  Value(DateTime value) : storage_(value) {}                                                       // NOLINT
+  Value(DateTimeWithoutTZ value) : storage_(value) {}                                              // NOLINT
+  Value(BigInt value) : storage_(std::move(value)) {}                                              // NOLINT
+  Value(CustomValuePtr value) : storage_(std::move(value)) {}                                      // NOLINT
 
   // A generic list of the given elements.
   static Value list(std::vector<Value> items) { return Value(List{std::move(items)}); }

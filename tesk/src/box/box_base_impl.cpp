@@ -57,8 +57,7 @@ std::vector<FramePtr> framesOnDisk(const Keystore& keystore) {
 }  // namespace
 
 BoxBaseImpl::BoxBaseImpl(TeskImpl* registry, std::string name, KeyComparator comparator,
-                         CompactionStrategy compactionStrategy,
-                         std::shared_ptr<StorageBackend> backend)
+                         CompactionStrategy compactionStrategy, std::shared_ptr<StorageBackend> backend)
     : registry_(registry),
       name_(std::move(name)),
       compactionStrategy_(compactionStrategy),
@@ -101,9 +100,7 @@ Future<void> BoxBaseImpl::put(Key key, Value value) {
   FrameBatch frames;
   try {
     frames.push_back(KeyedFrame::make(std::move(key), std::move(value)));
-  } catch (...) {
-    return Future<void>::failed(std::current_exception());
-  }
+  } catch (...) { return Future<void>::failed(std::current_exception()); }
   return _writeFrames(std::move(frames));
 }
 
@@ -126,9 +123,7 @@ Future<void> BoxBaseImpl::putAll(Entries entries) {
     } else {
       for (auto& [key, value] : entries) frames.push_back(KeyedFrame::make(std::move(key), std::move(value)));
     }
-  } catch (...) {
-    return Future<void>::failed(std::current_exception());
-  }
+  } catch (...) { return Future<void>::failed(std::current_exception()); }
   return _writeFrames(std::move(frames));
 }
 
@@ -159,9 +154,7 @@ Future<void> BoxBaseImpl::_writeFrames(FrameBatch frames) {
       throw;
     }
     return result;
-  } catch (...) {
-    return Future<void>::failed(std::current_exception());
-  }
+  } catch (...) { return Future<void>::failed(std::current_exception()); }
 }
 
 void BoxBaseImpl::appendSettled(const std::exception_ptr& failure, Completer<void> done) noexcept {
@@ -200,9 +193,7 @@ Future<void> BoxBaseImpl::_settleAfterCompaction(Completer<void> done) {
   try {
     co_await compact();
     done.complete();
-  } catch (...) {
-    done.completeError(std::current_exception());
-  }
+  } catch (...) { done.completeError(std::current_exception()); }
 }
 
 Future<std::int64_t> BoxBaseImpl::add(Value value) {
@@ -231,9 +222,7 @@ Future<void> BoxBaseImpl::compact() {
   std::exception_ptr failure;
   try {
     co_await backend_->compact(std::move(liveFrames));
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  } catch (...) { failure = std::current_exception(); }
   --compactionsUnderWay_;
   // A failed compaction leaves the dead frames counted: the next one runs.
   if (failure) std::rethrow_exception(failure);

@@ -17,8 +17,7 @@ class TeskImpl;
 
 // A box: answers reads from its key store, writes through transactions that
 // its backend's append commits or cancels, and compacts by its strategy.
-class BoxBaseImpl : public BoxBase, public std::enable_shared_from_this<BoxBaseImpl>,
-                    public AppendObserver {
+class BoxBaseImpl : public BoxBase, public std::enable_shared_from_this<BoxBaseImpl>, public AppendObserver {
  public:
   // The printed name of the untyped form of box.
   static constexpr const char* kDynamicTypeName = "dynamic";

@@ -75,9 +75,7 @@ struct ChangeNotifier::State : std::enable_shared_from_this<State> {
   static void guarded(const std::function<void()>& call) {
     try {
       call();
-    } catch (...) {
-      reportUnhandledError(std::current_exception());
-    }
+    } catch (...) { reportUnhandledError(std::current_exception()); }
   }
 
   void deliver(const Item& item) {
@@ -135,9 +133,7 @@ bool ChangeNotifier::Subscription::isActive() const noexcept {
   return listener_ != nullptr && listener_->active && !state_.expired();
 }
 
-ChangeNotifier::ChangeNotifier() : state_(std::make_shared<State>()) {
-  state_->loop = EventLoop::current();
-}
+ChangeNotifier::ChangeNotifier() : state_(std::make_shared<State>()) { state_->loop = EventLoop::current(); }
 
 ChangeNotifier::~ChangeNotifier() {
   for (auto& listener : state_->listeners) listener->active = false;
@@ -148,8 +144,8 @@ ChangeNotifier::~ChangeNotifier() {
 
 void ChangeNotifier::notify(const Key& key, const Frame& frame) {
   if (state_->activeListeners == 0 || state_->closed) return;
-  state_->add(State::Item{BoxEvent{key, frame.deleted ? Value() : frame.value()},
-                          state_->nextListenerId, false});
+  state_->add(
+      State::Item{BoxEvent{key, frame.deleted ? Value() : frame.value()}, state_->nextListenerId, false});
 }
 
 void ChangeNotifier::notify(BoxEvent event) {

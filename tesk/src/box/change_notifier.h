@@ -51,7 +51,8 @@ class ChangeNotifier {
    private:
     friend class ChangeNotifier;
     Subscription(std::weak_ptr<State> state, std::shared_ptr<Listener> listener)
-        : state_(std::move(state)), listener_(std::move(listener)) {}
+        : state_(std::move(state)),
+          listener_(std::move(listener)) {}
 
     std::weak_ptr<State> state_;
     std::shared_ptr<Listener> listener_;

@@ -22,7 +22,8 @@ using KeyPointerSet = std::unordered_set<const Key*, KeyPointerHash, KeyPointerE
 }  // namespace
 
 Keystore::Keystore(ChangeNotifier& notifier, KeyComparator comparator)
-    : notifier_(notifier), store_(comparator) {}
+    : notifier_(notifier),
+      store_(comparator) {}
 
 FramePtr Keystore::insert(const KeyedFrame& entry, bool notify) {
   const Key& key = entry.key;

@@ -195,8 +195,7 @@ class Keystore {
   using TransactionIterator = TransactionQueue::iterator;
 
   // Undoes `transaction` given the transactions that were queued after it.
-  void _undo(KeyTransaction& transaction, TransactionIterator laterBegin,
-             TransactionIterator laterEnd);
+  void _undo(KeyTransaction& transaction, TransactionIterator laterBegin, TransactionIterator laterEnd);
 
   ChangeNotifier& notifier_;
   Store store_;

@@ -55,7 +55,9 @@ struct SortRecord {
 
   SortRecord() = default;
   SortRecord(std::uint64_t high, std::uint64_t low, std::size_t index, bool deleted)
-      : high(high), low(low), indexAndDeleted(index | (deleted ? kDeleted : 0)) {}
+      : high(high),
+        low(low),
+        indexAndDeleted(index | (deleted ? kDeleted : 0)) {}
   std::size_t index() const noexcept { return static_cast<std::size_t>(indexAndDeleted & ~kDeleted); }
   bool deleted() const noexcept { return (indexAndDeleted & kDeleted) != 0; }
 };
@@ -88,8 +90,7 @@ inline std::uint64_t bigEndian(const unsigned char* at) noexcept {
 #endif
 }
 
-void packPrefix(std::string_view text, std::size_t from, std::uint64_t& high,
-                std::uint64_t& low) {
+void packPrefix(std::string_view text, std::size_t from, std::uint64_t& high, std::uint64_t& low) {
   unsigned char bytes[16] = {};
   std::memcpy(bytes, text.data() + from, std::min<std::size_t>(text.size() - from, 16));
   // Below 0x80 every byte weighs its value: keys of ASCII text need no
@@ -129,7 +130,8 @@ class DecodedKeys {
 class FileKeys {
  public:
   FileKeys(std::span<const std::uint8_t> bytes, std::span<const std::uint64_t> offsets)
-      : bytes_(bytes.data()), offsets_(offsets) {}
+      : bytes_(bytes.data()),
+        offsets_(offsets) {}
   std::size_t size() const noexcept { return offsets_.size(); }
   bool isInt(std::size_t i) const noexcept { return key(i)[0] == 0; }
   std::int64_t intKey(std::size_t i) const noexcept { return byte_order::load32(key(i) + 1); }
@@ -166,8 +168,7 @@ class FileKeys {
     const std::size_t n = std::min(x.size(), y.size());
     for (std::size_t i = 0; i < n; ++i) {
       if (x[i] != y[i]) {
-        return byteWeight(static_cast<unsigned char>(x[i])) <
-                       byteWeight(static_cast<unsigned char>(y[i]))
+        return byteWeight(static_cast<unsigned char>(x[i])) < byteWeight(static_cast<unsigned char>(y[i]))
                    ? -1
                    : 1;
       }
@@ -285,8 +286,7 @@ LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey, DisplacedByKe
   adviseHugePages(records.data(), records.capacity() * sizeof(SortRecord));
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (keys.isInt(i)) {
-      records.emplace_back(static_cast<std::uint64_t>(keys.intKey(i)) ^ kSignFlip, 0, i,
-                           keys.deleted(i));
+      records.emplace_back(static_cast<std::uint64_t>(keys.intKey(i)) ^ kSignFlip, 0, i, keys.deleted(i));
     }
   }
   const auto integerCount = static_cast<std::ptrdiff_t>(records.size());
@@ -377,8 +377,7 @@ LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey, DisplacedByKe
     // Every write of an integer key raises the highest key, also one that
     // a later deletion undoes.
     if (integer && written) {
-      plan.highestInteger =
-          std::max(plan.highestInteger, static_cast<std::int64_t>(first.high ^ kSignFlip));
+      plan.highestInteger = std::max(plan.highestInteger, static_cast<std::int64_t>(first.high ^ kSignFlip));
     }
     i = j;
   }
@@ -429,8 +428,8 @@ void Keystore::loadFrames(std::vector<KeyedFrame> frames) {
     // changes anything if it holds that key or a larger one. A deletion
     // could remove an entry from anywhere; such frames, and frames the
     // store refuses, go in one at a time.
-    const bool onlyWrites = std::none_of(frames.begin(), frames.end(),
-                                         [](const KeyedFrame& frame) { return frame->deleted; });
+    const bool onlyWrites =
+        std::none_of(frames.begin(), frames.end(), [](const KeyedFrame& frame) { return frame->deleted; });
     if (!onlyWrites || live.empty()) {
       for (const KeyedFrame& frame : frames) insert(frame, false);
       return;

@@ -49,9 +49,7 @@ class SmallKeyMap {
     _append(key, std::move(value));
     return {&entries_.back(), true};
   }
-  std::pair<iterator, bool> emplace(const Key& key, V value) {
-    return try_emplace(key, std::move(value));
-  }
+  std::pair<iterator, bool> emplace(const Key& key, V value) { return try_emplace(key, std::move(value)); }
   // Sets the key's value, adding the key when it is not there.
   void insert_or_assign(const Key& key, V value) {
     const std::size_t position = _position(key);

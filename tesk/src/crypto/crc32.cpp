@@ -46,8 +46,8 @@ constexpr Tables makeTables() {
 
 constexpr Tables kTables = makeTables();
 
-static_assert(kTables[0][0] == 0x00000000u && kTables[0][1] == 0x77073096u &&
-              kTables[0][2] == 0xEE0E612Cu && kTables[0][3] == 0x990951BAu);
+static_assert(kTables[0][0] == 0x00000000u && kTables[0][1] == 0x77073096u && kTables[0][2] == 0xEE0E612Cu &&
+              kTables[0][3] == 0x990951BAu);
 
 inline std::uint64_t loadLittle64(const std::uint8_t* p) {
   std::uint64_t v;
@@ -65,11 +65,10 @@ inline std::uint32_t step16(std::uint32_t crc, const std::uint8_t* p) {
   const auto& t = kTables;
   const std::uint64_t a = loadLittle64(p) ^ crc;
   const std::uint64_t b = loadLittle64(p + 8);
-  return t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^
-         t[12][(a >> 24) & 0xFF] ^ t[11][(a >> 32) & 0xFF] ^ t[10][(a >> 40) & 0xFF] ^
-         t[9][(a >> 48) & 0xFF] ^ t[8][a >> 56] ^ t[7][b & 0xFF] ^ t[6][(b >> 8) & 0xFF] ^
-         t[5][(b >> 16) & 0xFF] ^ t[4][(b >> 24) & 0xFF] ^ t[3][(b >> 32) & 0xFF] ^
-         t[2][(b >> 40) & 0xFF] ^ t[1][(b >> 48) & 0xFF] ^ t[0][b >> 56];
+  return t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][(a >> 24) & 0xFF] ^
+         t[11][(a >> 32) & 0xFF] ^ t[10][(a >> 40) & 0xFF] ^ t[9][(a >> 48) & 0xFF] ^ t[8][a >> 56] ^
+         t[7][b & 0xFF] ^ t[6][(b >> 8) & 0xFF] ^ t[5][(b >> 16) & 0xFF] ^ t[4][(b >> 24) & 0xFF] ^
+         t[3][(b >> 32) & 0xFF] ^ t[2][(b >> 40) & 0xFF] ^ t[1][(b >> 48) & 0xFF] ^ t[0][b >> 56];
 }
 
 std::uint32_t tableUpdate(std::uint32_t crc, const std::uint8_t* p, std::size_t length) {
@@ -79,9 +78,8 @@ std::uint32_t tableUpdate(std::uint32_t crc, const std::uint8_t* p, std::size_t 
   // bytes.
   if (length >= 8) {
     const std::uint64_t a = loadLittle64(p) ^ crc;
-    crc = t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^
-          t[4][(a >> 24) & 0xFF] ^ t[3][(a >> 32) & 0xFF] ^ t[2][(a >> 40) & 0xFF] ^
-          t[1][(a >> 48) & 0xFF] ^ t[0][a >> 56];
+    crc = t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^ t[4][(a >> 24) & 0xFF] ^
+          t[3][(a >> 32) & 0xFF] ^ t[2][(a >> 40) & 0xFF] ^ t[1][(a >> 48) & 0xFF] ^ t[0][a >> 56];
     p += 8;
     length -= 8;
   }
@@ -166,8 +164,8 @@ constexpr std::uint64_t kFold64High = foldConstant(8 * 64 - 32);
 constexpr std::uint64_t kFold16Low = foldConstant(8 * 16 + 32);
 constexpr std::uint64_t kFold16High = foldConstant(8 * 16 - 32);
 
-static_assert(kFold64Low == 0x154442BD4ull && kFold64High == 0x1C6E41596ull &&
-              kFold16Low == 0x1751997D0ull && kFold16High == 0x0CCAA009Eull);
+static_assert(kFold64Low == 0x154442BD4ull && kFold64High == 0x1C6E41596ull && kFold16Low == 0x1751997D0ull &&
+              kFold16High == 0x0CCAA009Eull);
 
 bool cpuHasClmul() {
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -188,21 +186,18 @@ bool cpuHasClmul() {
 #endif
 
 TESK_TARGET_CLMUL inline __m128i fold(__m128i x, __m128i constants) {
-  return _mm_xor_si128(_mm_clmulepi64_si128(x, constants, 0x00),
-                       _mm_clmulepi64_si128(x, constants, 0x11));
+  return _mm_xor_si128(_mm_clmulepi64_si128(x, constants, 0x00), _mm_clmulepi64_si128(x, constants, 0x11));
 }
 
-inline __m128i load128(const std::uint8_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
+inline __m128i load128(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // Requires length >= 64.
 TESK_TARGET_CLMUL std::uint32_t updateWithClmul(std::uint32_t crc, const std::uint8_t* p,
                                                 std::size_t length) {
-  const __m128i by64 = _mm_set_epi64x(static_cast<long long>(kFold64High),
-                                      static_cast<long long>(kFold64Low));
-  const __m128i by16 = _mm_set_epi64x(static_cast<long long>(kFold16High),
-                                      static_cast<long long>(kFold16Low));
+  const __m128i by64 =
+      _mm_set_epi64x(static_cast<long long>(kFold64High), static_cast<long long>(kFold64Low));
+  const __m128i by16 =
+      _mm_set_epi64x(static_cast<long long>(kFold16High), static_cast<long long>(kFold16Low));
 
   // A starting register is the same as that value XORed into the first four
   // input bytes with a zero register.
@@ -240,8 +235,8 @@ TESK_TARGET_CLMUL std::uint32_t multiplyWithClmul(std::uint32_t a, std::uint32_t
   const std::uint64_t reflected = static_cast<std::uint64_t>(_mm_cvtsi128_si64(product)) << 1;
   const auto beyond = static_cast<std::uint32_t>(reflected);
   const auto& t = kTables;
-  return static_cast<std::uint32_t>(reflected >> 32) ^ t[3][beyond & 0xFF] ^
-         t[2][(beyond >> 8) & 0xFF] ^ t[1][(beyond >> 16) & 0xFF] ^ t[0][beyond >> 24];
+  return static_cast<std::uint32_t>(reflected >> 32) ^ t[3][beyond & 0xFF] ^ t[2][(beyond >> 8) & 0xFF] ^
+         t[1][(beyond >> 16) & 0xFF] ^ t[0][beyond >> 24];
 }
 
 #endif  // TESK_CRC32_CLMUL
@@ -264,8 +259,7 @@ std::uint32_t Crc32::update(std::uint32_t crc, const std::uint8_t* bytes, std::s
   return tableUpdate(crc, bytes, length);
 }
 
-std::uint32_t Crc32::updateWithTables(std::uint32_t crc, const std::uint8_t* bytes,
-                                      std::size_t length) {
+std::uint32_t Crc32::updateWithTables(std::uint32_t crc, const std::uint8_t* bytes, std::size_t length) {
   return tableUpdate(crc, bytes, length);
 }
 

@@ -29,8 +29,7 @@ class Crc32 {
 
   // update() by the portable table code alone, even where the processor
   // offers a faster path; the two must agree.
-  static std::uint32_t updateWithTables(std::uint32_t state, const std::uint8_t* bytes,
-                                        std::size_t length);
+  static std::uint32_t updateWithTables(std::uint32_t state, const std::uint8_t* bytes, std::size_t length);
 
   // The register after `count` zero bytes have gone through it, from
   // `state`: the register times x^(8 count) modulo the polynomial. Costs a

@@ -10,7 +10,8 @@
 namespace tesk {
 
 BufferedFileReader::BufferedFileReader(RandomAccessFile& file, std::size_t bufferSize)
-    : file_(file), buffer_(bufferSize) {}
+    : file_(file),
+      buffer_(bufferSize) {}
 
 Future<std::int64_t> BufferedFileReader::loadBytes(std::int64_t n) {
   const std::int64_t available = remaining();

@@ -5,7 +5,8 @@
 namespace tesk {
 
 BufferedFileWriter::BufferedFileWriter(RandomAccessFile& file, std::int64_t flushThreshold)
-    : file_(file), flushThreshold_(flushThreshold) {}
+    : file_(file),
+      flushThreshold_(flushThreshold) {}
 
 Future<void> BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
   if (append(bytes)) return flush();

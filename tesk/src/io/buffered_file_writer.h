@@ -19,8 +19,7 @@ class BufferedFileWriter {
 
   // Writes to `file` at its current position; `file` must outlive the
   // writer, which never closes it.
-  explicit BufferedFileWriter(RandomAccessFile& file,
-                              std::int64_t flushThreshold = kDefaultFlushThreshold);
+  explicit BufferedFileWriter(RandomAccessFile& file, std::int64_t flushThreshold = kDefaultFlushThreshold);
   BufferedFileWriter(const BufferedFileWriter&) = delete;
   BufferedFileWriter& operator=(const BufferedFileWriter&) = delete;
 

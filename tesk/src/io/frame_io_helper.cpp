@@ -138,7 +138,8 @@ class FrameLoad {
       for (; place < end; ++place) {
         KeyedFrame& frame = slots[place];
         if (next < displacedBefore_.size() && displacedBefore_[next].first == place) {
-          for (std::int64_t i = 0; i < displacedBefore_[next].second; ++i) share.push_back({frame.key, standIn});
+          for (std::int64_t i = 0; i < displacedBefore_[next].second; ++i)
+            share.push_back({frame.key, standIn});
           ++next;
         }
         share.push_back(std::move(frame));
@@ -156,7 +157,6 @@ class FrameLoad {
     removed_ = {};
     keystore.loadFrames(std::move(removals));
   }
-
 
  private:
   FrameKeys keys_;
@@ -225,22 +225,18 @@ std::int64_t FrameIoHelper::loadFrames(std::span<const std::uint8_t> bytes, Keys
 }
 
 Future<std::int64_t> FrameIoHelper::framesFromFile(FileSystem& fileSystem, const std::string& path,
-                                                   Keystore& keystore,
-                                                   const TypeRegistry& registry) {
+                                                   Keystore& keystore, const TypeRegistry& registry) {
   std::unique_ptr<RandomAccessFile> file = co_await fileSystem.open(path, OpenMode::Read);
   std::exception_ptr failure;
   std::int64_t result = -1;
   try {
     result = co_await _load(*file, keystore, registry);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  } catch (...) { failure = std::current_exception(); }
   if (failure) {
     // The first failure is the one reported.
     try {
       co_await file->close();
-    } catch (...) {
-    }
+    } catch (...) {}
     std::rethrow_exception(failure);
   }
   co_await file->close();
@@ -251,8 +247,8 @@ Future<std::int64_t> FrameIoHelper::_load(RandomAccessFile& file, Keystore& keys
                                           const TypeRegistry& registry) {
   const std::int64_t end = co_await file.length();
   // A small file takes a buffer of its own size.
-  const auto pieceSize = static_cast<std::size_t>(
-      std::clamp<std::int64_t>(end, 64, static_cast<std::int64_t>(kPieceSize)));
+  const auto pieceSize =
+      static_cast<std::size_t>(std::clamp<std::int64_t>(end, 64, static_cast<std::int64_t>(kPieceSize)));
   if (keystore.length() != 0) {
     // The plan is of a load into an empty store.
     BufferedFileReader reader(file, pieceSize);
@@ -271,7 +267,7 @@ Future<std::int64_t> FrameIoHelper::_load(RandomAccessFile& file, Keystore& keys
       const std::uint8_t* frame = reader.peekBytes(length).data();
       if (!goodFrame(frame, length)) break;
       load.addKey(frame);
-        reader.skipBytes(length);
+      reader.skipBytes(length);
     }
   }
   load.plan();

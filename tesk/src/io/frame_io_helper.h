@@ -37,16 +37,15 @@ class FrameIoHelper : public FrameHelper {
   // handle in pieces: -1 when the file held only good frames, else the
   // offset of the first frame that could not be read. A frame that raises
   // an error still leaves every frame before it loaded.
-  Future<std::int64_t> framesFromFile(FileSystem& fileSystem, const std::string& path,
-                                      Keystore& keystore, const TypeRegistry& registry);
+  Future<std::int64_t> framesFromFile(FileSystem& fileSystem, const std::string& path, Keystore& keystore,
+                                      const TypeRegistry& registry);
 
   // framesFromFile for a file held in memory.
   static std::int64_t loadFrames(std::span<const std::uint8_t> bytes, Keystore& keystore,
                                  const TypeRegistry& registry);
 
  private:
-  static Future<std::int64_t> _load(RandomAccessFile& file, Keystore& keystore,
-                                    const TypeRegistry& registry);
+  static Future<std::int64_t> _load(RandomAccessFile& file, Keystore& keystore, const TypeRegistry& registry);
   // From the reader's offset up to `end`, inserts the frames one at a time
   // as framesFromBytes does; the same result, in file offsets.
   static Future<std::int64_t> _insertOneByOne(BufferedFileReader& reader, std::int64_t end,

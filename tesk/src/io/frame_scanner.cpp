@@ -46,9 +46,7 @@ Attempt decodeAt(std::span<const std::uint8_t> bytes, std::size_t start, std::si
   try {
     BinaryReaderImpl reader(bytes.subspan(start, length), registry);
     attempt.frame = reader.readCheckedFrame(static_cast<std::int64_t>(start));
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const std::bad_alloc&) { throw; } catch (const std::exception& e) {
     attempt.damage = FrameDamage::Undecodable;
     attempt.detail = e.what();
   }
@@ -57,8 +55,8 @@ Attempt decodeAt(std::span<const std::uint8_t> bytes, std::size_t start, std::si
 
 // Reads the frame at `position` as opening does, but tells why there is
 // none and never raises a decoding error.
-Attempt readAt(std::span<const std::uint8_t> bytes, std::size_t position,
-               const TypeRegistry& registry, FrameSearch& search) {
+Attempt readAt(std::span<const std::uint8_t> bytes, std::size_t position, const TypeRegistry& registry,
+               FrameSearch& search) {
   const std::size_t available = bytes.size() - position;
   Attempt failed;
   if (available < kLengthField) {
@@ -95,11 +93,9 @@ struct DecodeBudget {
 
 // The first good frame after `from`, or nothing: when there is none, or when
 // the budget ran out (budget.exhausted).
-KeyedFrame nextGoodFrame(std::span<const std::uint8_t> bytes, std::size_t from,
-                         const TypeRegistry& registry, FrameSearch& search,
-                         DecodeBudget& budget) {
-  for (std::size_t start = search.next(from); start != FrameSearch::kNone;
-       start = search.next(start + 1)) {
+KeyedFrame nextGoodFrame(std::span<const std::uint8_t> bytes, std::size_t from, const TypeRegistry& registry,
+                         FrameSearch& search, DecodeBudget& budget) {
+  for (std::size_t start = search.next(from); start != FrameSearch::kNone; start = search.next(start + 1)) {
     const std::uint32_t length = byte_order::load32(bytes.data() + start);
     if (!budget.affords(length)) return {};
     Attempt attempt = decodeAt(bytes, start, length, registry);
@@ -112,7 +108,8 @@ KeyedFrame nextGoodFrame(std::span<const std::uint8_t> bytes, std::size_t from,
 }  // namespace
 
 FrameSearch::FrameSearch(std::span<const std::uint8_t> bytes, const ScanProgress* onProgress)
-    : bytes_(bytes), onProgress_(onProgress != nullptr && *onProgress ? onProgress : nullptr) {}
+    : bytes_(bytes),
+      onProgress_(onProgress != nullptr && *onProgress ? onProgress : nullptr) {}
 
 FrameSearch::~FrameSearch() = default;
 
@@ -177,8 +174,7 @@ std::uint64_t damageSearchBudget(std::size_t size) {
 
 void scanFrames(std::span<const std::uint8_t> bytes, const TypeRegistry& registry,
                 const std::function<void(KeyedFrame)>& onFrame,
-                const std::function<void(const DamagedRange&)>& onDamage,
-                const ScanProgress& onProgress) {
+                const std::function<void(const DamagedRange&)>& onDamage, const ScanProgress& onProgress) {
   FrameSearch search(bytes, &onProgress);
   DecodeBudget budget{damageSearchBudget(bytes.size())};
   std::size_t position = 0;
@@ -202,9 +198,8 @@ void scanFrames(std::span<const std::uint8_t> bytes, const TypeRegistry& registr
         !wholeFrameButForItsLength(bytes.subspan(position))) {
       failed.damage = FrameDamage::TornTail;
     }
-    onDamage(DamagedRange{static_cast<std::int64_t>(position),
-                          static_cast<std::int64_t>(end - position), failed.damage,
-                          std::move(failed.detail), !next && budget.exhausted});
+    onDamage(DamagedRange{static_cast<std::int64_t>(position), static_cast<std::int64_t>(end - position),
+                          failed.damage, std::move(failed.detail), !next && budget.exhausted});
     if (!next) break;
     position = end + next->length;
     onFrame(std::move(next));

@@ -84,8 +84,7 @@ class FrameSearch {
 
   // Searches `bytes`. `onProgress`, when given, hears now and then how far
   // the search got.
-  explicit FrameSearch(std::span<const std::uint8_t> bytes,
-                       const ScanProgress* onProgress = nullptr);
+  explicit FrameSearch(std::span<const std::uint8_t> bytes, const ScanProgress* onProgress = nullptr);
   ~FrameSearch();
 
   // Whether the last 4 of the `length` bytes at `start` (inside the bytes,

@@ -27,24 +27,23 @@ void checkIndex(std::size_t index, std::size_t length) {
 void checkRange(std::size_t start, std::size_t end, std::size_t length) {
   if (start > end || end > length) {
     throw std::out_of_range("RangeError: Invalid range " + std::to_string(start) + ".." +
-                            std::to_string(end) + " for a list of length " +
-                            std::to_string(length));
+                            std::to_string(end) + " for a list of length " + std::to_string(length));
   }
 }
 
 }  // namespace
 
 TeskListImpl::TeskListImpl(std::string boxName, std::vector<Key> keys, TeskImpl* registry)
-    : boxName_(std::move(boxName)), keys_(std::move(keys)), registry_(registry) {}
+    : boxName_(std::move(boxName)),
+      keys_(std::move(keys)),
+      registry_(registry) {}
 
 TeskImpl& TeskListImpl::registry() const { return registry_ != nullptr ? *registry_ : Tesk(); }
 
 std::shared_ptr<BoxBase> TeskListImpl::box() const {
   if (foundBox_) return foundBox_;
   auto found = registry().getBoxWithoutCheckInternal(boxName_);
-  if (!found) {
-    throw TeskError("To use this list, you have to open the box \"" + boxName_ + "\" first.");
-  }
+  if (!found) { throw TeskError("To use this list, you have to open the box \"" + boxName_ + "\" first."); }
   foundBox_ = std::move(found);
   return foundBox_;
 }
@@ -57,11 +56,9 @@ const std::vector<TeskObjectPtr>& TeskListImpl::delegate() const {
     if (!found->containsKey(key)) continue;
     Value value = found->get(key);
     const auto* custom = value.getIf<CustomValuePtr>();
-    auto object = custom != nullptr ? std::dynamic_pointer_cast<const TeskObjectMixin>(*custom)
-                                    : nullptr;
+    auto object = custom != nullptr ? std::dynamic_pointer_cast<const TeskObjectMixin>(*custom) : nullptr;
     if (!object) {
-      throw TeskListTypeError("type '" + value.typeName() +
-                              "' is not a subtype of type 'TeskObjectMixin'");
+      throw TeskListTypeError("type '" + value.typeName() + "' is not a subtype of type 'TeskObjectMixin'");
     }
     objects.push_back(std::move(object));
   }

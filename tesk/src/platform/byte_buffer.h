@@ -22,7 +22,9 @@ class ByteBuffer {
         capacity_(size) {}
 
   ByteBuffer(ByteBuffer&& other) noexcept
-      : data_(std::move(other.data_)), size_(other.size_), capacity_(other.capacity_) {
+      : data_(std::move(other.data_)),
+        size_(other.size_),
+        capacity_(other.capacity_) {
     other.size_ = 0;
     other.capacity_ = 0;
   }

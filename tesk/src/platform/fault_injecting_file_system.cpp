@@ -112,8 +112,8 @@ class FaultInjectingFileSystem::Control {
   // Counts a call and tells whether it fails. `secondPath` is the other
   // path of a rename; `changesDisk` tells whether the call counts as a step
   // towards a power cut.
-  std::optional<Fault> decide(Operation operation, const std::string& path,
-                              const std::string& secondPath, bool changesDisk) {
+  std::optional<Fault> decide(Operation operation, const std::string& path, const std::string& secondPath,
+                              bool changesDisk) {
     ++calls[static_cast<std::size_t>(operation)];
     if (power.off) return Fault{ioError(), 0};
     if (power.tracking && changesDisk) {
@@ -200,10 +200,9 @@ namespace {
 
 using Control = FaultInjectingFileSystem::Control;
 
-std::exception_ptr injected(const Control::Fault& fault, const char* operation,
-                            const std::string& path) {
-  return std::make_exception_ptr(std::system_error(
-      fault.error, std::string("injected fault: ") + operation + " \"" + path + "\""));
+std::exception_ptr injected(const Control::Fault& fault, const char* operation, const std::string& path) {
+  return std::make_exception_ptr(
+      std::system_error(fault.error, std::string("injected fault: ") + operation + " \"" + path + "\""));
 }
 
 template <typename T>
@@ -216,8 +215,9 @@ class FaultInjectingFile final : public RandomAccessFile {
   // `powerFile` is the tracked file the handle is open on, or null.
   FaultInjectingFile(std::shared_ptr<RandomAccessFile> inner, std::shared_ptr<Control> control,
                      PowerFilePtr powerFile)
-      : inner_(std::move(inner)), control_(std::move(control)), powerFile_(std::move(powerFile)) {
-  }
+      : inner_(std::move(inner)),
+        control_(std::move(control)),
+        powerFile_(std::move(powerFile)) {}
 
   // Where the handle starts, for the power bookkeeping.
   void setPowerPosition(std::int64_t position) { powerPosition_ = position; }
@@ -261,8 +261,8 @@ class FaultInjectingFile final : public RandomAccessFile {
     if (powerFile_) {
       const auto size = static_cast<std::int64_t>(powerFile_->written.size());
       if (powerPosition_ < size) {
-        powerPosition_ += static_cast<std::int64_t>(
-            std::min(length, static_cast<std::size_t>(size - powerPosition_)));
+        powerPosition_ +=
+            static_cast<std::int64_t>(std::min(length, static_cast<std::size_t>(size - powerPosition_)));
       }
     }
     return inner_->readInto(buffer, length);
@@ -309,8 +309,7 @@ class FaultInjectingFile final : public RandomAccessFile {
     std::rethrow_exception(error);
   }
 
-  static Future<void> _closeThenFail(std::shared_ptr<RandomAccessFile> inner,
-                                     std::exception_ptr error) {
+  static Future<void> _closeThenFail(std::shared_ptr<RandomAccessFile> inner, std::exception_ptr error) {
     co_await inner->close();
     std::rethrow_exception(error);
   }
@@ -331,27 +330,24 @@ class FaultInjectingFile final : public RandomAccessFile {
 };
 
 Future<std::unique_ptr<RandomAccessFile>> wrapOpened(Future<std::unique_ptr<RandomAccessFile>> opening,
-                                                     std::shared_ptr<Control> control,
-                                                     PowerFilePtr powerFile,
+                                                     std::shared_ptr<Control> control, PowerFilePtr powerFile,
                                                      std::int64_t powerPosition) {
   std::unique_ptr<RandomAccessFile> file = co_await opening;
-  auto wrapped = std::make_unique<FaultInjectingFile>(
-      std::shared_ptr<RandomAccessFile>(std::move(file)), std::move(control), std::move(powerFile));
+  auto wrapped = std::make_unique<FaultInjectingFile>(std::shared_ptr<RandomAccessFile>(std::move(file)),
+                                                      std::move(control), std::move(powerFile));
   wrapped->setPowerPosition(powerPosition);
   co_return wrapped;
 }
 
 // What a crash leaves of one file.
-std::vector<std::uint8_t> crashedContent(const PowerFile& file,
-                                         FaultInjectingFileSystem::CrashMode mode,
+std::vector<std::uint8_t> crashedContent(const PowerFile& file, FaultInjectingFileSystem::CrashMode mode,
                                          std::mt19937& random) {
   using CrashMode = FaultInjectingFileSystem::CrashMode;
   const std::vector<std::uint8_t>& forced = file.forced;
   const std::vector<std::uint8_t>& written = file.written;
   if (mode == CrashMode::Random) {
     static constexpr CrashMode kModes[] = {CrashMode::LoseUnforced, CrashMode::KeepUnforced,
-                                           CrashMode::PartlyKept, CrashMode::Zeros,
-                                           CrashMode::Garbage};
+                                           CrashMode::PartlyKept, CrashMode::Zeros, CrashMode::Garbage};
     mode = kModes[random() % std::size(kModes)];
   }
   switch (mode) {
@@ -371,8 +367,7 @@ std::vector<std::uint8_t> crashedContent(const PowerFile& file,
       }
       std::size_t unforced = written.size() - forced.size();
       std::size_t kept = forced.size() + (unforced == 0 ? 0 : random() % (unforced + 1));
-      return std::vector<std::uint8_t>(written.begin(),
-                                       written.begin() + static_cast<std::ptrdiff_t>(kept));
+      return std::vector<std::uint8_t>(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(kept));
     }
     case CrashMode::Zeros:
     case CrashMode::Garbage: {
@@ -390,21 +385,20 @@ std::vector<std::uint8_t> crashedContent(const PowerFile& file,
 
 }  // namespace
 
-std::error_code FaultInjectingFileSystem::ioError() {
-  return std::error_code(EIO, std::generic_category());
-}
+std::error_code FaultInjectingFileSystem::ioError() { return std::error_code(EIO, std::generic_category()); }
 
 std::error_code FaultInjectingFileSystem::diskFullError() {
   return std::error_code(ENOSPC, std::generic_category());
 }
 
 FaultInjectingFileSystem::FaultInjectingFileSystem(std::shared_ptr<FileSystem> inner)
-    : inner_(std::move(inner)), control_(std::make_shared<Control>()) {
+    : inner_(std::move(inner)),
+      control_(std::make_shared<Control>()) {
   if (!inner_) throw std::invalid_argument("FaultInjectingFileSystem needs a file system to wrap");
 }
 
-void FaultInjectingFileSystem::failCall(Operation operation, int nth, std::string pathSuffix,
-                                        int times, std::error_code error) {
+void FaultInjectingFileSystem::failCall(Operation operation, int nth, std::string pathSuffix, int times,
+                                        std::error_code error) {
   if (nth < 1) throw std::invalid_argument("failCall: nth counts from 1");
   control_->rules.push_back(
       Control::Rule{operation, std::move(pathSuffix), nth - 1, times, error, std::nullopt});
@@ -537,7 +531,7 @@ Future<ByteBuffer> FaultInjectingFileSystem::readFile(const std::string& path) {
 }
 
 Future<std::unique_ptr<RandomAccessFile>> FaultInjectingFileSystem::open(const std::string& path,
-                                                                        OpenMode mode) {
+                                                                         OpenMode mode) {
   if (auto fault = control_->decide(Operation::Open, path, std::string(), mode != OpenMode::Read)) {
     return failed<std::unique_ptr<RandomAccessFile>>(*fault, "open", path);
   }

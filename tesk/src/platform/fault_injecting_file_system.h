@@ -128,8 +128,7 @@ class FaultInjectingFileSystem final : public FileSystem {
   };
   // The files, by path, as a crash at the cut (or now, while the power is
   // on) could leave them. `seed` drives the random choices.
-  std::map<std::string, std::vector<std::uint8_t>> crashImage(CrashMode mode,
-                                                              std::uint32_t seed = 0) const;
+  std::map<std::string, std::vector<std::uint8_t>> crashImage(CrashMode mode, std::uint32_t seed = 0) const;
 
   FileSystem& inner() { return *inner_; }
 

@@ -87,8 +87,7 @@ class FileSystem {
   virtual Future<void> rename(const std::string& from, const std::string& to) = 0;
   // The whole content of the file, read through a handle of its own.
   virtual Future<ByteBuffer> readFile(const std::string& path) = 0;
-  virtual Future<std::unique_ptr<RandomAccessFile>> open(const std::string& path,
-                                                         OpenMode mode) = 0;
+  virtual Future<std::unique_ptr<RandomAccessFile>> open(const std::string& path, OpenMode mode) = 0;
   // Forces a directory's entries (after a create, rename or delete) to
   // stable storage; does nothing where the platform has no such thing.
   virtual Future<void> syncDirectory(const std::string& path) = 0;

@@ -27,9 +27,7 @@ auto runFileTask(EventLoop& loop, F work) -> Future<std::invoke_result_t<F&>> {
       } else {
         completer.complete(work());
       }
-    } catch (...) {
-      completer.completeError(std::current_exception());
-    }
+    } catch (...) { completer.completeError(std::current_exception()); }
   });
   return result;
 }

@@ -27,9 +27,7 @@ inline void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::s
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
-  if (last > first) {
-    (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-  }
+  if (last > first) { (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); }
 #endif
 }
 

@@ -31,8 +31,7 @@ using Node = MemoryFileSystem::Node;
 using Tree = MemoryFileSystem::Tree;
 
 [[noreturn]] void fail(std::errc error, const char* operation, const std::string& path) {
-  throw std::system_error(std::make_error_code(error),
-                          std::string(operation) + " \"" + path + "\"");
+  throw std::system_error(std::make_error_code(error), std::string(operation) + " \"" + path + "\"");
 }
 
 std::string normalise(const std::string& path) {
@@ -113,15 +112,13 @@ struct Handle {
 
 class MemoryFile final : public RandomAccessFile {
  public:
-  MemoryFile(EventLoop& loop, std::shared_ptr<Handle> handle)
-      : loop_(loop), handle_(std::move(handle)) {}
+  MemoryFile(EventLoop& loop, std::shared_ptr<Handle> handle) : loop_(loop), handle_(std::move(handle)) {}
 
   const std::string& path() const override { return handle_->path; }
 
   Future<std::int64_t> length() override {
-    return detail::runFileTask(loop_, [h = handle_] {
-      return static_cast<std::int64_t>(h->open("stat").bytes.size());
-    });
+    return detail::runFileTask(
+        loop_, [h = handle_] { return static_cast<std::int64_t>(h->open("stat").bytes.size()); });
   }
 
   Future<std::int64_t> position() override {
@@ -171,9 +168,7 @@ class MemoryFile final : public RandomAccessFile {
       }
       const auto end = static_cast<std::size_t>(h->position) + bytes.size();
       if (node.bytes.size() < end) node.bytes.resize(end);
-      if (!bytes.empty()) {
-        std::memcpy(node.bytes.data() + h->position, bytes.data(), bytes.size());
-      }
+      if (!bytes.empty()) { std::memcpy(node.bytes.data() + h->position, bytes.data(), bytes.size()); }
       h->position += static_cast<std::int64_t>(bytes.size());
     });
   }
@@ -234,21 +229,17 @@ std::vector<std::string> MemoryFileSystem::files() const {
 }
 
 Future<bool> MemoryFileSystem::directoryExists(const std::string& path) {
-  return detail::runFileTask(loop_, [tree = tree_, key = normalise(path)] {
-    return isDirectory(*tree, key);
-  });
+  return detail::runFileTask(loop_,
+                             [tree = tree_, key = normalise(path)] { return isDirectory(*tree, key); });
 }
 
 Future<void> MemoryFileSystem::createDirectories(const std::string& path) {
-  return detail::runFileTask(loop_, [tree = tree_, path] {
-    makeDirectories(*tree, normalise(path), path);
-  });
+  return detail::runFileTask(loop_, [tree = tree_, path] { makeDirectories(*tree, normalise(path), path); });
 }
 
 Future<bool> MemoryFileSystem::fileExists(const std::string& path) {
-  return detail::runFileTask(loop_, [tree = tree_, key = normalise(path)] {
-    return tree->files.count(key) != 0;
-  });
+  return detail::runFileTask(loop_,
+                             [tree = tree_, key = normalise(path)] { return tree->files.count(key) != 0; });
 }
 
 Future<void> MemoryFileSystem::createFile(const std::string& path) {
@@ -292,29 +283,27 @@ Future<ByteBuffer> MemoryFileSystem::readFile(const std::string& path) {
   });
 }
 
-Future<std::unique_ptr<RandomAccessFile>> MemoryFileSystem::open(const std::string& path,
-                                                                 OpenMode mode) {
+Future<std::unique_ptr<RandomAccessFile>> MemoryFileSystem::open(const std::string& path, OpenMode mode) {
   EventLoop& loop = loop_;
-  return detail::runFileTask(
-      loop_, [&loop, tree = tree_, path, mode]() -> std::unique_ptr<RandomAccessFile> {
-        const std::string key = normalise(path);
-        if (tree->directories.count(key) != 0) fail(std::errc::is_a_directory, "open", path);
-        std::shared_ptr<Node> node = findFile(*tree, key);
-        if (!node) {
-          if (mode == OpenMode::Read) fail(std::errc::no_such_file_or_directory, "open", path);
-          requireParent(*tree, key, "open", path);
-          node = std::make_shared<Node>();
-          tree->files[key] = node;
-        }
-        auto handle = std::make_shared<Handle>();
-        handle->node = node;
-        handle->path = path;
-        handle->readable = mode != OpenMode::Append;
-        handle->writable = mode != OpenMode::Read;
-        if (mode == OpenMode::ReadWriteTruncate) node->bytes.clear();
-        if (mode == OpenMode::Append) handle->position = static_cast<std::int64_t>(node->bytes.size());
-        return std::make_unique<MemoryFile>(loop, std::move(handle));
-      });
+  return detail::runFileTask(loop_, [&loop, tree = tree_, path, mode]() -> std::unique_ptr<RandomAccessFile> {
+    const std::string key = normalise(path);
+    if (tree->directories.count(key) != 0) fail(std::errc::is_a_directory, "open", path);
+    std::shared_ptr<Node> node = findFile(*tree, key);
+    if (!node) {
+      if (mode == OpenMode::Read) fail(std::errc::no_such_file_or_directory, "open", path);
+      requireParent(*tree, key, "open", path);
+      node = std::make_shared<Node>();
+      tree->files[key] = node;
+    }
+    auto handle = std::make_shared<Handle>();
+    handle->node = node;
+    handle->path = path;
+    handle->readable = mode != OpenMode::Append;
+    handle->writable = mode != OpenMode::Read;
+    if (mode == OpenMode::ReadWriteTruncate) node->bytes.clear();
+    if (mode == OpenMode::Append) handle->position = static_cast<std::int64_t>(node->bytes.size());
+    return std::make_unique<MemoryFile>(loop, std::move(handle));
+  });
 }
 
 Future<void> MemoryFileSystem::syncDirectory(const std::string& path) {

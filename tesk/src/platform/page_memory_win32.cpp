@@ -21,7 +21,8 @@ void* allocatePages(std::size_t size, std::size_t alignment) {
     const auto begin = reinterpret_cast<std::uintptr_t>(reserved);
     const std::uintptr_t aligned = (begin + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
     ::VirtualFree(reserved, 0, MEM_RELEASE);
-    void* data = ::VirtualAlloc(reinterpret_cast<void*>(aligned), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* data =
+        ::VirtualAlloc(reinterpret_cast<void*>(aligned), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (data != nullptr) return data;
   }
   throw std::bad_alloc();

@@ -111,7 +111,8 @@ std::int64_t fileLength(int fd, const std::string& path) {
 class PosixRandomAccessFile final : public RandomAccessFile {
  public:
   PosixRandomAccessFile(EventLoop& loop, std::shared_ptr<Handle> handle)
-      : loop_(loop), handle_(std::move(handle)) {}
+      : loop_(loop),
+        handle_(std::move(handle)) {}
 
   const std::string& path() const override { return handle_->path; }
 
@@ -194,7 +195,7 @@ class PosixRandomAccessFile final : public RandomAccessFile {
       range.l_len = 0;  // to the end of the file, however long it grows
       if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return;
       if (errno != EINVAL) throwErrno(errno, "lock", h->path);
-      // EINVAL: a kernel without them; flock locks are per handle as well.
+        // EINVAL: a kernel without them; flock locks are per handle as well.
 #endif
       if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
       throwErrno(errno, "lock", h->path);
@@ -289,8 +290,7 @@ class PosixFileSystem final : public FileSystem {
       // known in advance): read on until the end.
       std::uint8_t probe[4096];
       for (;;) {
-        std::size_t n = readFully(fd.get(), probe, sizeof probe,
-                                  static_cast<std::int64_t>(filled), path);
+        std::size_t n = readFully(fd.get(), probe, sizeof probe, static_cast<std::int64_t>(filled), path);
         if (n == 0) break;
         bytes.growTo(filled + n);
         std::memcpy(bytes.data() + filled, probe, n);

@@ -19,7 +19,9 @@ ThreadSlot::ThreadSlot() : index_(::FlsAlloc(&destroyThreadObject)) {
   if (index_ == FLS_OUT_OF_INDEXES) raiseLastError("FlsAlloc");
 }
 
-ThreadObjectBase* ThreadSlot::get() const noexcept { return static_cast<ThreadObjectBase*>(::FlsGetValue(index_)); }
+ThreadObjectBase* ThreadSlot::get() const noexcept {
+  return static_cast<ThreadObjectBase*>(::FlsGetValue(index_));
+}
 
 void ThreadSlot::set(std::unique_ptr<ThreadObjectBase> object) const {
   if (!::FlsSetValue(index_, object.get())) raiseLastError("FlsSetValue");

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <string>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -81,8 +81,7 @@ class HandleGuard {
 HANDLE openOrThrow(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
                    const char* operation) {
   std::wstring wide = widen(path);
-  HANDLE handle =
-      ::CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+  HANDLE handle = ::CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throwLastError(operation, path);
   return handle;
 }
@@ -94,8 +93,8 @@ std::int64_t fileLength(HANDLE handle, const std::string& path) {
 }
 
 // Reads until `length` bytes or the end of the file; returns the count.
-std::size_t readFully(HANDLE handle, std::uint8_t* buffer, std::size_t length,
-                      std::int64_t offset, const std::string& path) {
+std::size_t readFully(HANDLE handle, std::uint8_t* buffer, std::size_t length, std::int64_t offset,
+                      const std::string& path) {
   std::size_t total = 0;
   while (total < length) {
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(length - total, kMaxTransfer));
@@ -187,7 +186,8 @@ struct Handle {
   Handle& operator=(const Handle&) = delete;
 
   HANDLE openHandle() const {
-    if (handle == INVALID_HANDLE_VALUE) throwError(ERROR_INVALID_HANDLE, "use of closed file " + quotePath(path));
+    if (handle == INVALID_HANDLE_VALUE)
+      throwError(ERROR_INVALID_HANDLE, "use of closed file " + quotePath(path));
     return handle;
   }
 
@@ -210,7 +210,8 @@ struct Handle {
 class Win32RandomAccessFile final : public RandomAccessFile {
  public:
   Win32RandomAccessFile(EventLoop& loop, std::shared_ptr<Handle> handle)
-      : loop_(loop), handle_(std::move(handle)) {}
+      : loop_(loop),
+        handle_(std::move(handle)) {}
 
   const std::string& path() const override { return handle_->path; }
 
@@ -284,8 +285,8 @@ class Win32RandomAccessFile final : public RandomAccessFile {
       // The whole range a file can have; byte-range locks on Windows are
       // held per handle, so a second handle of this process is refused too.
       OVERLAPPED overlapped = overlappedAt(0);
-      if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                        MAXDWORD, &overlapped)) {
+      if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                        &overlapped)) {
         throwLastError("lock", h->path);
       }
       h->locked = true;
@@ -383,8 +384,7 @@ class Win32FileSystem final : public FileSystem {
       // The file may have grown since it was measured: read on to the end.
       std::uint8_t probe[4096];
       for (;;) {
-        std::size_t n =
-            readFully(handle.get(), probe, sizeof probe, static_cast<std::int64_t>(filled), path);
+        std::size_t n = readFully(handle.get(), probe, sizeof probe, static_cast<std::int64_t>(filled), path);
         if (n == 0) break;
         bytes.growTo(filled + n);
         std::memcpy(bytes.data() + filled, probe, n);

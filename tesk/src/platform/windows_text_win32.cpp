@@ -27,12 +27,12 @@ int checkedSize(std::size_t size) {
 std::string utf8FromWide(std::wstring_view text) {
   if (text.empty()) return {};
   const int size = checkedSize(text.size());
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size,
-                                          nullptr, 0, nullptr, nullptr);
+  const int bytes =
+      ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) conversionFailed();
   std::string out(static_cast<std::size_t>(bytes), '\0');
-  if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, out.data(), bytes,
-                            nullptr, nullptr) != bytes) {
+  if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, out.data(), bytes, nullptr,
+                            nullptr) != bytes) {
     conversionFailed();
   }
   return out;
@@ -44,8 +44,7 @@ std::wstring wideFromUtf8(std::string_view text) {
   const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
   if (units <= 0) conversionFailed();
   std::wstring out(static_cast<std::size_t>(units), L'\0');
-  if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, out.data(), units) !=
-      units) {
+  if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, out.data(), units) != units) {
     conversionFailed();
   }
   return out;

@@ -51,7 +51,7 @@ struct AdapterValueType<Value> {
 };
 
 template <typename T>
-  requires std::is_base_of_v<CustomValue, T>
+requires std::is_base_of_v<CustomValue, T>
 struct AdapterValueType<T> {
   static const char* name() { return typeid(T).name(); }
   static bool isExactly(const Value& v) {
@@ -75,8 +75,7 @@ class ResolvedAdapter {
   template <typename T>
   static ResolvedAdapter forType(std::shared_ptr<TypeAdapter> adapter, int typeId) {
     using Type = AdapterValueType<T>;
-    return ResolvedAdapter(std::move(adapter), typeId, Type::name(), &Type::isExactly,
-                           &Type::isA);
+    return ResolvedAdapter(std::move(adapter), typeId, Type::name(), &Type::isExactly, &Type::isA);
   }
 
   const std::shared_ptr<TypeAdapter>& adapter() const noexcept { return adapter_; }
@@ -90,8 +89,8 @@ class ResolvedAdapter {
   bool matchesType(const Value& value) const { return isA_(value); }
 
  private:
-  ResolvedAdapter(std::shared_ptr<TypeAdapter> adapter, int typeId, std::string typeName,
-                  Matcher exactly, Matcher isA)
+  ResolvedAdapter(std::shared_ptr<TypeAdapter> adapter, int typeId, std::string typeName, Matcher exactly,
+                  Matcher isA)
       : adapter_(std::move(adapter)),
         typeId_(typeId),
         typeName_(std::move(typeName)),

@@ -167,7 +167,8 @@ class IndexableSkipList {
 
     template <typename KeyArg, typename ValueArg>
     Node(KeyArg&& key, ValueArg&& value)
-        : key_(std::forward<KeyArg>(key)), value_(std::forward<ValueArg>(value)) {}
+        : key_(std::forward<KeyArg>(key)),
+          value_(std::forward<ValueArg>(value)) {}
 
     Node*& nextOf(int level) noexcept {
       return *std::launder(reinterpret_cast<Node**>(reinterpret_cast<std::byte*>(&next0_) +
@@ -241,13 +242,15 @@ class IndexableSkipList {
 
   // A list with a generator seeded from the system's entropy source.
   explicit IndexableSkipList(Comparator comparator)
-      : IndexableSkipList(comparator, (std::uint64_t{std::random_device{}()} << 32) ^
-                                          std::random_device{}()) {}
+      : IndexableSkipList(comparator,
+                          (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}()) {}
 
   // A list whose level draws follow a fixed seed; for tests that need to
   // reproduce a structure.
   IndexableSkipList(Comparator comparator, std::uint64_t seed)
-      : comparator_(comparator), randomState_(seed), head_(_newHead()) {}
+      : comparator_(comparator),
+        randomState_(seed),
+        head_(_newHead()) {}
 
   ~IndexableSkipList() {
     clear();
@@ -446,8 +449,7 @@ auto IndexableSkipList<K, V, Known>::Node::upper() noexcept -> Link* {
 
 template <typename K, typename V, typename Known>
 auto IndexableSkipList<K, V, Known>::Node::upper() const noexcept -> const Link* {
-  return std::launder(
-      reinterpret_cast<const Link*>(reinterpret_cast<const std::byte*>(this) + kLinksOffset));
+  return std::launder(reinterpret_cast<const Link*>(reinterpret_cast<const std::byte*>(this) + kLinksOffset));
 }
 
 template <typename K, typename V, typename Known>
@@ -765,8 +767,7 @@ std::string IndexableSkipList<K, V, Known>::checkInvariants() const {
     if (nodes.size() > static_cast<std::size_t>(length_)) break;
   }
   if (static_cast<std::int64_t>(nodes.size()) != length_) {
-    return "length " + std::to_string(length_) + " but " + std::to_string(nodes.size()) +
-           " nodes";
+    return "length " + std::to_string(length_) + " but " + std::to_string(nodes.size()) + " nodes";
   }
   // Each level above links, in order, a subset of the nodes of the level
   // below: levels[i] counts the levels node i is linked on.
@@ -784,8 +785,7 @@ std::string IndexableSkipList<K, V, Known>::checkInvariants() const {
       levels[index] = level + 1;
       const std::int64_t position = static_cast<std::int64_t>(index) + 1;
       if (actual->width(level) != position - previousPosition) {
-        return "wrong width on level " + std::to_string(level) + " at position " +
-               std::to_string(position);
+        return "wrong width on level " + std::to_string(level) + " at position " + std::to_string(position);
       }
       previousPosition = position;
       ++index;

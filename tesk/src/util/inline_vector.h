@@ -109,9 +109,7 @@ class InlineVector {
   friend bool operator==(const InlineVector& a, const Range& b) {
     return std::ranges::equal(a, b);
   }
-  friend bool operator==(const InlineVector& a, const InlineVector& b) {
-    return std::ranges::equal(a, b);
-  }
+  friend bool operator==(const InlineVector& a, const InlineVector& b) { return std::ranges::equal(a, b); }
 
  private:
   void _spill(std::size_t capacity) {

@@ -77,9 +77,9 @@ TEST_F(BoxCommandsTest, ImportedBoxDumpsBackToTheSameLines) {
   ASSERT_EQ(imported.status, 0) << imported.err;
   ToolRun dumped = tesk("dump box.tesk");
   ASSERT_EQ(dumped.status, 0) << dumped.err;
-  EXPECT_EQ(dumped.out,
-            kLines + "{\"summary\": {\"entries\": 4, \"frames\": 4, \"deletedEntries\": 0, "
-                     "\"autoIncrementKey\": 7, \"recoveryOffset\": -1}}\n");
+  EXPECT_EQ(dumped.out, kLines +
+                            "{\"summary\": {\"entries\": 4, \"frames\": 4, \"deletedEntries\": 0, "
+                            "\"autoIncrementKey\": 7, \"recoveryOffset\": -1}}\n");
   // A dump, summary line included, imports into another box unchanged.
   writeText(dir / "dump.txt", dumped.out);
   ASSERT_EQ(tesk("import copy.tesk", dumped.out).status, 0);
@@ -104,21 +104,21 @@ TEST_F(BoxCommandsTest, ABadLineAnywhereWritesNothing) {
     std::string reason;
   } cases[] = {
       {"unknown type", "{\"key\": 2, \"value\": [99, 1]}", "unknown type id 99"},
-      {"integer beyond a double's exact range",
-       "{\"key\": 2, \"value\": [1, 9223372036854775296]}", ""},
-      {"big integer of 300 digits", "{\"key\": 2, \"value\": [17, \"" + std::string(300, '7') + "\"]}",
-       ""},
+      {"integer beyond a double's exact range", "{\"key\": 2, \"value\": [1, 9223372036854775296]}", ""},
+      {"big integer of 300 digits", "{\"key\": 2, \"value\": [17, \"" + std::string(300, '7') + "\"]}", ""},
       {"key above 4294967295", "{\"key\": 4294967296, \"value\": null}", "4294967295"},
       {"nesting one level too deep", "{\"key\": 2, \"value\": " + nestedLists(257) + "}", tooDeep},
       {"nesting far too deep", "{\"key\": 2, \"value\": " + nestedLists(50000) + "}", tooDeep},
       {"a map nested far too deep",
-       "{\"key\": 2, \"value\": " + std::string(3000, ' ') + [] {
-         std::string text;
-         for (int i = 0; i < 3000; ++i) text += "[11, [[null, ";
-         text += "null";
-         for (int i = 0; i < 3000; ++i) text += "]]]";
-         return text;
-       }() + "}",
+       "{\"key\": 2, \"value\": " + std::string(3000, ' ') +
+           [] {
+             std::string text;
+             for (int i = 0; i < 3000; ++i) text += "[11, [[null, ";
+             text += "null";
+             for (int i = 0; i < 3000; ++i) text += "]]]";
+             return text;
+           }() +
+           "}",
        tooDeep},
       {"not JSON", "{\"key\": 2, \"value\": [1, ", "parse error"},
   };
@@ -177,8 +177,7 @@ TEST_F(BoxCommandsTest, AWriteThatFailsOnTheDiskIsReportedOnceWithTheCountWritte
   EXPECT_NE(err.find(": writing entry " + std::to_string(written + 1) + " of 200 failed: "),
             std::string::npos)
       << err;
-  EXPECT_NE(err.find("(" + std::to_string(written) + " entries were written before it"),
-            std::string::npos)
+  EXPECT_NE(err.find("(" + std::to_string(written) + " entries were written before it"), std::string::npos)
       << err;
 }
 #endif
@@ -290,8 +289,9 @@ TEST_F(BoxCommandsTest, CheckAndSalvageSearchCraftedDataToTheEndOrSayWhereTheySt
   writeText(dir / "nested.tesk", std::string(nested.begin(), nested.end()));
   const ToolRun stopped = tesk("check nested.tesk");
   EXPECT_EQ(stopped.status, 1) << stopped.err;
-  EXPECT_NE(stopped.out.find("(2097152 bytes unreadable; the search for frames in them stopped at its limit)"),
-            std::string::npos)
+  EXPECT_NE(
+      stopped.out.find("(2097152 bytes unreadable; the search for frames in them stopped at its limit)"),
+      std::string::npos)
       << stopped.out;
   const ToolRun salvageStopped = tesk("salvage nested.tesk nested-out.tesk");
   EXPECT_EQ(salvageStopped.status, 0) << salvageStopped.err;

@@ -24,9 +24,9 @@
 #endif
 
 #include "binary/binary_writer_impl.h"
-#include "binary_test_util.h"
 #include "binary/frame.h"
 #include "binary/tesk_list_codec.h"
+#include "binary_test_util.h"
 #include "crypto/crc32.h"
 #include "json_values.h"
 #include "object/tesk_list_impl.h"
@@ -75,9 +75,7 @@ class DumpCommandTest : public ::testing::Test {
     codec.factory = [](std::string boxName, std::vector<Key> keys) -> TeskListPtr {
       return std::make_shared<TeskListImpl>(std::move(boxName), std::move(keys));
     };
-    codec.accessor = [](const TeskListImpl& list) {
-      return TeskListContent{list.boxName(), list.keys()};
-    };
+    codec.accessor = [](const TeskListImpl& list) { return TeskListContent{list.boxName(), list.keys()}; };
     previousCodec_ = installTeskListCodec(codec);
   }
 
@@ -166,8 +164,7 @@ TEST_F(DumpCommandTest, PrintsEveryValueKind) {
       {Value(makeTeskList("people", {Key(1), Key("k")})),
        "[12, {\"box\": \"people\", \"keys\": [1, \"k\"]}]"},
       {Value(DateTimeWithoutTZ::fromMilliseconds(1700000000123)), "[16, 1700000000123]"},
-      {Value(BigInt::parse("-123456789012345678901234567890")),
-       "[17, \"-123456789012345678901234567890\"]"},
+      {Value(BigInt::parse("-123456789012345678901234567890")), "[17, \"-123456789012345678901234567890\"]"},
       {Value(DateTime::fromMilliseconds(-5, true)), "[18, [-5, true]]"},
   };
   std::vector<KeyedFrame> frames;
@@ -191,8 +188,9 @@ TEST_F(DumpCommandTest, PrintsEveryValueKind) {
 
 TEST_F(DumpCommandTest, DoublesReadBackToTheSameBits) {
   std::mt19937_64 random(5);
-  std::vector<double> doubles = {0.1, 1.0 / 3, 5e-324, 2.2250738585072014e-308,
-                                 1.7976931348623157e308, -0.0, 9007199254740993.0, 123456.789};
+  std::vector<double> doubles = {
+      0.1,       1.0 / 3, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, -0.0, 9007199254740993.0,
+      123456.789};
   for (int i = 0; i < 200; ++i) {
     double d;
     const std::uint64_t bits = random();
@@ -248,11 +246,15 @@ TEST_F(DumpCommandTest, ReportsWhereADamagedTailBegins) {
   };
   const std::vector<Case> cases = {
       {"cut-off frame", concat({good, Bytes8(third.begin(), third.end() - 3)}),
-       goodEntries + "{\"summary\": {\"entries\": 2, \"frames\": 2, \"deletedEntries\": 0, "
-                     "\"autoIncrementKey\": 2, \"recoveryOffset\": " + at + "}}\n"},
+       goodEntries +
+           "{\"summary\": {\"entries\": 2, \"frames\": 2, \"deletedEntries\": 0, "
+           "\"autoIncrementKey\": 2, \"recoveryOffset\": " +
+           at + "}}\n"},
       {"bad checksum before a good frame", concat({good, corrupted, third}),
-       goodEntries + "{\"summary\": {\"entries\": 2, \"frames\": 2, \"deletedEntries\": 0, "
-                     "\"autoIncrementKey\": 2, \"recoveryOffset\": " + at + "}}\n"},
+       goodEntries +
+           "{\"summary\": {\"entries\": 2, \"frames\": 2, \"deletedEntries\": 0, "
+           "\"autoIncrementKey\": 2, \"recoveryOffset\": " +
+           at + "}}\n"},
       {"only garbage", Bytes8{0x01, 0x02},
        "{\"summary\": {\"entries\": 0, \"frames\": 0, \"deletedEntries\": 0, "
        "\"autoIncrementKey\": -1, \"recoveryOffset\": 0}}\n"},
@@ -277,9 +279,11 @@ TEST_F(DumpCommandTest, AnUndecodableFrameFailsWithNothingPrinted) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"unknown key kind", {0x02, 0x00},
+      {"unknown key kind",
+       {0x02, 0x00},
        "tesk: TeskError: Unsupported key type. Frame might be corrupted.\n"},
-      {"unknown type id", {0x00, 0x07, 0x00, 0x00, 0x00, 0x0D},
+      {"unknown type id",
+       {0x00, 0x07, 0x00, 0x00, 0x00, 0x0D},
        "tesk: TeskError: Cannot read, unknown typeId: 13. Did you forget to register an "
        "adapter?\n"},
   };
@@ -449,12 +453,18 @@ TEST_F(ReadOnlyCommandsTest, CheckGivesOneLinePerProblemAndItsStatus) {
   const RunResult result = run({"check", path.string()});
   EXPECT_EQ(result.status, 1);
   const std::string badAt = std::to_string(first.size() + good.size());
-  EXPECT_EQ(result.out,
-            "offset 0: bad checksum (" + std::to_string(first.size()) + " bytes unreadable)\n"
-            "offset " + badAt + ": undecodable frame: TeskError: Unsupported key type. Frame might "
-            "be corrupted. (" + std::to_string(bad.size()) + " bytes unreadable)\n"
-            "offset " + std::to_string(all.size() - 2) + ": torn tail (2 bytes unreadable)\n" +
-            path.string() + ": 3 problems, 4 good frames, " + std::to_string(all.size()) + " bytes\n");
+  EXPECT_EQ(result.out, "offset 0: bad checksum (" + std::to_string(first.size()) +
+                            " bytes unreadable)\n"
+                            "offset " +
+                            badAt +
+                            ": undecodable frame: TeskError: Unsupported key type. Frame might "
+                            "be corrupted. (" +
+                            std::to_string(bad.size()) +
+                            " bytes unreadable)\n"
+                            "offset " +
+                            std::to_string(all.size() - 2) + ": torn tail (2 bytes unreadable)\n" +
+                            path.string() + ": 3 problems, 4 good frames, " + std::to_string(all.size()) +
+                            " bytes\n");
 }
 
 TEST_F(ReadOnlyCommandsTest, SalvageWritesTheReadableFramesIntoANewBox) {
@@ -471,7 +481,8 @@ TEST_F(ReadOnlyCommandsTest, SalvageWritesTheReadableFramesIntoANewBox) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("skipped offset "), std::string::npos) << result.out;
   EXPECT_NE(result.out.find(": kept 2 frames (the last of each key among 3 good frames read); "
-                            "skipped 1 byte range (" + std::to_string(first.size()) + " bytes)\n"),
+                            "skipped 1 byte range (" +
+                            std::to_string(first.size()) + " bytes)\n"),
             std::string::npos)
       << result.out;
   const RunResult dumped = run({"dump", out.string()});

@@ -22,8 +22,7 @@ TEST(WindowsTextTest, ConvertsBothWaysExactly) {
       {"empty", "", L""},
       {"ASCII path with backslashes", "C:\\Users\\Ann\\Documents\\phonebox.tesk",
        L"C:\\Users\\Ann\\Documents\\phonebox.tesk"},
-      {"Latin letters with accents", "C:\\Users\\J\xc3\xb6rg\\Dokumente",
-       L"C:\\Users\\J\u00f6rg\\Dokumente"},
+      {"Latin letters with accents", "C:\\Users\\J\xc3\xb6rg\\Dokumente", L"C:\\Users\\J\u00f6rg\\Dokumente"},
       {"CJK", "\xe6\x96\x87\xe6\xa1\xa3", L"\u6587\u6863"},
       {"outside the BMP (a surrogate pair)", "\xf0\x9f\x93\x9d notes", L"\U0001F4DD notes"},
       {"embedded NUL kept", std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
@@ -35,7 +34,7 @@ TEST(WindowsTextTest, ConvertsBothWaysExactly) {
 }
 
 TEST(WindowsTextTest, RefusesMalformedText) {
-  EXPECT_THROW(wideFromUtf8("\xc3"), std::system_error);        // cut short
+  EXPECT_THROW(wideFromUtf8("\xc3"), std::system_error);          // cut short
   EXPECT_THROW(wideFromUtf8("\xed\xa0\x80"), std::system_error);  // encoded surrogate
   EXPECT_THROW(utf8FromWide(std::wstring(1, wchar_t(0xD800))), std::system_error);
 }

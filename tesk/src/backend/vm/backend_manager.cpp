@@ -10,8 +10,7 @@ namespace tesk {
 namespace {
 
 std::string lockedMessage(const std::string& name, const std::string& lockFile) {
-  return "The box \"" + name + "\" is already open in another process (lock file " + lockFile +
-         ").";
+  return "The box \"" + name + "\" is already open in another process (lock file " + lockFile + ").";
 }
 
 }  // namespace
@@ -26,7 +25,8 @@ std::shared_ptr<BackendManager> BackendManager::select(std::shared_ptr<FileSyste
 }
 
 BackendManager::BackendManager(std::shared_ptr<FileSystem> fileSystem)
-    : fileSystem_(std::move(fileSystem)), separator_(pathSeparator()) {}
+    : fileSystem_(std::move(fileSystem)),
+      separator_(pathSeparator()) {}
 
 Future<std::shared_ptr<StorageBackend>> BackendManager::open(std::string name,
                                                              std::optional<std::string> path) {
@@ -47,9 +47,7 @@ Future<std::shared_ptr<StorageBackend>> BackendManager::open(std::string name,
     std::string boxFile = co_await findTeskFileAndCleanUp(name, dir);
     backend = std::make_shared<StorageBackendVm>(fileSystem_, boxFile, lockFile, std::move(lock));
     co_await backend->open();
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  } catch (...) { failure = std::current_exception(); }
   if (failure) {
     if (backend) {
       co_await backend->close();
@@ -62,8 +60,7 @@ Future<std::shared_ptr<StorageBackend>> BackendManager::open(std::string name,
   co_return backend;
 }
 
-Future<std::unique_ptr<RandomAccessFile>> BackendManager::_lock(std::string name,
-                                                                std::string lockFile) {
+Future<std::unique_ptr<RandomAccessFile>> BackendManager::_lock(std::string name, std::string lockFile) {
   auto self = shared_from_this();
   std::unique_ptr<RandomAccessFile> lock = co_await fileSystem_->open(lockFile, OpenMode::ReadWrite);
   bool locked = false;

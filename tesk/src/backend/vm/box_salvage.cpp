@@ -21,9 +21,8 @@ std::string directoryOf(const std::string& path) {
 
 }  // namespace
 
-Future<SalvageResult> salvageBoxFile(FileSystem& fileSystem, std::string source,
-                                     std::string target, const TypeRegistry& registry,
-                                     ScanProgress onProgress) {
+Future<SalvageResult> salvageBoxFile(FileSystem& fileSystem, std::string source, std::string target,
+                                     const TypeRegistry& registry, ScanProgress onProgress) {
   bool taken = co_await fileSystem.fileExists(target);
   if (!taken) taken = co_await fileSystem.directoryExists(target);
   if (taken) throw TeskError("The file " + target + " already exists.");
@@ -54,24 +53,20 @@ Future<SalvageResult> salvageBoxFile(FileSystem& fileSystem, std::string source,
   }
   result.framesKept = static_cast<std::int64_t>(kept.size());
 
-  std::unique_ptr<RandomAccessFile> file =
-      co_await fileSystem.open(target, OpenMode::ReadWriteTruncate);
+  std::unique_ptr<RandomAccessFile> file = co_await fileSystem.open(target, OpenMode::ReadWriteTruncate);
   std::exception_ptr failure;
   try {
     co_await file->write(out);
     co_await file->sync();
     co_await file->close();
     co_await fileSystem.syncDirectory(directoryOf(target));
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  } catch (...) { failure = std::current_exception(); }
   if (failure) {
     // A partial box would pass for what was salvaged.
     try {
       co_await file->close();
       co_await fileSystem.deleteFile(target);
-    } catch (...) {
-    }
+    } catch (...) {}
     std::rethrow_exception(failure);
   }
   co_return result;

@@ -36,8 +36,7 @@ struct SalvageResult {
 // decode counts as damage). The scan's work is bounded as scanFrames says;
 // `onProgress`, when given, hears how many bytes of the source it has dealt
 // with.
-Future<SalvageResult> salvageBoxFile(FileSystem& fileSystem, std::string source,
-                                     std::string target, const TypeRegistry& registry,
-                                     ScanProgress onProgress = {});
+Future<SalvageResult> salvageBoxFile(FileSystem& fileSystem, std::string source, std::string target,
+                                     const TypeRegistry& registry, ScanProgress onProgress = {});
 
 }  // namespace tesk

@@ -60,8 +60,8 @@ OpeningForecast forecastOpening(std::span<const std::uint8_t> bytes, const TypeR
   return forecast;
 }
 
-std::string damagedSideFilePath(const std::string& boxFile,
-                                std::chrono::system_clock::time_point when, int attempt) {
+std::string damagedSideFilePath(const std::string& boxFile, std::chrono::system_clock::time_point when,
+                                int attempt) {
   using namespace std::chrono;
   const auto day = floor<days>(when);
   const year_month_day date{day};

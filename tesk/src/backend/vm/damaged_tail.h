@@ -66,8 +66,8 @@ OpeningForecast forecastOpening(std::span<const std::uint8_t> bytes, const TypeR
 // "<box file>.damaged-YYYYMMDDTHHMMSSZ" for the given moment, in UTC; with
 // `attempt` above 1, "-<attempt>" follows, for a second file in the same
 // second.
-std::string damagedSideFilePath(const std::string& boxFile,
-                                std::chrono::system_clock::time_point when, int attempt = 1);
+std::string damagedSideFilePath(const std::string& boxFile, std::chrono::system_clock::time_point when,
+                                int attempt = 1);
 
 // The side files kept for box `name` (its file name without ".tesk") in
 // `directory`, as paths, in name order (which is the order of their times).

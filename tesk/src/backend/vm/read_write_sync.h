@@ -111,9 +111,7 @@ class ReadWriteSync {
         } else {
           result_.complete(running_.get());
         }
-      } catch (...) {
-        result_.completeError(std::current_exception());
-      }
+      } catch (...) { result_.completeError(std::current_exception()); }
     }
 
     Task task_;

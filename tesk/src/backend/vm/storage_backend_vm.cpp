@@ -29,8 +29,7 @@ Future<void> closeQuietly(std::unique_ptr<RandomAccessFile> file) {
   if (!file) co_return;
   try {
     co_await file->close();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 }  // namespace
@@ -103,8 +102,7 @@ Future<std::string> StorageBackendVm::_keepDamagedBytes(std::span<const std::uin
     path = damagedSideFilePath(boxFile_, now, attempt);
     if (!co_await fileSystem_->fileExists(path)) break;
   }
-  std::unique_ptr<RandomAccessFile> file =
-      co_await fileSystem_->open(path, OpenMode::ReadWriteTruncate);
+  std::unique_ptr<RandomAccessFile> file = co_await fileSystem_->open(path, OpenMode::ReadWriteTruncate);
   std::exception_ptr failure;
   try {
     co_await file->write(bytes);
@@ -112,17 +110,14 @@ Future<std::string> StorageBackendVm::_keepDamagedBytes(std::span<const std::uin
     co_await file->sync();
     co_await file->close();
     co_await fileSystem_->syncDirectory(parentDirectory(boxFile_));
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  } catch (...) { failure = std::current_exception(); }
   if (failure) {
     // A partial copy would pass for the whole; the box file keeps the
     // bytes, since it is not cut. The first failure is the one reported.
     try {
       co_await file->close();
       co_await fileSystem_->deleteFile(path);
-    } catch (...) {
-    }
+    } catch (...) {}
     std::rethrow_exception(failure);
   }
   co_return path;
@@ -240,9 +235,7 @@ Future<void> StorageBackendVm::_writeGroup() {
           // Resumed by the end of the write itself: the appends settle in
           // the turn their bytes reached the file.
           co_await writing.direct();
-        } catch (...) {
-          failure = std::current_exception();
-        }
+        } catch (...) { failure = std::current_exception(); }
         if (failure && plain) co_await _cutFailedWrite();
       }
       std::size_t withBytes = 0;
@@ -256,10 +249,9 @@ Future<void> StorageBackendVm::_writeGroup() {
           std::exception_ptr own;
           if (!append.encodingError && append.end > append.start) {
             try {
-              co_await _appendBytes(appendWriter_->toBytes().subspan(append.start, append.end - append.start));
-            } catch (...) {
-              own = std::current_exception();
-            }
+              co_await _appendBytes(
+                  appendWriter_->toBytes().subspan(append.start, append.end - append.start));
+            } catch (...) { own = std::current_exception(); }
           }
           _settleAppends(1, own);
           --count;
@@ -296,9 +288,7 @@ Future<void> StorageBackendVm::_appendBytes(std::span<const std::uint8_t> bytes)
   std::exception_ptr failure;
   try {
     co_await writeRaf_->write(bytes);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  } catch (...) { failure = std::current_exception(); }
   if (failure) {
     co_await _cutFailedWrite();
     std::rethrow_exception(failure);
@@ -323,9 +313,7 @@ Future<void> StorageBackendVm::_ensureDataHandles() {
       // Bytes of a failed append beyond the good data are cut first.
       failedTail_ = length > appendOffset_;
     }
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  } catch (...) { failure = std::current_exception(); }
   if (failure) {
     co_await closeQuietly(std::move(read));
     co_await closeQuietly(std::move(write));
@@ -363,8 +351,7 @@ Future<void> StorageBackendVm::_cutFailedWrite() {
     co_await writeRaf_->setPosition(appendOffset_);
     co_await writeRaf_->truncate(appendOffset_);
     failedTail_ = false;
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 Future<void> StorageBackendVm::compact(LiveFrames frames) {
@@ -385,9 +372,7 @@ Future<void> StorageBackendVm::_compactOnce(LiveFrames frames) {
   std::exception_ptr failure;
   try {
     co_await _compact(std::move(frames));
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  } catch (...) { failure = std::current_exception(); }
   compactionPending_ = false;
   pendingCompaction_ = Future<void>();
   if (failure) std::rethrow_exception(failure);
@@ -446,9 +431,7 @@ Future<void> StorageBackendVm::_compact(LiveFrames frames) {
     co_await target->sync();
     std::unique_ptr<RandomAccessFile> closing = std::move(target);
     co_await closing->close();
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  } catch (...) { failure = std::current_exception(); }
   if (failure) {
     // The box file and its handles are untouched: the box goes on with
     // them, and the partial copy goes.
@@ -463,9 +446,7 @@ Future<void> StorageBackendVm::_compact(LiveFrames frames) {
     co_await fileSystem_->rename(compactionFile, boxFile_);
     renamed = true;
     co_await fileSystem_->syncDirectory(parentDirectory(boxFile_));
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  } catch (...) { failure = std::current_exception(); }
   if (renamed) {
     // From here on the compacted file is the box, whatever fails after: the
     // frames' offsets and the append offset describe it, and nothing of a
@@ -513,17 +494,14 @@ Future<void> StorageBackendVm::_closeInternal() {
     try {
       co_await writeRaf_->truncate(appendOffset_);
       failedTail_ = false;
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   // Every handle is released and the lock given up even when closing one
   // of them fails; the first failure is reported.
   std::exception_ptr failure;
   try {
     co_await _closeDataHandles();
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  } catch (...) { failure = std::current_exception(); }
   if (lockRaf_) {
     // The lock file goes while the lock is still held: deleted after the
     // release, it could take away the file another opener has just locked.

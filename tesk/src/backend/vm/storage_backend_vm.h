@@ -31,13 +31,12 @@ inline constexpr std::size_t kCoalescedWriteBound = kMaxKeptWriteBufferSize / 2;
 
 // The file backend of one open box: holds the box locked, loads it, appends
 // batches of frames at the end of the good data, compacts and closes.
-class StorageBackendVm : public StorageBackend,
-                         public std::enable_shared_from_this<StorageBackendVm> {
+class StorageBackendVm : public StorageBackend, public std::enable_shared_from_this<StorageBackendVm> {
  public:
   // `lock` is the handle that already holds the lock on `lockFile` (the
   // backend manager takes it before it looks at the box's files).
-  StorageBackendVm(std::shared_ptr<FileSystem> fileSystem, std::string boxFile,
-                   std::string lockFile, std::unique_ptr<RandomAccessFile> lock);
+  StorageBackendVm(std::shared_ptr<FileSystem> fileSystem, std::string boxFile, std::string lockFile,
+                   std::unique_ptr<RandomAccessFile> lock);
   ~StorageBackendVm() override;
 
   std::string path() const override { return boxFile_; }
@@ -47,7 +46,8 @@ class StorageBackendVm : public StorageBackend,
   // file's length.
   Future<void> open();
   Future<void> initialize(const TypeRegistry& registry, Keystore& keystore) override;
-  void appendFrames(FrameBatch frames, Completer<void> done, std::shared_ptr<AppendObserver> observer) override;
+  void appendFrames(FrameBatch frames, Completer<void> done,
+                    std::shared_ptr<AppendObserver> observer) override;
   Future<void> compact(LiveFrames frames) override;
   Future<void> close() override;
 
@@ -60,7 +60,9 @@ class StorageBackendVm : public StorageBackend,
   // One requested append and its caller's result.
   struct Append {
     Append(FrameBatch f, Completer<void> d, std::shared_ptr<AppendObserver> o)
-        : frames(std::move(f)), done(std::move(d)), observer(std::move(o)) {}
+        : frames(std::move(f)),
+          done(std::move(d)),
+          observer(std::move(o)) {}
 
     FrameBatch frames;
     Completer<void> done;
