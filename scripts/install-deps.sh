@@ -29,10 +29,11 @@ RUN_PACKAGES=(
 )
 
 # The tool, the tests, the sanitizer, fuzz and Windows builds, and the
-# checks of the Debian package and its desktop files.
+# checks of the Debian package and its desktop files, and the style checks
+# (clang-format; qmllint comes with the declarative tools).
 TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format qt6-declarative-dev-tools
   g++-mingw-w64-x86-64-posix wine wine64
   nlohmann-json3-dev zlib1g-dev
   qml6-module-qttest xvfb xauth xdotool imagemagick

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the release build with warnings as
+# Builds everything and runs every test: the style checks; the release build with warnings as
 # errors and its tests; the Debian package made from that build, installed,
 # started once and removed again, with its desktop entry and metadata
 # validated; the engine again under AddressSanitizer and
@@ -14,6 +14,9 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
+
+echo "== style: C++ formatting =="
+./scripts/check-style.sh
 
 echo "== release build and tests =="
 cmake --preset release
