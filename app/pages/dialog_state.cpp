@@ -9,6 +9,8 @@ void DialogState::open(Kind kind, const QString& title, const QString& hint, std
   title_ = title;
   hint_ = hint;
   action_ = std::move(action);
+  lines_.clear();
+  another_ = nullptr;
 }
 
 bool DialogState::close() {
@@ -18,6 +20,8 @@ bool DialogState::close() {
   detail_.clear();
   hint_.clear();
   action_ = nullptr;
+  lines_.clear();
+  another_ = nullptr;
   return true;
 }
 

@@ -16,7 +16,9 @@
 #include <QAbstractListModel>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUndoStack>
+#include <QVariantList>
 
 #include <cstdint>
 #include <functional>
@@ -41,7 +43,8 @@ class MyHomePageState : public QObject {
   QML_ELEMENT
   Q_PROPERTY(qint64 selectedQueue READ selectedQueue NOTIFY selectedQueueChanged)
   Q_PROPERTY(qint64 top READ top NOTIFY topChanged)
-  Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
+  // The field writes through typeInputText: it keeps the text one line.
+  Q_PROPERTY(QString inputText READ inputText WRITE typeInputText NOTIFY inputTextChanged)
   Q_PROPERTY(Dialog dialog READ dialog NOTIFY dialogChanged)
   Q_PROPERTY(QString dialogHint READ dialogHint NOTIFY dialogChanged)
   Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY dialogChanged)
@@ -55,6 +58,8 @@ class MyHomePageState : public QObject {
   Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoStateChanged)
   Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoStateChanged)
   Q_PROPERTY(QString currentQueueName READ currentQueueName NOTIFY currentQueueNameChanged)
+  Q_PROPERTY(QStringList pastedLines READ pastedLines NOTIFY dialogChanged)
+  Q_PROPERTY(bool addsAnother READ addsAnother NOTIFY dialogChanged)
 
  public:
   // The dialog open over the screen.
@@ -137,6 +142,39 @@ class MyHomePageState : public QObject {
   // Undo and redo the user's changes; nothing while a dialog is open.
   Q_INVOKABLE void undo();
   Q_INVOKABLE void redo();
+  // What undo and redo would take back or make again ("Mark done"); empty
+  // when nothing.
+  Q_INVOKABLE QString undoText() const { return undoStack_.undoText(); }
+  Q_INVOKABLE QString redoText() const { return undoStack_.redoText(); }
+
+  // ---- Several to-dos at once, the clipboard, finding in every queue
+  // (item_entry.cpp).
+
+  // An edit of the open dialog's field. Line breaks become spaces, so that
+  // the field shows what will be stored; in the add-item dialog, text of
+  // several lines also offers one to-do per line (pastedLines).
+  void typeInputText(const QString& text);
+  QStringList pastedLines() const { return dialog_.lines(); }
+  // The offer taken: one to-do per pasted line, added in order as one
+  // change, and the dialog closes. The offer declined: the field keeps
+  // the one line it shows.
+  Q_INVOKABLE void addPastedLines();
+  Q_INVOKABLE void keepOneLine();
+  // Whether the open dialog can save and stay open for the next to-do.
+  bool addsAnother() const { return dialog_.addsAnother(); }
+  // Saves the field as a to-do (a change of its own) and keeps the dialog
+  // open with an empty field.
+  Q_INVOKABLE void dialogSaveAndAddAnother();
+  // Puts the text of item i of the current queue on the clipboard.
+  Q_INVOKABLE void copyItem(qint64 i);
+  // Adds the clipboard's text to the current queue: one line adds one
+  // to-do; several open the add-item dialog with the offer of one to-do
+  // per line.
+  Q_INVOKABLE void paste();
+  Q_INVOKABLE void pasteText(const QString& text);
+  // The items of the other queues whose text contains `query`, in the
+  // order of the queues, as maps of queue, queueName, item and text.
+  Q_INVOKABLE QVariantList matchesInOtherQueues(const QString& query) const;
 
   // Text and done flag of item i of the current queue, name of queue i.
   Q_INVOKABLE QString itemText(qint64 i) const;
@@ -207,6 +245,10 @@ class MyHomePageState : public QObject {
   // puts them back.
   void _removeItems(std::int64_t queue, const PlacedItems& placed);
   void _insertItems(std::int64_t queue, const PlacedItems& placed);
+  // Appends one to-do per text to the current queue as one change.
+  void _addItems(const QStringList& texts, const QString& label);
+  // Saves the add-item dialog's field as a to-do and keeps the dialog open.
+  void _addAnother();
 
   std::shared_ptr<tesk::BoxBase> box_;
   QueueDataBase store_;

@@ -30,9 +30,12 @@ class ItemFilterModel : public QSortFilterProxyModel {
   // The row that shows item `item`, or -1 when it is hidden.
   Q_INVOKABLE int rowOf(int item) const;
 
-  // Whether `text` contains `query`, ignoring case and the different ways
-  // Unicode can write one character (composed or not, ligatures, width).
+  // Whether `text` contains `query`, ignoring case, accents and the
+  // different ways Unicode can write one character (composed or not,
+  // ligatures, width): "cafe" finds "Café", "strasse" finds "Straße".
   static bool matches(const QString& text, const QString& query);
+  // Text in the form in which it is compared.
+  static QString comparable(const QString& text);
 
  signals:
   void queryChanged();
@@ -41,9 +44,6 @@ class ItemFilterModel : public QSortFilterProxyModel {
   bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
  private:
-  // Text in the form in which it is compared.
-  static QString _comparable(const QString& text);
-
   QString query_;
   QString comparableQuery_;
 };

@@ -6,12 +6,15 @@
 
 #include "pages/home.h"
 #include "pages/state_command.h"
+#include "pages/text_lines.h"
 
 namespace todo {
 
 void MyHomePageState::enqueue() {
   if (_items() == nullptr) return;
-  _openDialog(DialogState::TextInput, tr("New to-do"), tr("Todo"), [this] { save(); });
+  dialog_.open(DialogState::TextInput, tr("New to-do"), tr("Todo"), [this] { save(); });
+  dialog_.setAnother([this] { _addAnother(); });
+  emit dialogChanged();
 }
 
 void MyHomePageState::save() {
@@ -20,7 +23,7 @@ void MyHomePageState::save() {
     closeDialog();
     return;
   }
-  const std::string text = inputText_.toStdString();
+  const std::string text = oneLine(inputText_).toStdString();
   setInputText(QString());
   closeDialog();
   const auto added = static_cast<std::int64_t>(items->size());
@@ -42,12 +45,12 @@ void MyHomePageState::_appendItem(const std::string& text) {
 
 void MyHomePageState::edit(qint64 i, const QString& text) {
   if (!_isItem(i)) return;
-  setInputText(text);
+  setInputText(oneLine(text));
   _openDialog(DialogState::TextEdit, tr("Edit to-do"), tr("Sorvi"), [this, i] { editSave(i); });
 }
 
 void MyHomePageState::editSave(qint64 i) {
-  const std::string text = inputText_.toStdString();
+  const std::string text = oneLine(inputText_).toStdString();
   if (!_isItem(i)) {
     closeDialog();
     return;

@@ -6,6 +6,7 @@
 
 #include "pages/home.h"
 #include "pages/state_command.h"
+#include "pages/text_lines.h"
 
 namespace todo {
 
@@ -14,7 +15,7 @@ void MyHomePageState::newQueue() {
 }
 
 void MyHomePageState::saveQueue() {
-  const std::string name = inputText_.toStdString();
+  const std::string name = oneLine(inputText_).toStdString();
   const std::int64_t previous = selectedQueue_;
   setInputText(QString());
   closeDialog();
@@ -58,13 +59,13 @@ void MyHomePageState::_chooseQueue(std::int64_t i) {
 
 void MyHomePageState::editQueue(qint64 i, const QString& name) {
   if (!_isQueue(i)) return;
-  setInputText(name);
+  setInputText(oneLine(name));
   _openDialog(DialogState::TextEdit, tr("Rename queue"), tr("Queue"), [this, i] { editQueueSave(i); });
 }
 
 void MyHomePageState::editQueueSave(qint64 i) {
   if (!_isQueue(i)) return;
-  const std::string name = inputText_.toStdString();
+  const std::string name = oneLine(inputText_).toStdString();
   const std::string previous = store_.queues[static_cast<std::size_t>(i)].name;
   setInputText(QString());
   closeDialog();

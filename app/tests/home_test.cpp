@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -1024,6 +1026,268 @@ TEST_F(HomeStateTest, TheFilterFollowsTheCurrentQueue) {
   state.moveToQueue(found.sourceRow(0), 0);
   EXPECT_EQ(found.rowCount(), 0);
   expectConsistent();
+}
+
+// ---------------------------------------------------------------------------
+// Several to-dos at once, the clipboard, finding in every queue
+
+TEST_F(HomeStateTest, PastedLinesAreOfferedAsOneToDoEachAndAddedAsOneChange) {
+  struct Case {
+    const char* label;
+    QString pasted;
+    QStringList offered;  // empty: no offer
+    QString field;        // what the field shows, and Save stores
+  };
+  const std::vector<Case> cases = {
+      {"LF", "Apples\nPears\nPlums", {"Apples", "Pears", "Plums"}, "Apples Pears Plums"},
+      {"CRLF, blank lines, spaces", "  Apples \r\n\r\n\tPears\r\n", {"Apples", "Pears"}, "Apples Pears"},
+      {"Unicode separators",
+       QString::fromUtf8("Äpfel\u2028Birnen\u2029Pflaumen"),
+       {QString::fromUtf8("Äpfel"), "Birnen", "Pflaumen"},
+       QString::fromUtf8("Äpfel Birnen Pflaumen")},
+      {"one line and a break", "Apples\n", {}, "Apples"},
+      {"one line", "Apples", {}, "Apples"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<TodoItem> before = {{"old", true}};
+    MyHomePageState& state = startWithItems(before);
+    state.enqueue();
+    state.typeInputText(c.pasted);
+    EXPECT_EQ(state.inputText(), c.field);
+    EXPECT_EQ(state.pastedLines(), c.offered);
+    EXPECT_TRUE(takeWrites().empty()) << "nothing is stored before the user answers";
+
+    if (c.offered.isEmpty()) {
+      state.addPastedLines();  // no offer: nothing to take
+      EXPECT_EQ(state.dialog(), MyHomePageState::DialogBoxDialog);
+      state.dialogSave();
+      std::vector<TodoItem> expected = before;
+      expected.push_back({c.field.toStdString(), false});
+      EXPECT_EQ(items(), expected);
+      expectConsistent();
+      continue;
+    }
+    state.addPastedLines();
+    EXPECT_EQ(state.dialog(), MyHomePageState::NoDialog);
+    EXPECT_EQ(state.inputText(), "");
+    std::vector<TodoItem> expected = before;
+    for (const QString& line : c.offered) expected.push_back({line.toStdString(), false});
+    EXPECT_EQ(items(), expected);
+    EXPECT_EQ(state.top(), 1) << "the first added line is the next to-do";
+    EXPECT_EQ(takeWrites(), Strings{"QUEUES"}) << "one write for them all";
+    expectConsistent();
+
+    state.undo();  // one step takes them all back
+    EXPECT_EQ(items(), before);
+    EXPECT_FALSE(state.canUndo());
+    expectConsistent();
+    state.redo();
+    EXPECT_EQ(items(), expected);
+    expectConsistent();
+    restart();
+    EXPECT_EQ(box_->get("QUEUES"), QueueDataBase::encodeQueues({{"Q", expected}}));
+  }
+}
+
+TEST_F(HomeStateTest, KeepingPastedLinesAsOneStoresTheLineTheFieldShows) {
+  MyHomePageState& state = startWithItems({});
+  state.enqueue();
+  state.typeInputText("Apples\nPears");
+  state.keepOneLine();
+  EXPECT_TRUE(state.pastedLines().isEmpty());
+  EXPECT_EQ(state.dialog(), MyHomePageState::DialogBoxDialog);
+  // Typing on after the offer: it does not come back for one line.
+  state.typeInputText("Apples Pears!");
+  EXPECT_TRUE(state.pastedLines().isEmpty());
+  state.dialogSave();
+  EXPECT_EQ(items(), (std::vector<TodoItem>{{"Apples Pears!", false}}));
+  expectConsistent();
+}
+
+TEST_F(HomeStateTest, NoDialogButAddingAToDoOffersLinesAndNoneStoresALineBreak) {
+  // An item stored with breaks by an older build opens as one line.
+  MyHomePageState& state = startWithItems({{"Apples\nPears", false}});
+  state.edit(0, state.itemText(0));
+  EXPECT_EQ(state.inputText(), "Apples Pears");
+  state.typeInputText("Plums\nFigs");
+  EXPECT_TRUE(state.pastedLines().isEmpty()) << "an edit keeps one item";
+  EXPECT_EQ(state.inputText(), "Plums Figs");
+  state.dialogSave();
+  EXPECT_EQ(items(), (std::vector<TodoItem>{{"Plums Figs", false}}));
+
+  state.newQueue();
+  state.typeInputText("Home\nWork");
+  EXPECT_TRUE(state.pastedLines().isEmpty()) << "a queue is named in one line";
+  state.dialogSave();
+  EXPECT_EQ(queueNames().back(), "Home Work");
+  // Text set directly, as a test or an older caller might, is stored as
+  // one line too.
+  state.enqueue();
+  state.setInputText("a\nb");
+  state.dialogSave();
+  EXPECT_EQ(items(), (std::vector<TodoItem>{{"a b", false}}));
+  expectConsistent();
+}
+
+TEST_F(HomeStateTest, SaveAndAddAnotherKeepsTheDialogOpenAndMakesOneChangeEach) {
+  MyHomePageState& state = startWithItems({{"old", false}});
+  state.enqueue();
+  EXPECT_TRUE(state.addsAnother());
+  for (const char* text : {"one", "two", "three"}) {
+    state.typeInputText(text);
+    state.dialogSaveAndAddAnother();
+    EXPECT_EQ(state.dialog(), MyHomePageState::DialogBoxDialog);
+    EXPECT_EQ(state.inputText(), "");
+    EXPECT_EQ(takeWrites(), Strings{"QUEUES"});
+    expectConsistent();
+  }
+  state.typeInputText("four");
+  state.dialogSave();
+  EXPECT_EQ(items(), (std::vector<TodoItem>{
+                         {"old", false}, {"one", false}, {"two", false}, {"three", false}, {"four", false}}));
+  for (std::size_t left = 4; left > 1; --left) {
+    state.undo();
+    EXPECT_EQ(items().size(), left) << "each added to-do is its own step";
+    expectConsistent();
+  }
+
+  // Only the add-item dialog goes on.
+  state.edit(0, state.itemText(0));
+  EXPECT_FALSE(state.addsAnother());
+  state.typeInputText("changed");
+  state.dialogSaveAndAddAnother();
+  EXPECT_EQ(state.dialog(), MyHomePageState::EditBoxDialog);
+  EXPECT_EQ(items()[0].text, "old");
+  state.closeDialog();
+  state.newQueue();
+  EXPECT_FALSE(state.addsAnother());
+}
+
+TEST_F(HomeStateTest, UndoAndRedoNameWhatTheyWouldDo) {
+  MyHomePageState& state = startWithItems({{"Milk", false}});
+  EXPECT_EQ(state.undoText(), "");
+  EXPECT_EQ(state.redoText(), "");
+  state.checkBoxChanged(0);
+  EXPECT_EQ(state.undoText(), "Mark done");
+  state.undo();
+  EXPECT_EQ(state.undoText(), "");
+  EXPECT_EQ(state.redoText(), "Mark done");
+  state.enqueue();
+  state.typeInputText("a\nb\nc");
+  state.addPastedLines();
+  EXPECT_EQ(state.undoText(), "Add 3 to-dos");
+  EXPECT_EQ(state.redoText(), "") << "a new change ends what could be redone";
+}
+
+// The clipboard needs the GUI application; the suite makes one unless an
+// earlier test made a plain one.
+bool haveClipboard() {
+  if (QCoreApplication::instance() == nullptr) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "todo_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+  }
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+TEST_F(HomeStateTest, CopyPutsTheItemsTextOnTheClipboard) {
+  if (!haveClipboard()) GTEST_SKIP() << "no GUI application in this process";
+  MyHomePageState& state =
+      startWithItems({{"Buy milk", false}, {QString::fromUtf8("Café ☕").toStdString(), true}});
+  QGuiApplication::clipboard()->setText("before");
+  state.copyItem(1);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Café ☕"));
+  state.copyItem(5);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Café ☕")) << "no item: unchanged";
+  EXPECT_TRUE(takeWrites().empty());
+  EXPECT_FALSE(state.canUndo()) << "copying changes nothing stored";
+
+  // Copy, then paste: the same to-do again, at the end.
+  state.copyItem(0);
+  state.paste();
+  EXPECT_EQ(items().back(), (TodoItem{"Buy milk", false}));
+  expectConsistent();
+}
+
+TEST_F(HomeStateTest, PastingOutsideADialogAddsOneLineOrOffersSeveral) {
+  struct Case {
+    const char* label;
+    QString pasted;
+    std::vector<std::string> added;  // at once, as one change
+    QStringList offered;
+    QString notice;
+  };
+  const std::vector<Case> cases = {
+      {"one line", "Call mom\n", {"Call mom"}, {}, ""},
+      {"several lines", "a\nb", {}, {"a", "b"}, ""},
+      {"only blanks", " \n\t\n", {}, {}, "The clipboard holds no text to add"},
+      {"nothing", "", {}, {}, "The clipboard holds no text to add"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<TodoItem> before = {{"x", false}};
+    MyHomePageState& state = startWithItems(before);
+    state.setInputText("left over");
+    state.pasteText(c.pasted);
+    EXPECT_EQ(state.notice(), c.notice);
+    std::vector<TodoItem> expected = before;
+    for (const std::string& text : c.added) expected.push_back({text, false});
+    EXPECT_EQ(items(), expected);
+    EXPECT_EQ(state.pastedLines(), c.offered);
+    if (!c.offered.isEmpty()) {
+      EXPECT_EQ(state.dialog(), MyHomePageState::DialogBoxDialog);
+      EXPECT_EQ(state.inputText(), c.offered.join(' ')) << "the pasted text replaces what was left";
+      EXPECT_TRUE(takeWrites().empty());
+      state.addPastedLines();
+      EXPECT_EQ(items().size(), before.size() + 2);
+    } else {
+      EXPECT_EQ(state.dialog(), MyHomePageState::NoDialog);
+    }
+    expectConsistent();
+    if (items() != before) {
+      state.undo();
+      EXPECT_EQ(items(), before);
+      expectConsistent();
+    }
+  }
+
+  // No queue to paste into, or a dialog open: nothing happens.
+  MyHomePageState& none = startWith({}, -1);
+  none.pasteText("a");
+  EXPECT_TRUE(takeWrites().empty());
+  MyHomePageState& busy = startWith({"Q"}, 0);
+  busy.newQueue();
+  busy.pasteText("a");
+  EXPECT_TRUE(takeWrites().empty());
+  EXPECT_EQ(busy.dialogTitle(), "New queue");
+}
+
+TEST_F(HomeStateTest, FindingInOtherQueuesNamesTheQueueAndTheItem) {
+  store("QUEUES", QueueDataBase::encodeQueues({{"Home", {{"Café au lait", false}, {"Bread", false}}},
+                                               {"Work", {{"cafe meeting", true}, {"Mail", false}}},
+                                               {"Trip", {{"Straße", false}, {"CAFÉ Wien", false}}}}));
+  store("QUEUE", Value(1));
+  MyHomePageState& state = start();
+  auto found = [&state](const char* query) {
+    std::vector<std::string> result;
+    for (const QVariant& match : state.matchesInOtherQueues(QString::fromUtf8(query))) {
+      const QVariantMap map = match.toMap();
+      EXPECT_EQ(state.store().queues[map["queue"].toULongLong()].items[map["item"].toULongLong()].text,
+                map["text"].toString().toStdString());
+      result.push_back(map["queueName"].toString().toStdString() + ":" +
+                       map["item"].toString().toStdString());
+    }
+    return result;
+  };
+  EXPECT_EQ(found("cafe"), (Strings{"Home:0", "Trip:1"})) << "not the current queue's";
+  EXPECT_EQ(found("STRASSE"), (Strings{"Trip:0"}));
+  EXPECT_EQ(found("mail"), Strings{});
+  EXPECT_EQ(found(""), Strings{});
+  state.changeQueue(0);
+  EXPECT_EQ(found("cafe"), (Strings{"Work:0", "Trip:1"}));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace todo::testing {
 namespace {
 
-TEST(ItemFilterTest, ATextMatchesAQueryItContainsWhateverTheCaseOrTheUnicodeForm) {
+TEST(ItemFilterTest, ATextMatchesAQueryItContainsWhateverTheCaseTheAccentsOrTheUnicodeForm) {
   const struct {
     const char* text;
     const char* query;
@@ -25,7 +25,22 @@ TEST(ItemFilterTest, ATextMatchesAQueryItContainsWhateverTheCaseOrTheUnicodeForm
       {"äpfel kaufen", "ÄPFEL", true},
       {"Café au lait", "cafe\u0301", true},  // é typed as e and a combining accent
       {"Cafe\u0301 au lait", "CAFÉ", true},
-      {"résumé", "resume", false},       // accents count
+      {"résumé", "resume", true},  // accents do not count
+      {"Café", "cafe", true},
+      {"cafe", "CAFÉ", true},
+      {"ecole", "ÉCOLE", true},
+      {"École", "ecole", true},
+      {"Straße", "strasse", true},  // full case folding: ß is ss
+      {"STRASSE", "straße", true},
+      {"Straße", "strase", false},
+      {"Ångström", "angstrom", true},
+      {"İstanbul", "istanbul", true},  // dotted capital I
+      {"naïve", "naive", true},
+      {"Crème brûlée", "creme brulee", true},
+      {"Ελλάδα", "ελλαδα", true},        // Greek tonos
+      {"Ёлка", "елка", true},            // Cyrillic diaeresis
+      {"ガス", "カス", false},           // kana voicing changes the letter
+      {"हिंदी", "हिदी", false},           // a Devanagari sign is part of its letter
       {"Große Straße", "STRAẞE", true},  // capital sharp s
       {"ΟΔΟΣ", "οδος", true},            // final sigma
       {"Позвонить маме", "МАМЕ", true},
