@@ -30,7 +30,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "async/future.h"
 #include "data/data_base.h"
 #include "platform/driver_shader_cache.h"
 #include "platform/look.h"
@@ -40,7 +39,8 @@
 #include "platform/window_geometry.h"
 #include "startup/box_damage.h"
 #include "startup/start_failure.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_impl.h"
 
 Q_IMPORT_QML_PLUGIN(TodoPlugin)
 

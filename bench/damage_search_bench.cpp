@@ -15,7 +15,7 @@
 #include "binary/binary_writer_impl.h"
 #include "crafted_frames.h"
 #include "io/frame_scanner.h"
-#include "registry/type_registry_impl.h"
+#include "tesk/registry/type_registry_impl.h"
 
 namespace {
 

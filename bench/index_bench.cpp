@@ -26,7 +26,7 @@
 #include "box/key_comparator.h"
 #include "box/keystore.h"
 #include "io/frame_io_helper.h"
-#include "registry/type_registry_impl.h"
+#include "tesk/registry/type_registry_impl.h"
 #include "util/indexable_skip_list.h"
 
 namespace {

@@ -38,7 +38,6 @@
 #include <string>
 #include <vector>
 
-#include "async/future.h"
 #include "binary/binary_writer_impl.h"
 #include "binary/frame.h"
 #include "binary/frame_helper.h"
@@ -46,9 +45,10 @@
 #include "box/change_notifier.h"
 #include "box/key_comparator.h"
 #include "box/keystore.h"
-#include "registry/type_registry_impl.h"
 #include "temp_dir.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/registry/type_registry_impl.h"
+#include "tesk/tesk_impl.h"
 
 namespace {
 

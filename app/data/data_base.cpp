@@ -4,9 +4,9 @@
 #include <exception>
 #include <utility>
 
-#include "async/future.h"
-#include "box/box_base.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/box/box_base.h"
+#include "tesk/tesk_impl.h"
 
 namespace todo {
 

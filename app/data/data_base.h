@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "binary/value.h"
 #include "data/save_state.h"
+#include "tesk/binary/value.h"
 
 namespace tesk {
 class BoxBase;

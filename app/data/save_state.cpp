@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "tesk_error.h"
+#include "tesk/tesk_error.h"
 
 namespace todo {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "box/box_base.h"
 #include "pages/state_command.h"
-#include "tesk_impl.h"
+#include "tesk/box/box_base.h"
+#include "tesk/tesk_impl.h"
 
 namespace todo {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "async/future.h"
+#include "tesk/async/future.h"
 
 namespace todo {
 

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <memory>
 
-#include "async/event_loop.h"
+#include "tesk/async/event_loop.h"
 
 namespace todo {
 

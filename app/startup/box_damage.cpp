@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "backend/vm/damaged_tail.h"
-#include "registry/type_registry_impl.h"
+#include "tesk/damage.h"
+#include "tesk/registry/type_registry_impl.h"
 
 namespace todo {
 

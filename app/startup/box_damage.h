@@ -15,7 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "async/future.h"
+#include "tesk/async/future.h"
 
 namespace todo {
 

@@ -16,14 +16,13 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "async/event_loop.h"
-#include "backend/vm/backend_manager.h"
-#include "backend/vm/box_salvage.h"
-#include "platform/file_system.h"
-#include "registry/type_registry_impl.h"
 #include "startup/box_damage.h"
-#include "tesk_error.h"
-#include "tesk_impl.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/box_salvage.h"
+#include "tesk/platform/file_system.h"
+#include "tesk/registry/type_registry_impl.h"
+#include "tesk/tesk_error.h"
+#include "tesk/tesk_impl.h"
 
 namespace todo {
 namespace {

@@ -14,7 +14,7 @@
 #include <exception>
 #include <functional>
 
-#include "async/future.h"
+#include "tesk/async/future.h"
 
 namespace todo {
 

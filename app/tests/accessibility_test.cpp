@@ -23,14 +23,14 @@
 #include <string>
 #include <vector>
 
-#include "async/future.h"
-#include "box/box_base.h"
 #include "data/data_base.h"
 #include "pages/home.h"
 #include "pages/shortcut_guide.h"
 #include "platform/look.h"
 #include "platform/qt_event_loop.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/box/box_base.h"
+#include "tesk/tesk_impl.h"
 
 Q_IMPORT_QML_PLUGIN(TodoPlugin)
 

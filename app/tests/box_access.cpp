@@ -2,9 +2,9 @@
 
 #include <QVariantList>
 
-#include "box/box_base.h"
 #include "data/data_base.h"
 #include "platform/fault_injecting_file_system.h"
+#include "tesk/box/box_base.h"
 
 namespace todo::testing {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "async/event_loop.h"
-#include "async/future.h"
-#include "box/box_base.h"
 #include "data/data_base.h"
 #include "platform/fault_injecting_file_system.h"
-#include "platform/file_system.h"
-#include "tesk_impl.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/async/future.h"
+#include "tesk/box/box_base.h"
+#include "tesk/platform/file_system.h"
+#include "tesk/tesk_impl.h"
 
 namespace todo::testing {
 

@@ -17,10 +17,10 @@
 #include <functional>
 #include <memory>
 
-#include "async/event_loop.h"
-#include "async/future.h"
 #include "data/data_base.h"
-#include "tesk_impl.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_impl.h"
 
 namespace todo::testing {
 namespace {

@@ -11,14 +11,14 @@
 
 #include <memory>
 
-#include "async/future.h"
 #include "box_access.h"
 #include "data/data_base.h"
 #include "platform/fault_injecting_file_system.h"
-#include "platform/file_system.h"
 #include "platform/look.h"
 #include "platform/qt_event_loop.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/platform/file_system.h"
+#include "tesk/tesk_impl.h"
 
 Q_IMPORT_QML_PLUGIN(TodoPlugin)
 

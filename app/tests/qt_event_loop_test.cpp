@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "async/event_loop.h"
-#include "async/future.h"
 #include "platform/qt_event_loop.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/async/future.h"
 
 namespace todo::testing {
 namespace {

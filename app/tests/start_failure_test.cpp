@@ -21,15 +21,15 @@
 #include <optional>
 #include <vector>
 
-#include "async/event_loop.h"
-#include "async/future.h"
-#include "backend/vm/backend_manager.h"
-#include "box/box_base.h"
 #include "crypto/crc32.h"
 #include "data/data_base.h"
 #include "startup/box_damage.h"
 #include "startup/start_failure.h"
-#include "tesk_impl.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/async/future.h"
+#include "tesk/box/box_base.h"
+#include "tesk/tesk_error.h"
+#include "tesk/tesk_impl.h"
 
 #ifndef _WIN32
 #include <unistd.h>

@@ -51,13 +51,13 @@
 #include <system_error>
 #include <vector>
 
-#include "async/event_loop.h"
-#include "async/future.h"
-#include "box/box_base.h"
 #include "data/data_base.h"
 #include "sample_queues.h"
 #include "temp_dir.h"
-#include "tesk_impl.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/async/future.h"
+#include "tesk/box/box_base.h"
+#include "tesk/tesk_impl.h"
 
 extern char** environ;
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "async/event_loop.h"
-#include "async/future.h"
-#include "box/box_base.h"
 #include "engine.h"
-#include "tesk_impl.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/async/future.h"
+#include "tesk/box/box_base.h"
+#include "tesk/tesk_impl.h"
 
 namespace compare {
 namespace {

@@ -29,12 +29,12 @@
 #include <string>
 #include <vector>
 
-#include "async/event_loop.h"
-#include "async/future.h"
-#include "box/box_base.h"
 #include "dataset.h"
 #include "temp_dir.h"
-#include "tesk_impl.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/async/future.h"
+#include "tesk/box/box_base.h"
+#include "tesk/tesk_impl.h"
 
 namespace {
 

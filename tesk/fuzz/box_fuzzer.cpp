@@ -19,7 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include "async/future.h"
 #include "backend/vm/damaged_tail.h"
 #include "backend/vm/storage_backend_vm.h"
 #include "binary/binary_reader_impl.h"
@@ -27,7 +26,8 @@
 #include "fuzz_support.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/memory_file_system.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_impl.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "box/key_comparator.h"
 #include "box/keystore.h"
 #include "fuzz_support.h"
-#include "tesk_impl.h"
+#include "tesk/tesk_impl.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "binary/byte_order.h"
-#include "binary/value.h"
 #include "crypto/crc32.h"
 #include "object/tesk_list_impl.h"
-#include "tesk_error.h"
+#include "tesk/binary/value.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk::fuzz {
 

@@ -15,7 +15,7 @@
 #include "import_input.h"
 #include "json_values.h"
 #include "object/tesk_list_impl.h"
-#include "registry/type_registry_impl.h"
+#include "tesk/registry/type_registry_impl.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "async/future.h"
 #include "binary/binary_writer_impl.h"
 #include "box/box_base_impl.h"
 #include "crypto/crc32.h"
 #include "platform/memory_file_system.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_impl.h"
 
 namespace {
 

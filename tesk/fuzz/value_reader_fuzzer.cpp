@@ -11,7 +11,7 @@
 #include "binary/binary_reader_impl.h"
 #include "binary/binary_writer_impl.h"
 #include "fuzz_support.h"
-#include "tesk_impl.h"
+#include "tesk/tesk_impl.h"
 
 namespace {
 

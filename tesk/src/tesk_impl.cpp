@@ -1,4 +1,4 @@
-#include "tesk_impl.h"
+#include "tesk/tesk_impl.h"
 
 #include <cctype>
 

@@ -8,13 +8,13 @@
 #include <system_error>
 #include <vector>
 
-#include "async/future.h"
 #include "backend/vm/storage_backend_vm.h"
 #include "box/box_base_impl.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/memory_file_system.h"
-#include "tesk_error.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_error.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "binary_test_util.h"
-#include "tesk_error.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 namespace {

@@ -13,7 +13,7 @@
 #include "binary/frame_helper.h"
 #include "binary_test_util.h"
 #include "crypto/crc32.h"
-#include "tesk_error.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 namespace {

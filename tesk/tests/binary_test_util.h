@@ -14,7 +14,7 @@
 #include "binary/binary_writer_impl.h"
 #include "binary/frame.h"
 #include "crypto/crc32.h"
-#include "registry/type_registry_impl.h"
+#include "tesk/registry/type_registry_impl.h"
 
 namespace tesk::testing {
 

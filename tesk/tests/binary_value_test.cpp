@@ -14,7 +14,7 @@
 #include "binary/frame.h"
 #include "binary/tesk_list_codec.h"
 #include "binary_test_util.h"
-#include "tesk_error.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 namespace {

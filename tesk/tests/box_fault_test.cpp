@@ -7,13 +7,13 @@
 #include <system_error>
 #include <vector>
 
-#include "async/future.h"
 #include "backend/vm/storage_backend_vm.h"
 #include "box/box_base_impl.h"
 #include "box/change_notifier.h"
 #include "platform/fault_injecting_file_system.h"
 #include "temp_dir.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 namespace {

@@ -10,18 +10,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "async/future.h"
-#include "backend/vm/box_salvage.h"
 #include "binary/binary_writer_impl.h"
 #include "binary/frame.h"
 #include "box/box_base_impl.h"
 #include "crafted_frames.h"
 #include "crypto/crc32.h"
 #include "io/frame_scanner.h"
-#include "platform/file_system.h"
 #include "temp_dir.h"
-#include "tesk_error.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/box_salvage.h"
+#include "tesk/platform/file_system.h"
+#include "tesk/tesk_error.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "async/future.h"
 #include "box/box_base_impl.h"
 #include "box/compaction_strategy.h"
 #include "temp_dir.h"
-#include "tesk_error.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_error.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 namespace {

@@ -8,12 +8,12 @@
 #include <system_error>
 #include <vector>
 
-#include "async/future.h"
 #include "io/buffered_file_reader.h"
 #include "io/buffered_file_writer.h"
 #include "platform/fault_injecting_file_system.h"
-#include "platform/file_system.h"
 #include "temp_dir.h"
+#include "tesk/async/future.h"
+#include "tesk/platform/file_system.h"
 
 namespace tesk {
 namespace {

@@ -6,10 +6,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "async/event_loop.h"
 #include "binary/frame.h"
 #include "box/box_event.h"
 #include "box/change_notifier.h"
+#include "tesk/async/event_loop.h"
 
 namespace tesk {
 namespace {

@@ -15,14 +15,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "async/future.h"
-#include "backend/vm/box_salvage.h"
 #include "backend/vm/damaged_tail.h"
-#include "box/box_base.h"
 #include "io/frame_scanner.h"
 #include "platform/memory_file_system.h"
 #include "temp_dir.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/box/box_base.h"
+#include "tesk/box_salvage.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 namespace {

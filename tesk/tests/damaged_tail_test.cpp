@@ -9,16 +9,16 @@
 #include <system_error>
 #include <vector>
 
-#include "async/future.h"
 #include "backend/vm/damaged_tail.h"
 #include "binary/binary_writer_impl.h"
 #include "binary/byte_order.h"
 #include "binary/frame.h"
 #include "box/box_base_impl.h"
 #include "platform/fault_injecting_file_system.h"
-#include "platform/file_system.h"
 #include "temp_dir.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/platform/file_system.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 namespace {

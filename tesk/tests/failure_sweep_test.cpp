@@ -22,14 +22,14 @@
 #include <utility>
 #include <vector>
 
-#include "async/future.h"
 #include "backend/vm/backend_manager.h"
 #include "backend/vm/storage_backend_vm.h"
 #include "box/box_base_impl.h"
 #include "box/key_comparator.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/memory_file_system.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_impl.h"
 
 // The allocation sweep replaces the global operator new with one that can
 // fail the n-th allocation of this thread. AddressSanitizer brings its own

@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "async/future.h"
 #include "platform/fault_injecting_file_system.h"
-#include "platform/file_system.h"
 #include "temp_dir.h"
+#include "tesk/async/future.h"
+#include "tesk/platform/file_system.h"
 
 namespace tesk {
 namespace {

@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "async/future.h"
-#include "platform/file_system.h"
 #include "temp_dir.h"
+#include "tesk/async/future.h"
+#include "tesk/platform/file_system.h"
 
 // Deleting and replacing files that are still open somewhere: the box's
 // lock file is deleted while its lock is held, and a compaction replaces a

@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "async/future.h"
-#include "platform/file_system.h"
 #include "temp_dir.h"
+#include "tesk/async/future.h"
+#include "tesk/platform/file_system.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX

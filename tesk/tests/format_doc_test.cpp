@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "async/future.h"
 #include "temp_dir.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 namespace {

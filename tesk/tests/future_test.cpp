@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "async/future.h"
+#include "tesk/async/future.h"
 
 namespace tesk {
 namespace {

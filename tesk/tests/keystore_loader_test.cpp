@@ -12,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include "async/event_loop.h"
 #include "binary/frame_helper.h"
 #include "binary_test_util.h"
 #include "box/change_notifier.h"
@@ -20,8 +19,9 @@
 #include "box/keystore.h"
 #include "crypto/crc32.h"
 #include "io/frame_io_helper.h"
-#include "platform/file_system.h"
 #include "temp_dir.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/platform/file_system.h"
 #include "util/indexable_skip_list.h"
 
 namespace tesk {

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "async/event_loop.h"
 #include "binary/frame.h"
 #include "box/change_notifier.h"
 #include "box/key_comparator.h"
 #include "box/keystore.h"
 #include "box/small_key_map.h"
+#include "tesk/async/event_loop.h"
 
 namespace tesk {
 namespace {

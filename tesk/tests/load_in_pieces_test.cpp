@@ -14,7 +14,6 @@
 #include <system_error>
 #include <vector>
 
-#include "async/event_loop.h"
 #include "binary/frame_helper.h"
 #include "binary_test_util.h"
 #include "box/box_base_impl.h"
@@ -24,7 +23,8 @@
 #include "io/frame_io_helper.h"
 #include "platform/fault_injecting_file_system.h"
 #include "temp_dir.h"
-#include "tesk_impl.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 namespace {

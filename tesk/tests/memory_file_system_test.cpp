@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
-#include "async/future.h"
 #include "platform/memory_file_system.h"
+#include "tesk/async/future.h"
 
 namespace tesk {
 namespace {

@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "async/future.h"
 #include "binary/binary_writer_impl.h"
 #include "binary/frame.h"
 #include "binary/frame_helper.h"
 #include "box/box_base_impl.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/memory_file_system.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 namespace {

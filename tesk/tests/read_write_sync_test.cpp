@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
-#include "async/future.h"
 #include "backend/vm/read_write_sync.h"
-#include "tesk_error.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 namespace {

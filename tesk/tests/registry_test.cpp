@@ -9,13 +9,13 @@
 #include <fstream>
 #include <string>
 
-#include "async/future.h"
 #include "backend/vm/backend_manager.h"
 #include "child_process.h"
 #include "crypto/crc32.h"
 #include "temp_dir.h"
-#include "tesk_error.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_error.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 namespace {

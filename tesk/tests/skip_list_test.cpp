@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "binary/key.h"
 #include "box/key_comparator.h"
+#include "tesk/binary/key.h"
 #include "util/indexable_skip_list.h"
 
 namespace tesk {

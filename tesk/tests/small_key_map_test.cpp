@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "binary/key.h"
 #include "box/key_comparator.h"
 #include "box/small_key_map.h"
+#include "tesk/binary/key.h"
 #include "util/inline_vector.h"
 
 namespace tesk {

@@ -21,14 +21,14 @@
 #include <thread>
 #include <vector>
 
-#include "async/future.h"
 #include "backend/vm/storage_backend_vm.h"
 #include "binary/frame_helper.h"
 #include "box/box_base_impl.h"
 #include "child_process.h"
 #include "temp_dir.h"
-#include "tesk_error.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_error.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 namespace {

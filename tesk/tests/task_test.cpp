@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "async/recycled_memory.h"
-#include "async/task.h"
+#include "tesk/async/recycled_memory.h"
+#include "tesk/async/task.h"
 
 namespace tesk {
 namespace {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "async/future.h"
 #include "binary/binary_reader_impl.h"
 #include "binary/binary_writer_impl.h"
 #include "object/tesk_list_impl.h"
 #include "temp_dir.h"
-#include "tesk_error.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_error.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 namespace {

@@ -5,11 +5,11 @@
 #include <memory>
 #include <system_error>
 
-#include "async/future.h"
 #include "backend/vm/backend_manager.h"
 #include "box/box_base_impl.h"
 #include "commands.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk::tool {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "async/event_loop.h"
+#include "tesk/async/event_loop.h"
 
 namespace tesk {
 class BoxBaseImpl;

@@ -10,8 +10,8 @@
 #include "commands.h"
 #include "file_input.h"
 #include "io/frame_scanner.h"
-#include "registry/type_registry_impl.h"
 #include "scan_progress.h"
+#include "tesk/registry/type_registry_impl.h"
 
 namespace tesk::tool {
 

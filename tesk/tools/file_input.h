@@ -7,7 +7,7 @@
 
 #include "box/change_notifier.h"
 #include "box/keystore.h"
-#include "registry/type_registry_impl.h"
+#include "tesk/registry/type_registry_impl.h"
 
 namespace tesk::tool {
 

@@ -13,7 +13,7 @@
 #include "box_file.h"
 #include "commands.h"
 #include "import_input.h"
-#include "registry/type_registry_impl.h"
+#include "tesk/registry/type_registry_impl.h"
 
 namespace tesk::tool {
 

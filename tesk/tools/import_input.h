@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "binary/key.h"
-#include "binary/value.h"
-#include "registry/type_registry.h"
+#include "tesk/binary/key.h"
+#include "tesk/binary/value.h"
+#include "tesk/registry/type_registry.h"
 
 namespace tesk::tool {
 

@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "binary/key.h"
-#include "binary/value.h"
+#include "tesk/binary/key.h"
+#include "tesk/binary/value.h"
 
 namespace tesk::tool {
 

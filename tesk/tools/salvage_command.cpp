@@ -10,15 +10,15 @@
 #include <system_error>
 #include <vector>
 
-#include "async/event_loop.h"
-#include "async/future.h"
-#include "backend/vm/box_salvage.h"
 #include "box_file.h"
 #include "commands.h"
 #include "file_input.h"
-#include "platform/file_system.h"
-#include "registry/type_registry_impl.h"
 #include "scan_progress.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/async/future.h"
+#include "tesk/box_salvage.h"
+#include "tesk/platform/file_system.h"
+#include "tesk/registry/type_registry_impl.h"
 
 namespace tesk::tool {
 

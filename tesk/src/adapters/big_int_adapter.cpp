@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tesk_error.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 

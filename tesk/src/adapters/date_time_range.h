@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "binary/binary_reader.h"
-#include "binary/value.h"
-#include "tesk_error.h"
+#include "tesk/binary/binary_reader.h"
+#include "tesk/binary/value.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 

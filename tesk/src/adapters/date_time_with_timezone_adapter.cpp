@@ -1,7 +1,7 @@
 #include "adapters/date_time_with_timezone_adapter.h"
 
 #include "adapters/date_time_range.h"
-#include "tesk_error.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 

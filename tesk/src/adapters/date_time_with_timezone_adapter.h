@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registry/type_adapter.h"
+#include "tesk/registry/type_adapter.h"
 
 namespace tesk {
 

@@ -1,4 +1,4 @@
-#include "async/event_loop.h"
+#include "tesk/async/event_loop.h"
 
 #include <cstdio>
 #include <utility>

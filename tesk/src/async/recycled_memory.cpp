@@ -1,4 +1,4 @@
-#include "async/recycled_memory.h"
+#include "tesk/async/recycled_memory.h"
 
 #include <array>
 #include <utility>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "async/future.h"
 #include "binary/frame.h"
+#include "tesk/async/future.h"
 
 namespace tesk {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "binary/binary_reader.h"
 #include "binary/frame.h"
-#include "registry/type_registry.h"
-#include "tesk_error.h"
+#include "tesk/binary/binary_reader.h"
+#include "tesk/registry/type_registry.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 

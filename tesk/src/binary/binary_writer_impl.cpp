@@ -9,7 +9,7 @@
 #include "binary/tesk_list_codec.h"
 #include "binary/utf8.h"
 #include "crypto/crc32.h"
-#include "tesk_error.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 

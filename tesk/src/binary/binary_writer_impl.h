@@ -5,9 +5,9 @@
 #include <memory>
 #include <span>
 
-#include "binary/binary_writer.h"
 #include "binary/frame.h"
-#include "registry/type_registry.h"
+#include "tesk/binary/binary_writer.h"
+#include "tesk/registry/type_registry.h"
 
 namespace tesk {
 

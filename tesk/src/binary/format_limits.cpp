@@ -3,7 +3,7 @@
 #include <string>
 
 #include "binary/utf8.h"
-#include "tesk_error.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "binary/key.h"
-#include "tesk_error.h"
+#include "tesk/binary/key.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 

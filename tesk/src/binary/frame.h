@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "binary/frame_slab.h"
-#include "binary/key.h"
-#include "binary/value.h"
+#include "tesk/binary/key.h"
+#include "tesk/binary/value.h"
 #include "util/inline_vector.h"
 
 namespace tesk {

@@ -6,7 +6,7 @@
 
 #include "binary/binary_reader_impl.h"
 #include "binary/frame.h"
-#include "registry/type_registry.h"
+#include "tesk/registry/type_registry.h"
 
 namespace tesk {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "binary/key.h"
-#include "binary/value.h"
+#include "tesk/binary/key.h"
+#include "tesk/binary/value.h"
 
 namespace tesk {
 

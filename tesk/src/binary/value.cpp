@@ -1,11 +1,11 @@
-#include "binary/value.h"
+#include "tesk/binary/value.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
 
-#include "tesk_error.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 

@@ -5,8 +5,8 @@
 
 #include "binary/format_limits.h"
 #include "box/key_repeats.h"
-#include "tesk_error.h"
-#include "tesk_impl.h"
+#include "tesk/tesk_error.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "backend/storage_backend.h"
-#include "box/box_base.h"
 #include "box/change_notifier.h"
 #include "box/compaction_strategy.h"
 #include "box/key_comparator.h"
 #include "box/keystore.h"
+#include "tesk/box/box_base.h"
 
 namespace tesk {
 

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "binary/key.h"
-#include "binary/value.h"
+#include "tesk/binary/key.h"
+#include "tesk/binary/value.h"
 
 namespace tesk {
 

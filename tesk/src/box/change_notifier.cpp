@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "async/event_loop.h"
+#include "tesk/async/event_loop.h"
 
 namespace tesk {
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 
-#include "async/future.h"
 #include "binary/frame.h"
 #include "box/box_event.h"
+#include "tesk/async/future.h"
 
 namespace tesk {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "binary/key.h"
+#include "tesk/binary/key.h"
 
 namespace tesk {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "binary/key.h"
+#include "tesk/binary/key.h"
 
 namespace tesk {
 

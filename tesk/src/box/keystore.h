@@ -20,12 +20,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "async/future.h"
 #include "binary/frame.h"
-#include "binary/key.h"
 #include "box/change_notifier.h"
 #include "box/key_comparator.h"
 #include "box/small_key_map.h"
+#include "tesk/async/future.h"
+#include "tesk/binary/key.h"
 #include "util/indexable_skip_list.h"
 #include "util/inline_vector.h"
 

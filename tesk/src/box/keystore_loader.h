@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "binary/key.h"
 #include "platform/huge_pages.h"
 #include "platform/page_memory.h"
+#include "tesk/binary/key.h"
 
 namespace tesk {
 

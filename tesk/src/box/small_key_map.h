@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "binary/key.h"
+#include "tesk/binary/key.h"
 #include "util/inline_vector.h"
 
 namespace tesk {

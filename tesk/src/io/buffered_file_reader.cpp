@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "tesk_error.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 

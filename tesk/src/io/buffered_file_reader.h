@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
-#include "async/future.h"
-#include "platform/byte_buffer.h"
-#include "platform/file_system.h"
+#include "tesk/async/future.h"
+#include "tesk/platform/byte_buffer.h"
+#include "tesk/platform/file_system.h"
 
 namespace tesk {
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "async/future.h"
-#include "platform/file_system.h"
+#include "tesk/async/future.h"
+#include "tesk/platform/file_system.h"
 
 namespace tesk {
 

@@ -4,9 +4,9 @@
 #include <span>
 #include <string>
 
-#include "async/future.h"
 #include "binary/frame_helper.h"
-#include "platform/file_system.h"
+#include "tesk/async/future.h"
+#include "tesk/platform/file_system.h"
 
 namespace tesk {
 

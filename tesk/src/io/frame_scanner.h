@@ -23,52 +23,16 @@
 
 #include "binary/frame.h"
 #include "crypto/crc32.h"
-#include "registry/type_registry.h"
+#include "tesk/damage.h"
+#include "tesk/registry/type_registry.h"
 
 namespace tesk {
-
-// What is wrong with the frame at the start of a damaged range.
-enum class FrameDamage {
-  // The file ends inside the frame (or inside its length field) and no
-  // good frame follows: an interrupted append.
-  TornTail,
-  // The length field is below 8, the size of an empty frame.
-  BadLength,
-  // The stored checksum differs from the frame's.
-  BadChecksum,
-  // The checksum matches but the key or value cannot be decoded.
-  Undecodable,
-  // The length field reaches beyond the end of the file, yet good frames
-  // follow, or the rest of the file is the frame but for its length field:
-  // a damaged length field.
-  BeyondEnd,
-};
-
-// "torn tail", "bad frame length", "bad checksum", "undecodable frame",
-// "frame beyond the end".
-const char* frameDamageName(FrameDamage damage);
-
-// A stretch of bytes that holds no readable frame.
-struct DamagedRange {
-  std::int64_t offset = 0;
-  std::int64_t length = 0;
-  FrameDamage damage = FrameDamage::BadChecksum;
-  // The decoding error of an undecodable frame; empty otherwise.
-  std::string detail;
-  // The search for good frames inside the range stopped at its budget
-  // before the end of the file: frames may lie in it unseen.
-  bool searchStopped = false;
-};
 
 // Bytes of frames whose checksum holds but which do not decode that a scan
 // of `size` bytes may decode in all: a few passes over the data. Real
 // damage almost never produces such a frame; only crafted data reaches the
 // budget.
 std::uint64_t damageSearchBudget(std::size_t size);
-
-// Called now and then during a scan with the number of bytes of the file
-// dealt with so far.
-using ScanProgress = std::function<void(std::size_t done)>;
 
 // The search for frames after damage, shared by the scan and by opening's
 // decision to keep what it cuts off. It goes through the bytes offset by

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "binary/tesk_list_codec.h"
-#include "tesk_error.h"
-#include "tesk_impl.h"
+#include "tesk/tesk_error.h"
+#include "tesk/tesk_impl.h"
 
 namespace tesk {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "binary/key.h"
-#include "box/box_base.h"
+#include "tesk/binary/key.h"
+#include "tesk/box/box_base.h"
 
 namespace tesk {
 

@@ -22,7 +22,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "tesk/platform/file_system.h"
 
 namespace tesk {
 

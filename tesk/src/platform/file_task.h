@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "async/event_loop.h"
-#include "async/future.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/async/future.h"
 
 namespace tesk::detail {
 

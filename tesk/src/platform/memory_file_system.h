@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "tesk/platform/file_system.h"
 
 namespace tesk {
 

@@ -17,9 +17,9 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/file_system.h"
 #include "platform/file_task.h"
 #include "platform/huge_pages.h"
+#include "tesk/platform/file_system.h"
 
 namespace tesk {
 

@@ -15,9 +15,9 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/file_system.h"
 #include "platform/file_task.h"
 #include "platform/windows_text.h"
+#include "tesk/platform/file_system.h"
 
 namespace tesk {
 

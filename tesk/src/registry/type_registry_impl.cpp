@@ -1,4 +1,4 @@
-#include "registry/type_registry_impl.h"
+#include "tesk/registry/type_registry_impl.h"
 
 #include <cstdio>
 #include <string>
@@ -6,7 +6,7 @@
 #include "adapters/big_int_adapter.h"
 #include "adapters/date_time_adapter.h"
 #include "adapters/date_time_with_timezone_adapter.h"
-#include "tesk_error.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "async/future.h"
 #include "crafted_frames.h"
-#include "tesk_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/tesk_impl.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>

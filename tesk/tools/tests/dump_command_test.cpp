@@ -30,7 +30,7 @@
 #include "crypto/crc32.h"
 #include "json_values.h"
 #include "object/tesk_list_impl.h"
-#include "registry/type_registry_impl.h"
+#include "tesk/registry/type_registry_impl.h"
 
 namespace tesk {
 namespace {

@@ -4,19 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "async/future.h"
 #include "backend/storage_backend.h"
-#include "platform/file_system.h"
-#include "tesk_error.h"
+#include "tesk/async/future.h"
+#include "tesk/platform/file_system.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
-
-// The box is open in another process, or through another handle of this
-// process.
-class BoxLockedError : public TeskError {
- public:
-  using TeskError::TeskError;
-};
 
 class BackendManagerInterface {
  public:

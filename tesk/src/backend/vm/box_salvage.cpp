@@ -1,4 +1,4 @@
-#include "backend/vm/box_salvage.h"
+#include "tesk/box_salvage.h"
 
 #include <algorithm>
 #include <exception>
@@ -8,7 +8,8 @@
 #include "box/change_notifier.h"
 #include "box/key_comparator.h"
 #include "box/keystore.h"
-#include "tesk_error.h"
+#include "io/frame_scanner.h"
+#include "tesk/tesk_error.h"
 
 namespace tesk {
 

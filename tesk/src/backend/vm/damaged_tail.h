@@ -20,11 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "registry/type_registry.h"
+#include "tesk/damage.h"
+#include "tesk/registry/type_registry.h"
 
 namespace tesk {
-
-inline constexpr std::string_view kDamagedSuffix = ".damaged-";
 
 // Whether a frame whose length fits, whose key is well formed and whose
 // checksum matches starts anywhere after `badFrame`, the offset of the
@@ -46,32 +45,5 @@ bool hasIntactFrameAfter(std::span<const std::uint8_t> bytes, std::size_t badFra
 // Only the bytes from the cut on are read, so that a caller that reads the
 // file in pieces need not hold the rest.
 bool keepsCutBytes(std::span<const std::uint8_t> cutBytes, std::size_t cutAt);
-
-// What opening a box file would do to it, found from its bytes without
-// changing anything.
-struct OpeningForecast {
-  // Where opening would cut the file: the offset of its first bad frame;
-  // -1 when every frame is good.
-  std::int64_t cutAt = -1;
-  // Whether the cut would take stored data away (keepsCutBytes), which
-  // opening keeps in a side file first; false for a torn tail.
-  bool losesData = false;
-};
-
-// Reads `bytes` as opening the box reads them, frame by frame, keeping none
-// of them. Raises the error opening would raise for a frame whose checksum
-// holds but whose contents cannot be decoded.
-OpeningForecast forecastOpening(std::span<const std::uint8_t> bytes, const TypeRegistry& registry);
-
-// "<box file>.damaged-YYYYMMDDTHHMMSSZ" for the given moment, in UTC; with
-// `attempt` above 1, "-<attempt>" follows, for a second file in the same
-// second.
-std::string damagedSideFilePath(const std::string& boxFile, std::chrono::system_clock::time_point when,
-                                int attempt = 1);
-
-// The side files kept for box `name` (its file name without ".tesk") in
-// `directory`, as paths, in name order (which is the order of their times).
-// Empty when there are none or the directory cannot be read.
-std::vector<std::string> damagedSideFiles(const std::string& directory, const std::string& name);
 
 }  // namespace tesk

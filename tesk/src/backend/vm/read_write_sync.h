@@ -21,9 +21,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "async/event_loop.h"
-#include "async/future.h"
-#include "async/recycled_memory.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/async/future.h"
+#include "tesk/async/recycled_memory.h"
 
 namespace tesk {
 

@@ -9,7 +9,7 @@
 #include "box/keystore.h"
 #include "io/buffered_file_reader.h"
 #include "io/buffered_file_writer.h"
-#include "tesk_error.h"
+#include "tesk/tesk_error.h"
 #include "util/console.h"
 
 namespace tesk {

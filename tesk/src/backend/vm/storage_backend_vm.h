@@ -12,7 +12,7 @@
 #include "backend/vm/read_write_sync.h"
 #include "binary/binary_writer_impl.h"
 #include "io/frame_io_helper.h"
-#include "platform/file_system.h"
+#include "tesk/platform/file_system.h"
 
 namespace tesk {
 

@@ -6,8 +6,8 @@
 #include <typeinfo>
 #include <utility>
 
-#include "binary/value.h"
-#include "registry/type_adapter.h"
+#include "tesk/binary/value.h"
+#include "tesk/registry/type_adapter.h"
 
 namespace tesk {
 

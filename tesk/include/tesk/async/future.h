@@ -27,8 +27,8 @@
 #include <utility>
 #include <vector>
 
-#include "async/event_loop.h"
-#include "async/recycled_memory.h"
+#include "tesk/async/event_loop.h"
+#include "tesk/async/recycled_memory.h"
 
 namespace tesk {
 

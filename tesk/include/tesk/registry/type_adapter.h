@@ -1,8 +1,8 @@
 #pragma once
 
-#include "binary/binary_reader.h"
-#include "binary/binary_writer.h"
-#include "binary/value.h"
+#include "tesk/binary/binary_reader.h"
+#include "tesk/binary/binary_writer.h"
+#include "tesk/binary/value.h"
 
 namespace tesk {
 

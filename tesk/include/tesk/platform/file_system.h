@@ -13,8 +13,8 @@
 #include <span>
 #include <string>
 
-#include "async/future.h"
-#include "platform/byte_buffer.h"
+#include "tesk/async/future.h"
+#include "tesk/platform/byte_buffer.h"
 
 namespace tesk {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "binary/value.h"
-#include "registry/resolved_adapter.h"
+#include "tesk/binary/value.h"
+#include "tesk/registry/resolved_adapter.h"
 
 namespace tesk {
 

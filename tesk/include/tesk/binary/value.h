@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "binary/byte_array.h"
+#include "tesk/binary/byte_array.h"
 
 namespace tesk {
 

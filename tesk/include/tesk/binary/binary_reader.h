@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "binary/key.h"
-#include "binary/value.h"
+#include "tesk/binary/key.h"
+#include "tesk/binary/value.h"
 
 namespace tesk {
 

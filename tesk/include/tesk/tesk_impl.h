@@ -9,9 +9,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "async/future.h"
-#include "box/box_base.h"
-#include "registry/type_registry_impl.h"
+#include "tesk/async/future.h"
+#include "tesk/box/box_base.h"
+#include "tesk/registry/type_registry_impl.h"
 
 namespace tesk {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "async/future.h"
-#include "binary/key.h"
-#include "binary/value.h"
+#include "tesk/async/future.h"
+#include "tesk/binary/key.h"
+#include "tesk/binary/value.h"
 
 namespace tesk {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "async/future.h"
-#include "io/frame_scanner.h"
-#include "platform/file_system.h"
-#include "registry/type_registry.h"
+#include "tesk/async/future.h"
+#include "tesk/damage.h"
+#include "tesk/platform/file_system.h"
+#include "tesk/registry/type_registry.h"
 
 namespace tesk {
 

@@ -18,6 +18,13 @@ class TeskError : public std::exception {
   std::string text_;
 };
 
+// Opening found the box's lock file held: the box is open in another
+// process, or through another handle of this process.
+class BoxLockedError : public TeskError {
+ public:
+  using TeskError::TeskError;
+};
+
 // Text that does not follow the format it claims (malformed UTF-8, a big
 // integer that is no integer).
 class FormatError : public std::invalid_argument {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <type_traits>
 
-#include "registry/resolved_adapter.h"
-#include "registry/type_registry.h"
+#include "tesk/registry/resolved_adapter.h"
+#include "tesk/registry/type_registry.h"
 
 namespace tesk {
 

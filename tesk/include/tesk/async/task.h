@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "async/recycled_memory.h"
+#include "tesk/async/recycled_memory.h"
 
 namespace tesk {
 

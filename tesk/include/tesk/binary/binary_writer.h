@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "binary/key.h"
-#include "binary/value.h"
+#include "tesk/binary/key.h"
+#include "tesk/binary/value.h"
 
 namespace tesk {
 

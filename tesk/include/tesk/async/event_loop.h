@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "async/task.h"
+#include "tesk/async/task.h"
 
 namespace tesk {
 
