@@ -14,30 +14,13 @@
 #include "binary/format_limits.h"
 #include "binary/tesk_list_codec.h"
 #include "object/tesk_list_impl.h"
+#include "tesk/binary/type_ids.h"
 
 namespace tesk::tool {
 
 namespace {
 
-// Type ids of the value encoding.
-enum TypeId : int {
-  kNull = 0,
-  kInt = 1,
-  kDouble = 2,
-  kBool = 3,
-  kString = 4,
-  kBytes = 5,
-  kIntList = 6,
-  kDoubleList = 7,
-  kBoolList = 8,
-  kStringList = 9,
-  kList = 10,
-  kMap = 11,
-  kTeskList = 12,
-  kDateTimeWithoutTZ = 16,
-  kBigInt = 17,
-  kDateTime = 18,
-};
+using namespace type_id;  // NOLINT(google-build-using-namespace): the ids name the JSON tags
 
 Json doubleToJson(double d) {
   if (std::isnan(d)) return "NaN";

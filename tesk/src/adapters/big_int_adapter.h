@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tesk/binary/type_ids.h"
 #include "tesk/registry/type_adapter.h"
 
 namespace tesk {
@@ -8,7 +9,7 @@ namespace tesk {
 // (1 byte), then the text, one byte per character.
 class BigIntAdapter : public TypeAdapter {
  public:
-  static constexpr int kTypeId = 17;
+  static constexpr int kTypeId = type_id::kBigInt;
   // The length byte limits the text.
   static constexpr std::size_t kMaxTextLength = 255;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tesk/binary/type_ids.h"
 #include "tesk/registry/type_adapter.h"
 
 namespace tesk {
@@ -9,7 +10,7 @@ namespace tesk {
 // DateTimeWithoutTZ.
 class DateTimeAdapter : public TypeAdapter {
  public:
-  static constexpr int kTypeId = 16;
+  static constexpr int kTypeId = type_id::kDateTimeWithoutTZ;
 
   int typeId() const override { return kTypeId; }
   Value read(BinaryReader& reader) const override;

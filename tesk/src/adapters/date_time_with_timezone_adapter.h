@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tesk/binary/type_ids.h"
 #include "tesk/registry/type_adapter.h"
 
 namespace tesk {
@@ -10,7 +11,7 @@ namespace tesk {
 // local time.
 class DateTimeWithTimezoneAdapter : public TypeAdapter {
  public:
-  static constexpr int kTypeId = 18;
+  static constexpr int kTypeId = type_id::kDateTime;
 
   int typeId() const override { return kTypeId; }
   Value read(BinaryReader& reader) const override;

@@ -11,6 +11,7 @@
 #include "binary/tesk_list_codec.h"
 #include "binary/utf8.h"
 #include "crypto/crc32.h"
+#include "tesk/binary/type_ids.h"
 
 namespace tesk {
 
@@ -225,37 +226,37 @@ Key BinaryReaderImpl::_readCheckedKey() {
 Value BinaryReaderImpl::read() {
   const std::uint8_t typeId = readByte();
   switch (typeId) {
-    case 0:
+    case type_id::kNull:
       return Value();
-    case 1:
+    case type_id::kInt:
       return Value(readInt());
-    case 2:
+    case type_id::kDouble:
       return Value(readDouble());
-    case 3:
+    case type_id::kBool:
       return Value(readBool());
-    case 4:
+    case type_id::kString:
       return Value(readString());
-    case 5:
+    case type_id::kBytes:
       return Value(readByteList());
-    case 6:
+    case type_id::kIntList:
       return Value(readIntList());
-    case 7:
+    case type_id::kDoubleList:
       return Value(readDoubleList());
-    case 8:
+    case type_id::kBoolList:
       return Value(readBoolList());
-    case 9:
+    case type_id::kStringList:
       return Value(readStringList());
-    case 10: {
+    case type_id::kList: {
       // Containers and adapters recurse; a damaged file must not be able to
       // exhaust the stack.
       NestingGuard nested(depth_, "read");
       return Value(readList());
     }
-    case 11: {
+    case type_id::kMap: {
       NestingGuard nested(depth_, "read");
       return Value(readMap());
     }
-    case 12: {
+    case type_id::kTeskList: {
       NestingGuard nested(depth_, "read");
       return Value(readTeskList());
     }
@@ -274,14 +275,14 @@ Value BinaryReaderImpl::read() {
 bool BinaryReaderImpl::_readSmallBytesOrText(std::span<const std::uint8_t>& bytes, bool& text) {
   if (limit_ - position_ < 5) return false;
   const std::uint8_t typeId = data_[position_];
-  if (typeId != 4 && typeId != 5) return false;
+  if (typeId != type_id::kString && typeId != type_id::kBytes) return false;
   const std::uint32_t count = byte_order::load32(data_ + position_ + 1);
   if (count > Frame::kInlineLimit || limit_ - position_ - 5 < count) return false;
   const std::uint8_t* at = data_ + position_ + 5;
-  if (typeId == 4) utf8::requireValid(at, count);
+  if (typeId == type_id::kString) utf8::requireValid(at, count);
   position_ += 5 + count;
   bytes = {at, count};
-  text = typeId == 4;
+  text = typeId == type_id::kString;
   return true;
 }
 

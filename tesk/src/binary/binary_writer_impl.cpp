@@ -9,6 +9,7 @@
 #include "binary/tesk_list_codec.h"
 #include "binary/utf8.h"
 #include "crypto/crc32.h"
+#include "tesk/binary/type_ids.h"
 #include "tesk/tesk_error.h"
 
 namespace tesk {
@@ -194,61 +195,61 @@ void BinaryWriterImpl::writeKey(const Key& key) {
 void BinaryWriterImpl::write(const Value& value) {
   switch (value.kind()) {
     case ValueKind::Null:
-      writeByte(0);
+      writeByte(type_id::kNull);
       return;
     case ValueKind::Int:
-      writeByte(1);
+      writeByte(type_id::kInt);
       writeInt(value.as<std::int64_t>());
       return;
     case ValueKind::Double:
-      writeByte(2);
+      writeByte(type_id::kDouble);
       writeDouble(value.as<double>());
       return;
     case ValueKind::Bool:
-      writeByte(3);
+      writeByte(type_id::kBool);
       writeBool(value.as<bool>());
       return;
     case ValueKind::String:
-      writeByte(4);
+      writeByte(type_id::kString);
       writeString(value.as<std::string>(), true);
       return;
     case ValueKind::TeskList: {
       const auto& list = value.as<TeskListPtr>();
       if (!list) throw TeskError("Cannot write an object list that is null.");
       NestingGuard nested(depth_, "write");
-      writeByte(12);
+      writeByte(type_id::kTeskList);
       writeTeskList(*list);
       return;
     }
     case ValueKind::Bytes:
-      writeByte(5);
+      writeByte(type_id::kBytes);
       writeByteList(value.as<Bytes>().items);
       return;
     case ValueKind::IntList:
-      writeByte(6);
+      writeByte(type_id::kIntList);
       writeIntList(value.as<IntList>().items);
       return;
     case ValueKind::DoubleList:
-      writeByte(7);
+      writeByte(type_id::kDoubleList);
       writeDoubleList(value.as<DoubleList>().items);
       return;
     case ValueKind::BoolList:
-      writeByte(8);
+      writeByte(type_id::kBoolList);
       writeBoolList(value.as<BoolList>().items);
       return;
     case ValueKind::StringList:
-      writeByte(9);
+      writeByte(type_id::kStringList);
       writeStringList(value.as<StringList>().items);
       return;
     case ValueKind::List: {
       NestingGuard nested(depth_, "write");
-      writeByte(10);
+      writeByte(type_id::kList);
       writeList(value.as<List>().items);
       return;
     }
     case ValueKind::Map: {
       NestingGuard nested(depth_, "write");
-      writeByte(11);
+      writeByte(type_id::kMap);
       writeMap(value.as<ValueMap>());
       return;
     }
@@ -277,18 +278,18 @@ std::int64_t BinaryWriterImpl::writeFrame(const Key& key, const Frame& frame) {
   if (!frame.deleted) {
     switch (frame.valueForm()) {
       case FrameValueForm::None:
-        writeByte(0);
+        writeByte(type_id::kNull);
         break;
       case FrameValueForm::Held:
         write(frame.heldValue());
         break;
       case FrameValueForm::InlineBytes:
-        writeByte(5);
+        writeByte(type_id::kBytes);
         writeByteList(frame.inlineBytes());
         break;
       case FrameValueForm::InlineText: {
         const std::span<const std::uint8_t> text = frame.inlineBytes();
-        writeByte(4);
+        writeByte(type_id::kString);
         writeString({reinterpret_cast<const char*>(text.data()), text.size()}, true);
         break;
       }

@@ -39,7 +39,7 @@ void TypeRegistryImpl::_printDynamicTypeWarning() {
 
 void TypeRegistryImpl::_store(ResolvedAdapter resolved) {
   const int typeId = resolved.typeId();
-  if (typeId < kFirstAdapterTypeId || typeId > kLastAdapterTypeId) {
+  if (typeId < type_id::kFirstAdapter || typeId > type_id::kLastAdapter) {
     throw TeskError("Cannot register an adapter with type id " + std::to_string(typeId) +
                     ": adapter type ids lie between 13 and 255.");
   }
@@ -62,7 +62,7 @@ const ResolvedAdapter* TypeRegistryImpl::findAdapterForValue(const Value& value)
 }
 
 const ResolvedAdapter* TypeRegistryImpl::findAdapterForTypeId(int typeId) const {
-  if (typeId < 0 || typeId > kLastAdapterTypeId) return nullptr;
+  if (typeId < 0 || typeId > type_id::kLastAdapter) return nullptr;
   const int slot = slots_[static_cast<std::size_t>(typeId)];
   return slot < 0 ? nullptr : &adapters_[static_cast<std::size_t>(slot)];
 }

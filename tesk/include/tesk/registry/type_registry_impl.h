@@ -5,15 +5,11 @@
 #include <memory>
 #include <type_traits>
 
+#include "tesk/binary/type_ids.h"
 #include "tesk/registry/resolved_adapter.h"
 #include "tesk/registry/type_registry.h"
 
 namespace tesk {
-
-// Type ids below this belong to the built-in kinds of the value format; a
-// type id is written as one byte.
-inline constexpr int kFirstAdapterTypeId = 13;
-inline constexpr int kLastAdapterTypeId = 255;
 
 class TypeRegistryImpl : public TypeRegistry {
  public:
@@ -55,7 +51,7 @@ class TypeRegistryImpl : public TypeRegistry {
   // out stay valid while more are added.
   std::deque<ResolvedAdapter> adapters_;
   // Index into adapters_ by type id, -1 for none.
-  std::array<int, kLastAdapterTypeId + 1> slots_;
+  std::array<int, type_id::kLastAdapter + 1> slots_;
 };
 
 }  // namespace tesk
