@@ -45,7 +45,7 @@ TEST(AppendAscending, BuildsAValidListOfEverySize) {
     list.appendAscending(count, [](std::size_t i) {
       return std::pair<Key, int>(Key(static_cast<std::int64_t>(i) * 3), static_cast<int>(i));
     });
-    ASSERT_EQ(list.checkInvariants(), "");
+    ASSERT_EQ(list.TEST_checkInvariants(), "");
     ASSERT_EQ(list.length(), static_cast<std::int64_t>(count));
     if (count >= 60000) { EXPECT_EQ(list.height(), List::maxHeight); }
     for (std::size_t i = 0; i < count; i += 97) {
@@ -58,7 +58,7 @@ TEST(AppendAscending, BuildsAValidListOfEverySize) {
     list.insert(Key(-1), -1);
     list.insert(Key(4), 4);
     list.remove(Key(0));
-    ASSERT_EQ(list.checkInvariants(), "");
+    ASSERT_EQ(list.TEST_checkInvariants(), "");
   }
 }
 
@@ -78,7 +78,7 @@ TEST(AppendAscending, ContinuesBehindEntriesAlreadyThere) {
     std::snprintf(text, sizeof text, "s%05zu", i);
     return std::pair<Key, int>(Key(text), static_cast<int>(i));
   });
-  ASSERT_EQ(list.checkInvariants(), "");
+  ASSERT_EQ(list.TEST_checkInvariants(), "");
   EXPECT_EQ(list.length(), before + 5000);
   ASSERT_NE(list.get(Key("s04999")), nullptr);
   EXPECT_EQ(*list.get(Key("s04999")), 4999);
@@ -106,7 +106,7 @@ TEST(AppendAscending, RefusesAKeyThatIsNotGreaterAndKeepsWhatCameBefore) {
                      [&](std::size_t i) { return std::pair<Key, int>(c.keys[i], static_cast<int>(i)); }),
                  std::invalid_argument);
     EXPECT_EQ(list.length(), before + static_cast<std::int64_t>(c.kept));
-    EXPECT_EQ(list.checkInvariants(), "");
+    EXPECT_EQ(list.TEST_checkInvariants(), "");
   }
 }
 

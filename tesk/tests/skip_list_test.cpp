@@ -36,7 +36,7 @@ std::vector<int> valuesOf(const Model& model) {
 // Levels of every node, in key order: the list's shape.
 std::vector<int> shapeOf(const List& list, const Model& model) {
   std::vector<int> shape;
-  for (const auto& [key, value] : model) shape.push_back(list._levelsOf(key));
+  for (const auto& [key, value] : model) shape.push_back(list.TEST_levelsOf(key));
   return shape;
 }
 
@@ -47,7 +47,7 @@ int expectedHeightAfterRemoval(const List& list, const Model& remaining, int hei
                                int removedLevels) {
   if (removedLevels != heightBefore || heightBefore == 1) return heightBefore;
   for (const auto& [key, value] : remaining) {
-    if (list._levelsOf(key) == heightBefore) return heightBefore;
+    if (list.TEST_levelsOf(key) == heightBefore) return heightBefore;
   }
   return heightBefore - 1;
 }
@@ -89,7 +89,7 @@ TEST(IndexableSkipList, MatchesAnOrderedMapUnderRandomEditsWithEveryInvariant) {
           model.emplace(key, value);
         }
       } else {
-        const int removedLevels = list._levelsOf(key);
+        const int removedLevels = list.TEST_levelsOf(key);
         const auto removed = list.remove(key);
         const auto found = model.find(key);
         if (found != model.end()) {
@@ -102,7 +102,7 @@ TEST(IndexableSkipList, MatchesAnOrderedMapUnderRandomEditsWithEveryInvariant) {
           ASSERT_EQ(list.height(), heightBefore);
         }
       }
-      ASSERT_EQ(list.checkInvariants(), "") << "after step " << step;
+      ASSERT_EQ(list.TEST_checkInvariants(), "") << "after step " << step;
       ASSERT_EQ(list.length(), static_cast<std::int64_t>(model.size()));
       ASSERT_LE(list.height(), List::maxHeight);
       ASSERT_EQ(valuesOf(list), valuesOf(model));
@@ -127,7 +127,7 @@ TEST(IndexableSkipList, KeepsInvariantsWhenTheTopLevelIsInUse) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     list.insert(Key(keys[i]), keys[i]);
     model.emplace(Key(keys[i]), keys[i]);
-    if (i % 1000 == 999) { ASSERT_EQ(list.checkInvariants(), "") << "after " << i + 1 << " inserts"; }
+    if (i % 1000 == 999) { ASSERT_EQ(list.TEST_checkInvariants(), "") << "after " << i + 1 << " inserts"; }
   }
   ASSERT_EQ(list.height(), List::maxHeight);
   for (int probe : {-1, 0, 1, 12345, 29999, 30000}) {
@@ -138,7 +138,7 @@ TEST(IndexableSkipList, KeepsInvariantsWhenTheTopLevelIsInUse) {
   std::shuffle(keys.begin(), keys.end(), random);
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const int heightBefore = list.height();
-    const int removedLevels = list._levelsOf(Key(keys[i]));
+    const int removedLevels = list.TEST_levelsOf(Key(keys[i]));
     ASSERT_EQ(list.remove(Key(keys[i])), keys[i]);
     model.erase(Key(keys[i]));
     if (removedLevels == heightBefore) {
@@ -147,18 +147,18 @@ TEST(IndexableSkipList, KeepsInvariantsWhenTheTopLevelIsInUse) {
       ASSERT_EQ(list.height(), heightBefore);
     }
     if (i % 1000 == 999) {
-      ASSERT_EQ(list.checkInvariants(), "") << "after " << i + 1 << " removals";
+      ASSERT_EQ(list.TEST_checkInvariants(), "") << "after " << i + 1 << " removals";
       ASSERT_EQ(valuesOf(list), valuesOf(model));
     }
   }
   EXPECT_EQ(list.length(), 0);
   EXPECT_TRUE(valuesOf(list).empty());
   EXPECT_GE(list.height(), 1);
-  EXPECT_EQ(list.checkInvariants(), "");
+  EXPECT_EQ(list.TEST_checkInvariants(), "");
   // Still usable after it has been emptied.
   list.insert(Key(5), 5);
   EXPECT_EQ(valuesOf(list), std::vector<int>{5});
-  EXPECT_EQ(list.checkInvariants(), "");
+  EXPECT_EQ(list.TEST_checkInvariants(), "");
 }
 
 TEST(IndexableSkipList, ReplacingAValueChangesNoStructureAndDrawsNoLevel) {
@@ -186,18 +186,18 @@ TEST(IndexableSkipList, ReplacingAValueChangesNoStructureAndDrawsNoLevel) {
   const std::vector<int> shape = shapeOf(plain, model);
   std::vector<std::int64_t> widths;
   for (const auto& [key, value] : model) {
-    const auto* node = plain._getNode(key);
-    for (int level = 0; level < plain._levelsOf(key); ++level) widths.push_back(node->width(level));
+    const auto* node = plain.TEST_getNode(key);
+    for (int level = 0; level < plain.TEST_levelsOf(key); ++level) widths.push_back(node->width(level));
   }
   for (int i = 0; i < 200; ++i) EXPECT_EQ(plain.insert(Key(i), -i), i);
   EXPECT_EQ(shapeOf(plain, model), shape);
   std::vector<std::int64_t> widthsAfter;
   for (const auto& [key, value] : model) {
-    const auto* node = plain._getNode(key);
-    for (int level = 0; level < plain._levelsOf(key); ++level) widthsAfter.push_back(node->width(level));
+    const auto* node = plain.TEST_getNode(key);
+    for (int level = 0; level < plain.TEST_levelsOf(key); ++level) widthsAfter.push_back(node->width(level));
   }
   EXPECT_EQ(widthsAfter, widths);
-  EXPECT_EQ(plain.checkInvariants(), "");
+  EXPECT_EQ(plain.TEST_checkInvariants(), "");
 }
 
 TEST(IndexableSkipList, RemovingAnAbsentKeyChangesNothing) {
@@ -219,7 +219,7 @@ TEST(IndexableSkipList, RemovingAnAbsentKeyChangesNothing) {
   EXPECT_EQ(list.length(), 50);
   EXPECT_EQ(list.height(), height);
   EXPECT_EQ(shapeOf(list, model), shape);
-  EXPECT_EQ(list.checkInvariants(), "");
+  EXPECT_EQ(list.TEST_checkInvariants(), "");
 }
 
 TEST(IndexableSkipList, SortsIntegersBeforeStringsWhateverTheInsertionOrder) {
@@ -231,7 +231,7 @@ TEST(IndexableSkipList, SortsIntegersBeforeStringsWhateverTheInsertionOrder) {
       list.insert(key, key.isInt() ? static_cast<int>(key.asInt()) : key.asString()[0]);
     }
     EXPECT_EQ(valuesOf(list), (std::vector<int>{1, 2, 3, 'B', 'a'}));
-    EXPECT_EQ(list.checkInvariants(), "");
+    EXPECT_EQ(list.TEST_checkInvariants(), "");
   } while (std::next_permutation(keys.begin(), keys.end(), KeyLess()));
 }
 

@@ -281,16 +281,18 @@ class IndexableSkipList {
   // The value stored under a key that compares equal, or null. The pointer
   // is valid until the entry is removed.
   const V* get(const K& key) const {
-    const Node* node = _getNode(key);
+    const Node* node = _withComparison([&](auto compare) { return _getNode(key, compare); });
     return node != nullptr ? &node->value_ : nullptr;
   }
 
-  // The node whose key compares equal, or null.
-  const Node* _getNode(const K& key) const {
+  // For the tests, which check the structure: the node whose key compares
+  // equal, or null.
+  const Node* TEST_getNode(const K& key) const {
     return _withComparison([&](auto compare) { return _getNode(key, compare); });
   }
-  // The number of levels of the node whose key compares equal, or 0.
-  int _levelsOf(const K& key) const;
+  // For the tests: the number of levels of the node whose key compares
+  // equal, or 0.
+  int TEST_levelsOf(const K& key) const;
 
   ValueIterable values() const { return ValueIterable(head_); }
   NodeIterable nodes() const { return NodeIterable(head_); }
@@ -314,11 +316,11 @@ class IndexableSkipList {
 
   Comparator comparator() const noexcept { return comparator_; }
 
-  // Checks every structural invariant: order on each level, which nodes
-  // each level links, widths, height, length and the top-level index.
-  // Returns a description of the first violation, or an empty string.
-  // Walks the whole list: meant for tests.
-  std::string checkInvariants() const;
+  // For the tests: checks every structural invariant: order on each level,
+  // which nodes each level links, widths, height, length and the top-level
+  // index. Returns a description of the first violation, or an empty
+  // string. Walks the whole list.
+  std::string TEST_checkInvariants() const;
 
  private:
   // A node that reaches the top level, with a copy of its key: the binary
@@ -642,7 +644,7 @@ auto IndexableSkipList<K, V, Known>::_predecessors(const K& key, Node** update) 
 }
 
 template <typename K, typename V, typename Known>
-int IndexableSkipList<K, V, Known>::_levelsOf(const K& key) const {
+int IndexableSkipList<K, V, Known>::TEST_levelsOf(const K& key) const {
   Node* update[maxHeight];
   const Node* node = _predecessors(key, update);
   if (node == nullptr || _compare(key, node->key_) != 0) return 0;
@@ -752,7 +754,7 @@ void IndexableSkipList<K, V, Known>::clear() noexcept {
 }
 
 template <typename K, typename V, typename Known>
-std::string IndexableSkipList<K, V, Known>::checkInvariants() const {
+std::string IndexableSkipList<K, V, Known>::TEST_checkInvariants() const {
   if (height_ < 1 || height_ > maxHeight) return "height out of range: " + std::to_string(height_);
   for (int level = 1; level < maxHeight; ++level) {
     if (head_->width(level) != 0) return "head has a non-zero width";
