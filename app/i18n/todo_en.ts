@@ -30,17 +30,17 @@
 <context>
     <name>FindBar</name>
     <message>
-        <location filename="../pages/utilities/FindBar.qml" line="50"/>
-        <source>Find in this queue</source>
+        <location filename="../pages/utilities/FindBar.qml" line="51"/>
+        <source>Find a to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/FindBar.qml" line="62"/>
+        <location filename="../pages/utilities/FindBar.qml" line="63"/>
         <source>Find to-dos</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/FindBar.qml" line="84"/>
+        <location filename="../pages/utilities/FindBar.qml" line="85"/>
         <source>Close find</source>
         <translation type="unfinished"></translation>
     </message>
@@ -48,12 +48,22 @@
 <context>
     <name>HomeCommands</name>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="59"/>
-        <source>Find</source>
+        <location filename="../pages/HomeCommands.qml" line="66"/>
+        <source>Copy</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/HomeCommands.qml" line="74"/>
+        <source>Paste as to-dos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="82"/>
+        <source>Find</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="97"/>
         <source>Keyboard shortcuts</source>
         <translation type="unfinished"></translation>
     </message>
@@ -61,62 +71,92 @@
 <context>
     <name>HomeMenus</name>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="83"/>
+        <location filename="../pages/HomeMenus.qml" line="84"/>
         <source>To-do actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="98"/>
+        <location filename="../pages/HomeMenus.qml" line="99"/>
         <source>Edit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="104"/>
+        <location filename="../pages/HomeMenus.qml" line="105"/>
         <source>Mark not done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="104"/>
+        <location filename="../pages/HomeMenus.qml" line="105"/>
         <source>Mark done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="110"/>
-        <location filename="../pages/HomeMenus.qml" line="162"/>
-        <source>Move up</source>
+        <location filename="../pages/HomeMenus.qml" line="111"/>
+        <source>Copy</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/HomeMenus.qml" line="117"/>
-        <location filename="../pages/HomeMenus.qml" line="169"/>
+        <location filename="../pages/HomeMenus.qml" line="185"/>
+        <source>Move up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="124"/>
+        <location filename="../pages/HomeMenus.qml" line="192"/>
         <source>Move down</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="130"/>
-        <location filename="../pages/HomeMenus.qml" line="182"/>
+        <location filename="../pages/HomeMenus.qml" line="139"/>
+        <source>Close Find to move items</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="153"/>
+        <location filename="../pages/HomeMenus.qml" line="205"/>
         <source>Delete</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="145"/>
+        <location filename="../pages/HomeMenus.qml" line="168"/>
         <source>Queue actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="156"/>
+        <location filename="../pages/HomeMenus.qml" line="179"/>
         <source>Rename</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="176"/>
-        <location filename="../pages/HomeMenus.qml" line="232"/>
+        <location filename="../pages/HomeMenus.qml" line="199"/>
+        <location filename="../pages/HomeMenus.qml" line="281"/>
         <source>Clear done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="210"/>
+        <location filename="../pages/HomeMenus.qml" line="233"/>
         <source>More actions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="256"/>
+        <source>Undo %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="256"/>
+        <source>Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="263"/>
+        <source>Redo %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeMenus.qml" line="263"/>
+        <source>Redo</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -149,32 +189,47 @@
 <context>
     <name>ItemListPane</name>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="33"/>
+        <location filename="../pages/ItemListPane.qml" line="51"/>
         <source>Add a new queue.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="81"/>
+        <location filename="../pages/ItemListPane.qml" line="104"/>
         <source>To-dos</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="85"/>
+        <location filename="../pages/ItemListPane.qml" line="108"/>
         <source>Close Find to move items</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="153"/>
+        <location filename="../pages/ItemListPane.qml" line="180"/>
+        <source>In other queues</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/ItemListPane.qml" line="199"/>
+        <source>%1, in %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/ItemListPane.qml" line="213"/>
+        <source>in “%1”</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/ItemListPane.qml" line="240"/>
         <source>No to-do here contains “%1”.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="154"/>
+        <location filename="../pages/ItemListPane.qml" line="241"/>
         <source>Nothing to do — add a to-do with +</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="171"/>
+        <location filename="../pages/ItemListPane.qml" line="258"/>
         <source>Add to-do</source>
         <translation type="unfinished"></translation>
     </message>
@@ -262,211 +317,241 @@
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="16"/>
-        <source>Edit an item</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="16"/>
-        <source>Enter or F2</source>
+        <source>Add several items in a row</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="17"/>
-        <source>Check off an item, or undo that</source>
+        <source>Shift+Enter in the add dialog</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="18"/>
-        <source>Space</source>
+        <source>Add items from the clipboard, one per line</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="19"/>
-        <source>Delete an item</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="19"/>
-        <source>Delete</source>
+        <source>Ctrl+V</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="20"/>
-        <source>Move an item</source>
+        <source>Copy an item&apos;s text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="20"/>
+        <source>Ctrl+C</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="21"/>
-        <source>Alt+Up, Alt+Down</source>
+        <source>Edit an item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="21"/>
+        <source>Enter or F2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="22"/>
-        <source>Move an item to another queue</source>
+        <source>Check off an item, or undo that</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="23"/>
-        <source>Ctrl+M, then choose the queue</source>
+        <source>Space</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="24"/>
-        <source>Find an item in the queue</source>
+        <source>Delete an item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="24"/>
+        <source>Delete</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="25"/>
-        <source>Ctrl+F, then type; Enter goes to the found item, Escape closes</source>
+        <source>Move an item</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="26"/>
-        <source>Clear the done items of a queue</source>
+        <source>Alt+Up, Alt+Down</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="27"/>
-        <source>F10, then Clear done; in the drawer: the menu key, then Clear done</source>
+        <source>Move an item to another queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="28"/>
-        <source>Go to another item</source>
+        <source>Ctrl+M, then choose the queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="29"/>
-        <source>Up, Down, Home, End, Page Up, Page Down</source>
+        <source>Find an item, in this queue and the others</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="30"/>
-        <source>Open the queues</source>
+        <source>Ctrl+F, then type; Enter goes to the found item, Escape closes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="31"/>
-        <source>Tab to the menu button, then Space</source>
+        <source>Clear the done items of a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="32"/>
-        <source>Choose a queue</source>
+        <source>F10, then Clear done; in the drawer: the menu key, then Clear done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="33"/>
-        <source>Ctrl+PageUp, Ctrl+PageDown (previous, next); Up, Down and Space or Enter in the drawer</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="35"/>
-        <source>Add a queue</source>
+        <location filename="../pages/shortcut_guide.cpp" line="34"/>
+        <source>Go to another item</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="35"/>
-        <source>Ctrl+Shift+N</source>
+        <source>Up, Down, Home, End, Page Up, Page Down</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="36"/>
-        <source>Rename a queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="36"/>
-        <source>F2 in the drawer</source>
+        <source>Open the queues</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="37"/>
-        <source>Delete a queue</source>
+        <source>Tab to the menu button, then Space</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="38"/>
-        <source>Delete in the drawer, then confirm</source>
+        <source>Choose a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="39"/>
-        <source>Move a queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="40"/>
-        <source>Alt+Up, Alt+Down in the drawer</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="41"/>
-        <source>Undo, redo</source>
+        <source>Ctrl+PageUp, Ctrl+PageDown (previous, next); Up, Down and Space or Enter in the drawer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="42"/>
-        <source>Ctrl+Z; Ctrl+Shift+Z (also Ctrl+Y on Windows)</source>
+        <source>Add a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="42"/>
+        <source>Ctrl+Shift+N</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="43"/>
-        <source>Open a row&apos;s menu</source>
+        <source>Rename a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="44"/>
-        <source>the menu key or Shift+F10</source>
+        <source>F2 in the drawer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="45"/>
-        <source>Open the menu of more actions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="45"/>
-        <source>F10</source>
+        <source>Delete a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="46"/>
-        <source>See the keyboard shortcuts</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="46"/>
-        <source>F1</source>
+        <source>Delete in the drawer, then confirm</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="47"/>
-        <source>Close the drawer or a dialog</source>
+        <source>Move a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="48"/>
+        <source>Alt+Up, Alt+Down in the drawer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="49"/>
+        <source>Undo, redo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="50"/>
+        <source>Ctrl+Z; Ctrl+Shift+Z (also Ctrl+Y on Windows)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="51"/>
+        <source>Open a row&apos;s menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="52"/>
+        <source>the menu key or Shift+F10</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="53"/>
+        <source>Open the menu of more actions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="54"/>
+        <source>F10</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="55"/>
+        <source>See the keyboard shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="56"/>
+        <source>F1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="57"/>
+        <source>Close the drawer or a dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="58"/>
         <source>Escape</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="49"/>
+        <location filename="../pages/shortcut_guide.cpp" line="59"/>
         <source>Save a dialog&apos;s text</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="49"/>
+        <location filename="../pages/shortcut_guide.cpp" line="60"/>
         <source>Enter</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="50"/>
+        <location filename="../pages/shortcut_guide.cpp" line="61"/>
         <source>Quit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="50"/>
+        <location filename="../pages/shortcut_guide.cpp" line="61"/>
         <source>Ctrl+Q</source>
         <translation type="unfinished"></translation>
     </message>
@@ -512,62 +597,62 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="77"/>
+        <location filename="../startup/start_failure.cpp" line="78"/>
         <source>The to-do list &quot;%1&quot; is in use by another program. Close that program, then start Todo again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="83"/>
+        <location filename="../startup/start_failure.cpp" line="85"/>
         <source>Todo cannot read or write its to-do list in the folder &quot;%1&quot; (%2). Check that the folder exists and that you may write to it.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="91"/>
+        <location filename="../startup/start_failure.cpp" line="94"/>
         <source>The to-do list &quot;%1&quot; is damaged: its contents cannot be read. You can recover what can still be read from it, or start with an empty list (either way the damaged file is kept beside it under a new name), or quit and leave the file as it is.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="100"/>
+        <location filename="../startup/start_failure.cpp" line="105"/>
         <source>Todo cannot open its to-do list &quot;%1&quot;: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="103"/>
+        <location filename="../startup/start_failure.cpp" line="109"/>
         <source>Todo cannot open its to-do list &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="170"/>
+        <location filename="../startup/start_failure.cpp" line="175"/>
         <source>Nothing could be read from the damaged to-do list, so the list starts empty. Todo gave up searching part of it; the damaged to-do list was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="176"/>
+        <location filename="../startup/start_failure.cpp" line="181"/>
         <source>Nothing could be read from the damaged to-do list, so the list starts empty. The damaged to-do list was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="183"/>
+        <location filename="../startup/start_failure.cpp" line="188"/>
         <source>Part of what could be read was recovered: Todo gave up searching the rest of the damaged to-do list, which was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="189"/>
+        <location filename="../startup/start_failure.cpp" line="194"/>
         <source>What could be read was recovered; the damaged to-do list was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/box_damage.cpp" line="54"/>
+        <location filename="../startup/box_damage.cpp" line="52"/>
         <source>The to-do list &quot;%1&quot; is damaged at its very start. Opened as it is, it would show an empty list: none of its %2 could be used.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/box_damage.cpp" line="60"/>
+        <location filename="../startup/box_damage.cpp" line="58"/>
         <source>The to-do list &quot;%1&quot; is damaged. Opened as it is, it would lose everything stored after the damage, about %2 of its %3, which may hold your latest changes.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/box_damage.cpp" line="66"/>
+        <location filename="../startup/box_damage.cpp" line="64"/>
         <source>&quot;Recover what can be read&quot; starts with everything that can still be read from it, also after the damage. &quot;Open with what is before the damage&quot; starts with what was stored before it. Either way the damaged part is kept in a file beside it. &quot;Quit&quot; leaves the file as it is.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -577,27 +662,27 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="180"/>
+        <location filename="../main.cpp" line="178"/>
         <source>The documents folder of this user cannot be determined.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="200"/>
+        <location filename="../main.cpp" line="198"/>
         <source>The screen could not be built.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="259"/>
+        <location filename="../main.cpp" line="257"/>
         <source>Opened with what is before the damage; the rest was kept in &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="269"/>
+        <location filename="../main.cpp" line="267"/>
         <source>The damaged to-do list &quot;%1&quot; could not be renamed, so nothing was changed. Check that you may write to its folder.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="278"/>
+        <location filename="../main.cpp" line="276"/>
         <source>The damaged to-do list was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -626,7 +711,27 @@
 <context>
     <name>TextInputDialog</name>
     <message>
-        <location filename="../widgets/TextInputDialog.qml" line="97"/>
+        <location filename="../widgets/TextInputDialog.qml" line="136"/>
+        <source>You pasted %1 lines.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../widgets/TextInputDialog.qml" line="146"/>
+        <source>Add %1 to-dos, one per line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../widgets/TextInputDialog.qml" line="160"/>
+        <source>Keep as one line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../widgets/TextInputDialog.qml" line="212"/>
+        <source>Save and add another</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../widgets/TextInputDialog.qml" line="184"/>
         <source>Save</source>
         <translation type="unfinished"></translation>
     </message>
@@ -704,86 +809,86 @@
 <context>
     <name>todo::MyHomePageState</name>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="13"/>
-        <location filename="../pages/queue_operations.cpp" line="61"/>
+        <location filename="../pages/queue_operations.cpp" line="14"/>
+        <location filename="../pages/queue_operations.cpp" line="63"/>
         <source>Queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="13"/>
+        <location filename="../pages/queue_operations.cpp" line="14"/>
         <source>New queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="22"/>
+        <location filename="../pages/queue_operations.cpp" line="24"/>
         <source>Add queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="46"/>
+        <location filename="../pages/queue_operations.cpp" line="49"/>
         <source>Choose queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="61"/>
-        <location filename="../pages/queue_operations.cpp" line="70"/>
+        <location filename="../pages/queue_operations.cpp" line="63"/>
+        <location filename="../pages/queue_operations.cpp" line="72"/>
         <source>Rename queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="86"/>
+        <location filename="../pages/queue_operations.cpp" line="89"/>
         <source>This queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="86"/>
+        <location filename="../pages/queue_operations.cpp" line="89"/>
         <source>&quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="89"/>
+        <location filename="../pages/queue_operations.cpp" line="92"/>
         <source>%1 has no to-dos.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="91"/>
+        <location filename="../pages/queue_operations.cpp" line="94"/>
         <source>%1 and its one to-do will be deleted.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="93"/>
+        <location filename="../pages/queue_operations.cpp" line="96"/>
         <source>%1 and its %2 to-dos will be deleted.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="95"/>
-        <location filename="../pages/queue_operations.cpp" line="102"/>
+        <location filename="../pages/queue_operations.cpp" line="98"/>
+        <location filename="../pages/queue_operations.cpp" line="106"/>
         <source>Delete queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="104"/>
-        <location filename="../pages/item_operations.cpp" line="78"/>
+        <location filename="../pages/queue_operations.cpp" line="108"/>
+        <location filename="../pages/item_operations.cpp" line="80"/>
         <source>Deleted &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="172"/>
+        <location filename="../pages/queue_operations.cpp" line="177"/>
         <source>Move queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="214"/>
+        <location filename="../pages/queue_operations.cpp" line="220"/>
         <source>Clear done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="217"/>
+        <location filename="../pages/queue_operations.cpp" line="223"/>
         <source>Cleared one done to-do from &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="218"/>
+        <location filename="../pages/queue_operations.cpp" line="224"/>
         <source>Cleared %1 done to-dos from &quot;%2&quot;</source>
         <translation type="unfinished"></translation>
     </message>
@@ -798,49 +903,61 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="28"/>
+        <location filename="../pages/item_operations.cpp" line="31"/>
+        <location filename="../pages/item_entry.cpp" line="61"/>
+        <location filename="../pages/item_entry.cpp" line="94"/>
         <source>Add to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="47"/>
+        <location filename="../pages/item_operations.cpp" line="49"/>
         <source>Sorvi</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="47"/>
-        <location filename="../pages/item_operations.cpp" line="59"/>
+        <location filename="../pages/item_operations.cpp" line="49"/>
+        <location filename="../pages/item_operations.cpp" line="61"/>
         <source>Edit to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="76"/>
+        <location filename="../pages/item_operations.cpp" line="79"/>
         <source>Delete to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="106"/>
+        <location filename="../pages/item_operations.cpp" line="109"/>
         <source>Mark not done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="106"/>
+        <location filename="../pages/item_operations.cpp" line="109"/>
         <source>Mark done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="131"/>
+        <location filename="../pages/item_operations.cpp" line="135"/>
         <source>Move to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="161"/>
+        <location filename="../pages/item_operations.cpp" line="166"/>
         <source>Move to-do to queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="163"/>
+        <location filename="../pages/item_operations.cpp" line="168"/>
         <source>Moved &quot;%1&quot; to &quot;%2&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_entry.cpp" line="41"/>
+        <source>Add %1 to-dos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_entry.cpp" line="90"/>
+        <source>The clipboard holds no text to add</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -860,28 +977,28 @@
 <context>
     <name>todo::StartupChoices</name>
     <message>
-        <location filename="../startup/start_failure.cpp" line="202"/>
-        <location filename="../startup/start_failure.cpp" line="205"/>
+        <location filename="../startup/start_failure.cpp" line="207"/>
+        <location filename="../startup/start_failure.cpp" line="210"/>
         <source>Recover what can be read</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="203"/>
+        <location filename="../startup/start_failure.cpp" line="208"/>
         <source>Start with an empty list</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="206"/>
+        <location filename="../startup/start_failure.cpp" line="211"/>
         <source>Open with what is before the damage</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="208"/>
+        <location filename="../startup/start_failure.cpp" line="213"/>
         <source>Open the folder</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="209"/>
+        <location filename="../startup/start_failure.cpp" line="214"/>
         <source>Quit</source>
         <translation type="unfinished"></translation>
     </message>

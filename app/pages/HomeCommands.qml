@@ -43,6 +43,7 @@ QtObject {
         onTriggered: commands.home.changeQueue(commands.home.selectedQueue + 1)
     }
     readonly property Command undo: Command {
+        keys: "Ctrl+Z"
         sequences: [StandardKey.Undo]
         keysActive: commands.free
         onTriggered: commands.home.undo()
@@ -51,9 +52,31 @@ QtObject {
         // The platform's redo keys: Ctrl+Shift+Z, and Ctrl+Y as well on
         // Windows. A key listed twice would make the shortcut ambiguous,
         // and an ambiguous shortcut does nothing.
+        keys: "Ctrl+Shift+Z"
         sequences: [StandardKey.Redo]
         keysActive: commands.free
         onTriggered: commands.home.redo()
+    }
+    // Whether a text field has the keys: its own copy and paste come first.
+    readonly property bool _typing: {
+        var focused = commands.pane.Window.activeFocusItem
+        return focused !== null && focused.cursorPosition !== undefined
+    }
+    readonly property Command copy: Command {
+        text: qsTr("Copy")
+        keys: "Ctrl+C"
+        sequences: [StandardKey.Copy]
+        enabled: commands.pane.list.count > 0
+        keysActive: commands.free && !commands.drawer.opened && !commands._typing
+        onTriggered: commands.home.copyItem(commands.pane.itemIndex(Math.max(0, commands.pane.list.currentIndex)))
+    }
+    readonly property Command paste: Command {
+        text: qsTr("Paste as to-dos")
+        keys: "Ctrl+V"
+        sequences: [StandardKey.Paste]
+        enabled: commands.home.selectedQueue !== -1
+        keysActive: commands.free && !commands.drawer.opened && !commands._typing
+        onTriggered: commands.home.paste()
     }
     readonly property Command find: Command {
         text: qsTr("Find")

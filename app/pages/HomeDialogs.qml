@@ -41,13 +41,18 @@ QtObject {
         return {
             inputText: Qt.binding(function() { return dialogs.home.inputText }),
             hint: Qt.binding(function() { return dialogs.home.dialogHint }),
-            title: Qt.binding(function() { return dialogs.home.dialogTitle })
+            title: Qt.binding(function() { return dialogs.home.dialogTitle }),
+            addsAnother: Qt.binding(function() { return dialogs.home.addsAnother }),
+            pastedLineCount: Qt.binding(function() { return dialogs.home.pastedLineCount })
         }
     }
     function _textDialogHandlers(kind) {
         return {
             inputTextEdited: function(text) { dialogs.home.inputText = text },
             save: function() { dialogs.home.dialogSave() },
+            saveAndAddAnother: function() { dialogs.home.dialogSaveAndAddAnother() },
+            addLines: function() { dialogs.home.addPastedLines() },
+            keepOneLine: function() { dialogs.home.keepOneLine() },
             aboutToHide: function() { dialogs._dismissed(kind) },
             closed: function() { dialogs.closed() }
         }

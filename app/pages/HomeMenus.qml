@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Todo
 
 // The home screen's menus, each made the first time it opens: the context
@@ -106,6 +107,12 @@ QtObject {
                     onTriggered: menus.home.checkBoxChanged(menus.pane.itemIndex(itemMenu.row))
                 }
                 PressableMenuItem {
+                    objectName: "itemMenuCopy"
+                    text: qsTr("Copy")
+                    shortcut: "Ctrl+C"
+                    onTriggered: menus.home.copyItem(menus.pane.itemIndex(itemMenu.row))
+                }
+                PressableMenuItem {
                     objectName: "itemMenuUp"
                     text: qsTr("Move up")
                     shortcut: "Alt+Up"
@@ -118,6 +125,22 @@ QtObject {
                     shortcut: "Alt+Down"
                     enabled: itemMenu.itemList.reorderable && itemMenu.row < itemMenu.itemList.count - 1
                     onTriggered: menus.moveRow(itemMenu.itemList, itemMenu.row, 1)
+                }
+                // Why the two above are grey while Find filters: the words
+                // of the keys' notice. Words, not an entry: nothing to press.
+                Label {
+                    objectName: "itemMenuMoveReason"
+                    visible: !itemMenu.itemList.reorderable
+                    height: visible ? implicitHeight : 0
+                    leftPadding: 16
+                    rightPadding: 16
+                    topPadding: 4
+                    bottomPadding: 8
+                    text: qsTr("Close Find to move items")
+                    font.italic: true
+                    color: Material.hintTextColor
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 QueueChoiceMenu {
                     objectName: "moveToQueueMenu"
@@ -212,7 +235,14 @@ QtObject {
                 // Find was chosen: the keys go to its field once the menu is
                 // gone, not back to the list.
                 property bool toFind: false
-                onAboutToShow: hasDone = menus.home.doneCount(menus.home.selectedQueue) > 0
+                // What undo and redo would do, as the menu opens.
+                property string undoText: ""
+                property string redoText: ""
+                onAboutToShow: {
+                    hasDone = menus.home.doneCount(menus.home.selectedQueue) > 0
+                    undoText = menus.home.undoText()
+                    redoText = menus.home.redoText()
+                }
                 onClosed: {
                     if (toFind)
                         menus.pane.findBar.start()
@@ -221,6 +251,25 @@ QtObject {
                     toFind = false
                 }
 
+                PressableMenuItem {
+                    objectName: "moreMenuUndo"
+                    text: moreMenu.undoText !== "" ? qsTr("Undo %1").arg(moreMenu.undoText) : qsTr("Undo")
+                    shortcut: menus.commands.undo.keys
+                    enabled: menus.home.canUndo
+                    onTriggered: menus.home.undo()
+                }
+                PressableMenuItem {
+                    objectName: "moreMenuRedo"
+                    text: moreMenu.redoText !== "" ? qsTr("Redo %1").arg(moreMenu.redoText) : qsTr("Redo")
+                    shortcut: menus.commands.redo.keys
+                    enabled: menus.home.canRedo
+                    onTriggered: menus.home.redo()
+                }
+                MenuSeparator {}
+                PressableMenuItem {
+                    objectName: "moreMenuPaste"
+                    action: menus.commands.paste
+                }
                 PressableMenuItem {
                     objectName: "moreMenuFind"
                     action: menus.commands.find

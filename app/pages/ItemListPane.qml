@@ -25,6 +25,24 @@ Item {
     property bool finding: false
     readonly property bool filtering: finding && home.foundItems.filtering
     readonly property Item findBar: findBarSpace.item
+    // While Find filters: the to-dos of the other queues that match, as
+    // maps of queue, queueName, item, text and done. Read again after each
+    // change of the queues (_queuesChanged).
+    property int _queuesChanged: 0
+    readonly property var otherMatches: filtering && _queuesChanged >= 0
+                                        ? home.matchesInOtherQueues(home.foundItems.query) : []
+    Connections {
+        target: pane.home.queues
+        function onDataChanged() { pane._queuesChanged++ }
+        function onRowsInserted() { pane._queuesChanged++ }
+        function onRowsRemoved() { pane._queuesChanged++ }
+        function onRowsMoved() { pane._queuesChanged++ }
+        function onModelReset() { pane._queuesChanged++ }
+    }
+    Connections {
+        target: pane.home
+        function onSelectedQueueChanged() { pane._queuesChanged++ }
+    }
 
     Text {
         objectName: "noQueueText"
@@ -53,7 +71,12 @@ Item {
         target: findBarSpace.item
         function onTextChanged() { pane.home.foundItems.query = findBarSpace.item.text }
         function onDismissed() { pane.closeFind(true) }
-        function onAccepted() { pane.goToFound(itemList.currentIndex >= 0 ? itemList.currentIndex : 0) }
+        function onAccepted() {
+            if (itemList.count === 0 && pane.otherMatches.length > 0)
+                pane.goToOtherMatch(pane.otherMatches[0])
+            else
+                pane.goToFound(itemList.currentIndex >= 0 ? itemList.currentIndex : 0)
+        }
         function onToList() {
             if (itemList.count === 0)
                 return
@@ -128,14 +151,78 @@ Item {
 
         // The blank row under the items: room for the add button; it cannot
         // be dragged.
+        // While Find filters, the matches in the other queues come first,
+        // each naming its queue; a click or Enter goes there.
         footer: Item {
             id: blankRow
             objectName: "blankRow"
             readonly property string rowKey: String(itemList.count)
             width: ListView.view ? ListView.view.width : 0
-            height: 70
+            height: otherQueues.height + 70
             z: 0
             transform: Translate { y: itemList.shiftOf(itemList.count) }
+
+            Column {
+                id: otherQueues
+                objectName: "otherQueueMatches"
+                width: parent.width
+                visible: pane.otherMatches.length > 0
+                height: visible ? implicitHeight : 0
+                Accessible.role: Accessible.List
+                Accessible.name: otherQueuesTitle.text
+
+                Text {
+                    id: otherQueuesTitle
+                    x: 16
+                    width: parent.width - 32
+                    topPadding: 16
+                    bottomPadding: 4
+                    text: qsTr("In other queues")
+                    color: "#616161"
+                    font.family: "BookAntiqua"
+                    font.pixelSize: 15
+                    font.bold: true
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Repeater {
+                    model: pane.otherMatches
+                    delegate: ItemDelegate {
+                        id: match
+                        required property var modelData
+                        objectName: "otherMatch"
+                        width: otherQueues.width
+                        leftPadding: 16
+                        rightPadding: 16
+                        text: modelData.text
+                        Accessible.role: Accessible.ListItem
+                        Accessible.name: qsTr("%1, in %2").arg(modelData.text).arg(modelData.queueName)
+                        contentItem: Row {
+                            spacing: 12
+                            Text {
+                                width: Math.min(implicitWidth, match.availableWidth - queueLabel.width - 12)
+                                text: match.modelData.text
+                                elide: Text.ElideRight
+                                color: "black"
+                                font.family: "BookAntiqua"
+                                font.pixelSize: 17
+                                font.strikeout: match.modelData.done
+                            }
+                            Text {
+                                id: queueLabel
+                                text: qsTr("in \u201C%1\u201D").arg(match.modelData.queueName)
+                                color: "#616161"
+                                font.family: "BookAntiqua"
+                                font.pixelSize: 15
+                            }
+                        }
+                        FocusFrame { shown: match.visualFocus }
+                        onClicked: pane.goToOtherMatch(modelData)
+                        Keys.onReturnPressed: pane.goToOtherMatch(modelData)
+                        Keys.onEnterPressed: pane.goToOtherMatch(modelData)
+                    }
+                }
+            }
         }
     }
 
@@ -144,7 +231,7 @@ Item {
     Text {
         id: emptyHint
         objectName: "emptyHint"
-        visible: pane.home.selectedQueue !== -1 && itemList.count === 0
+        visible: pane.home.selectedQueue !== -1 && itemList.count === 0 && pane.otherMatches.length === 0
         x: 24
         width: parent.width - 48
         y: itemList.y + Math.max(16, (itemList.height - 80 - height) / 2)
@@ -238,6 +325,15 @@ Item {
         itemList.positionViewAtIndex(item, ListView.Contain)
     }
 
+    // Goes to a to-do of another queue that Find found: that queue becomes
+    // current (a change that undo takes back) with the to-do current in it.
+    property int _itemAfterReset: -1
+    function goToOtherMatch(match) {
+        closeFind(false)
+        _itemAfterReset = match.item
+        home.changeQueue(match.queue)
+    }
+
     // At start the keys go to the item list, with the next to-do (or the
     // first row) current; so after choosing another queue. A row that
     // appears (added, or back by an undo) becomes current, and with it
@@ -258,7 +354,18 @@ Item {
             Qt.callLater(function() { itemList.currentIndex = first })
         }
         function onModelReset() {
-            Qt.callLater(function() { itemList.currentIndex = pane._startRow() })
+            Qt.callLater(function() {
+                var item = pane._itemAfterReset
+                pane._itemAfterReset = -1
+                if (item < 0 || item >= itemList.count) {
+                    itemList.currentIndex = pane._startRow()
+                    return
+                }
+                itemList.keyboardUsed = true
+                itemList.currentIndex = item
+                itemList.positionViewAtIndex(item, ListView.Contain)
+                itemList.forceActiveFocus()
+            })
         }
     }
 }

@@ -58,7 +58,7 @@ class MyHomePageState : public QObject {
   Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoStateChanged)
   Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoStateChanged)
   Q_PROPERTY(QString currentQueueName READ currentQueueName NOTIFY currentQueueNameChanged)
-  Q_PROPERTY(QStringList pastedLines READ pastedLines NOTIFY dialogChanged)
+  Q_PROPERTY(int pastedLineCount READ pastedLineCount NOTIFY dialogChanged)
   Q_PROPERTY(bool addsAnother READ addsAnother NOTIFY dialogChanged)
 
  public:
@@ -155,6 +155,7 @@ class MyHomePageState : public QObject {
   // several lines also offers one to-do per line (pastedLines).
   void typeInputText(const QString& text);
   QStringList pastedLines() const { return dialog_.lines(); }
+  int pastedLineCount() const { return static_cast<int>(dialog_.lines().size()); }
   // The offer taken: one to-do per pasted line, added in order as one
   // change, and the dialog closes. The offer declined: the field keeps
   // the one line it shows.

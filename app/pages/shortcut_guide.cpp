@@ -13,6 +13,12 @@ constexpr const char* kContext = "ShortcutGuide";
 const std::vector<ShortcutGuide::Entry>& ShortcutGuide::entries() {
   static const std::vector<Entry> list = {
       {QT_TRANSLATE_NOOP("ShortcutGuide", "Add an item"), QT_TRANSLATE_NOOP("ShortcutGuide", "Ctrl+N")},
+      {QT_TRANSLATE_NOOP("ShortcutGuide", "Add several items in a row"),
+       QT_TRANSLATE_NOOP("ShortcutGuide", "Shift+Enter in the add dialog")},
+      {QT_TRANSLATE_NOOP("ShortcutGuide", "Add items from the clipboard, one per line"),
+       QT_TRANSLATE_NOOP("ShortcutGuide", "Ctrl+V")},
+      {QT_TRANSLATE_NOOP("ShortcutGuide", "Copy an item's text"),
+       QT_TRANSLATE_NOOP("ShortcutGuide", "Ctrl+C")},
       {QT_TRANSLATE_NOOP("ShortcutGuide", "Edit an item"), QT_TRANSLATE_NOOP("ShortcutGuide", "Enter or F2")},
       {QT_TRANSLATE_NOOP("ShortcutGuide", "Check off an item, or undo that"),
        QT_TRANSLATE_NOOP("ShortcutGuide", "Space")},
@@ -21,7 +27,7 @@ const std::vector<ShortcutGuide::Entry>& ShortcutGuide::entries() {
        QT_TRANSLATE_NOOP("ShortcutGuide", "Alt+Up, Alt+Down")},
       {QT_TRANSLATE_NOOP("ShortcutGuide", "Move an item to another queue"),
        QT_TRANSLATE_NOOP("ShortcutGuide", "Ctrl+M, then choose the queue")},
-      {QT_TRANSLATE_NOOP("ShortcutGuide", "Find an item in the queue"),
+      {QT_TRANSLATE_NOOP("ShortcutGuide", "Find an item, in this queue and the others"),
        QT_TRANSLATE_NOOP("ShortcutGuide", "Ctrl+F, then type; Enter goes to the found item, Escape closes")},
       {QT_TRANSLATE_NOOP("ShortcutGuide", "Clear the done items of a queue"),
        QT_TRANSLATE_NOOP("ShortcutGuide",

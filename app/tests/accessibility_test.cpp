@@ -298,8 +298,9 @@ TEST_F(AccessibilityTest, MenuItemsCanBePressedThroughTheAccessibilityInterface)
     }
     for (int i = 0; i < node->childCount(); ++i) pending.push_back(node->child(i));
   }
-  EXPECT_EQ(menuItems, 6) << names;
+  EXPECT_EQ(menuItems, 7) << names;
   EXPECT_NE(names.find("Move to queue; "), std::string::npos) << "the submenu's entry is named";
+  EXPECT_NE(names.find("Copy; "), std::string::npos) << names;
   ASSERT_NE(markDone, nullptr) << names;
   markDone->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_TRUE(waitFor([&] { return state_->top() == -1; })) << "the press marked the next to-do done";

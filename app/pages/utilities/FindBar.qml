@@ -4,7 +4,8 @@ import QtQuick.Controls.Material
 import Todo
 
 // The search field over the item list: the list shows only the to-dos
-// whose text contains what is typed. Escape or the close button clears and
+// whose text contains what is typed (and, under them, those of the other
+// queues). Escape or the close button clears and
 // closes it (dismissed); Enter takes the user to the found row (accepted);
 // Down passes the keys to the list (toList).
 Rectangle {
@@ -47,7 +48,7 @@ Rectangle {
         anchors.leftMargin: 44
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
-        placeholderText: qsTr("Find in this queue")
+        placeholderText: qsTr("Find a to-do")
         placeholderTextColor: "#757575"
         color: "black"
         font.family: "BookAntiqua"
