@@ -194,42 +194,42 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="104"/>
+        <location filename="../pages/ItemListPane.qml" line="106"/>
         <source>To-dos</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="108"/>
+        <location filename="../pages/ItemListPane.qml" line="110"/>
         <source>Close Find to move items</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="180"/>
+        <location filename="../pages/ItemListPane.qml" line="182"/>
         <source>In other queues</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="199"/>
+        <location filename="../pages/ItemListPane.qml" line="203"/>
         <source>%1, in %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="213"/>
+        <location filename="../pages/ItemListPane.qml" line="217"/>
         <source>in “%1”</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="240"/>
+        <location filename="../pages/ItemListPane.qml" line="254"/>
         <source>No to-do here contains “%1”.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="241"/>
+        <location filename="../pages/ItemListPane.qml" line="255"/>
         <source>Nothing to do — add a to-do with +</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="258"/>
+        <location filename="../pages/ItemListPane.qml" line="272"/>
         <source>Add to-do</source>
         <translation type="unfinished"></translation>
     </message>
@@ -341,217 +341,217 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="20"/>
+        <location filename="../pages/shortcut_guide.cpp" line="21"/>
         <source>Ctrl+C</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="21"/>
+        <location filename="../pages/shortcut_guide.cpp" line="22"/>
         <source>Edit an item</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="21"/>
+        <location filename="../pages/shortcut_guide.cpp" line="22"/>
         <source>Enter or F2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="22"/>
+        <location filename="../pages/shortcut_guide.cpp" line="23"/>
         <source>Check off an item, or undo that</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="23"/>
+        <location filename="../pages/shortcut_guide.cpp" line="24"/>
         <source>Space</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="24"/>
+        <location filename="../pages/shortcut_guide.cpp" line="25"/>
         <source>Delete an item</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="24"/>
+        <location filename="../pages/shortcut_guide.cpp" line="25"/>
         <source>Delete</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="25"/>
+        <location filename="../pages/shortcut_guide.cpp" line="26"/>
         <source>Move an item</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="26"/>
+        <location filename="../pages/shortcut_guide.cpp" line="27"/>
         <source>Alt+Up, Alt+Down</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="27"/>
+        <location filename="../pages/shortcut_guide.cpp" line="28"/>
         <source>Move an item to another queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="28"/>
+        <location filename="../pages/shortcut_guide.cpp" line="29"/>
         <source>Ctrl+M, then choose the queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="29"/>
+        <location filename="../pages/shortcut_guide.cpp" line="30"/>
         <source>Find an item, in this queue and the others</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="30"/>
-        <source>Ctrl+F, then type; Enter goes to the found item, Escape closes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="../pages/shortcut_guide.cpp" line="31"/>
-        <source>Clear the done items of a queue</source>
+        <source>Ctrl+F, then type; Enter goes to the found item, Down to the list and the other queues, Escape closes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/shortcut_guide.cpp" line="32"/>
+        <source>Clear the done items of a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/shortcut_guide.cpp" line="33"/>
         <source>F10, then Clear done; in the drawer: the menu key, then Clear done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="34"/>
+        <location filename="../pages/shortcut_guide.cpp" line="35"/>
         <source>Go to another item</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="35"/>
+        <location filename="../pages/shortcut_guide.cpp" line="36"/>
         <source>Up, Down, Home, End, Page Up, Page Down</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="36"/>
+        <location filename="../pages/shortcut_guide.cpp" line="37"/>
         <source>Open the queues</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="37"/>
+        <location filename="../pages/shortcut_guide.cpp" line="38"/>
         <source>Tab to the menu button, then Space</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="38"/>
+        <location filename="../pages/shortcut_guide.cpp" line="39"/>
         <source>Choose a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="39"/>
+        <location filename="../pages/shortcut_guide.cpp" line="40"/>
         <source>Ctrl+PageUp, Ctrl+PageDown (previous, next); Up, Down and Space or Enter in the drawer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="42"/>
+        <location filename="../pages/shortcut_guide.cpp" line="43"/>
         <source>Add a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="42"/>
+        <location filename="../pages/shortcut_guide.cpp" line="43"/>
         <source>Ctrl+Shift+N</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="43"/>
+        <location filename="../pages/shortcut_guide.cpp" line="44"/>
         <source>Rename a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="44"/>
+        <location filename="../pages/shortcut_guide.cpp" line="45"/>
         <source>F2 in the drawer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="45"/>
+        <location filename="../pages/shortcut_guide.cpp" line="46"/>
         <source>Delete a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="46"/>
+        <location filename="../pages/shortcut_guide.cpp" line="47"/>
         <source>Delete in the drawer, then confirm</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="47"/>
+        <location filename="../pages/shortcut_guide.cpp" line="48"/>
         <source>Move a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="48"/>
+        <location filename="../pages/shortcut_guide.cpp" line="49"/>
         <source>Alt+Up, Alt+Down in the drawer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="49"/>
+        <location filename="../pages/shortcut_guide.cpp" line="50"/>
         <source>Undo, redo</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="50"/>
+        <location filename="../pages/shortcut_guide.cpp" line="51"/>
         <source>Ctrl+Z; Ctrl+Shift+Z (also Ctrl+Y on Windows)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="51"/>
+        <location filename="../pages/shortcut_guide.cpp" line="52"/>
         <source>Open a row&apos;s menu</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="52"/>
+        <location filename="../pages/shortcut_guide.cpp" line="53"/>
         <source>the menu key or Shift+F10</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="53"/>
+        <location filename="../pages/shortcut_guide.cpp" line="54"/>
         <source>Open the menu of more actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="54"/>
+        <location filename="../pages/shortcut_guide.cpp" line="55"/>
         <source>F10</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="55"/>
+        <location filename="../pages/shortcut_guide.cpp" line="56"/>
         <source>See the keyboard shortcuts</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="56"/>
+        <location filename="../pages/shortcut_guide.cpp" line="57"/>
         <source>F1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="57"/>
+        <location filename="../pages/shortcut_guide.cpp" line="58"/>
         <source>Close the drawer or a dialog</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="58"/>
+        <location filename="../pages/shortcut_guide.cpp" line="59"/>
         <source>Escape</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="59"/>
+        <location filename="../pages/shortcut_guide.cpp" line="60"/>
         <source>Save a dialog&apos;s text</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="60"/>
+        <location filename="../pages/shortcut_guide.cpp" line="61"/>
         <source>Enter</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="61"/>
+        <location filename="../pages/shortcut_guide.cpp" line="62"/>
         <source>Quit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="61"/>
+        <location filename="../pages/shortcut_guide.cpp" line="62"/>
         <source>Ctrl+Q</source>
         <translation type="unfinished"></translation>
     </message>

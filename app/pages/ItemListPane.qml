@@ -78,8 +78,10 @@ Item {
                 pane.goToFound(itemList.currentIndex >= 0 ? itemList.currentIndex : 0)
         }
         function onToList() {
-            if (itemList.count === 0)
+            if (itemList.count === 0) {
+                pane.focusOtherMatch(0)
                 return
+            }
             itemList.keyboardUsed = true
             itemList.forceActiveFocus()
         }
@@ -186,6 +188,8 @@ Item {
                     Accessible.name: text
                 }
                 Repeater {
+                    id: otherMatchRows
+                    objectName: "otherMatchRows"
                     model: pane.otherMatches
                     delegate: ItemDelegate {
                         id: match
@@ -217,9 +221,19 @@ Item {
                             }
                         }
                         FocusFrame { shown: match.visualFocus }
+                        required property int index
                         onClicked: pane.goToOtherMatch(modelData)
                         Keys.onReturnPressed: pane.goToOtherMatch(modelData)
                         Keys.onEnterPressed: pane.goToOtherMatch(modelData)
+                        Keys.onSpacePressed: pane.goToOtherMatch(modelData)
+                        Keys.onDownPressed: pane.focusOtherMatch(index + 1)
+                        Keys.onUpPressed: {
+                            if (index > 0)
+                                pane.focusOtherMatch(index - 1)
+                            else
+                                pane.findBar.start()
+                        }
+                        Keys.onEscapePressed: pane.closeFind(true)
                     }
                 }
             }
@@ -323,6 +337,33 @@ Item {
         itemList.keyboardUsed = true
         itemList.currentIndex = item
         itemList.positionViewAtIndex(item, ListView.Contain)
+    }
+
+    // Gives the keys to the found to-do of another queue at `index`.
+    function focusOtherMatch(index) {
+        var footer = itemList.footerItem
+        var rows = footer ? _findRows(footer) : null
+        if (rows === null || index < 0 || index >= rows.count)
+            return
+        var row = rows.itemAt(index)
+        row.forceActiveFocus(Qt.TabFocusReason)
+        // In sight, above the add button.
+        var top = row.mapToItem(itemList.contentItem, 0, 0).y
+        if (top < itemList.contentY)
+            itemList.contentY = top
+        else if (top + row.height > itemList.contentY + itemList.height - itemList.bottomClearance)
+            itemList.contentY = top + row.height - itemList.height + itemList.bottomClearance
+    }
+    function _findRows(item) {
+        for (var i = 0; i < item.children.length; ++i) {
+            var child = item.children[i]
+            if (child.objectName === "otherMatchRows")
+                return child
+            var found = _findRows(child)
+            if (found !== null)
+                return found
+        }
+        return null
     }
 
     // Goes to a to-do of another queue that Find found: that queue becomes

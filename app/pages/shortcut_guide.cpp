@@ -28,7 +28,9 @@ const std::vector<ShortcutGuide::Entry>& ShortcutGuide::entries() {
       {QT_TRANSLATE_NOOP("ShortcutGuide", "Move an item to another queue"),
        QT_TRANSLATE_NOOP("ShortcutGuide", "Ctrl+M, then choose the queue")},
       {QT_TRANSLATE_NOOP("ShortcutGuide", "Find an item, in this queue and the others"),
-       QT_TRANSLATE_NOOP("ShortcutGuide", "Ctrl+F, then type; Enter goes to the found item, Escape closes")},
+       QT_TRANSLATE_NOOP("ShortcutGuide",
+                         "Ctrl+F, then type; Enter goes to the found item, Down to the list and the other "
+                         "queues, Escape closes")},
       {QT_TRANSLATE_NOOP("ShortcutGuide", "Clear the done items of a queue"),
        QT_TRANSLATE_NOOP("ShortcutGuide",
                          "F10, then Clear done; in the drawer: the menu key, then Clear done")},

@@ -265,6 +265,24 @@ Item {
             compare(testBox.storedCurrent(), 2)
             keyClick(Qt.Key_Z, Qt.ControlModifier)
             compare(testBox.storedCurrent(), 1, "going there is undone like a choice of queue")
+
+            // By keys only: Down from the field to the matches, Down to
+            // the next, Enter goes there.
+            keyClick(Qt.Key_F, Qt.ControlModifier)
+            typeText("a")  // "Bread" and "cafe au lait" here; "Café" and "Straße" elsewhere
+            compare(list.count, 2)
+            compare(findChild(page, "otherMatchRows").count, 2)
+            keyClick(Qt.Key_Backspace)
+            typeText("stra")
+            compare(list.count, 0)
+            keyClick(Qt.Key_Down)
+            verify(findChild(page, "otherMatchRows").itemAt(0).activeFocus, "Down reaches the other queues' matches")
+            keyClick(Qt.Key_Up)
+            verify(findChild(page, "findField").activeFocus, "and Up goes back to the field")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryCompare(list, "count", 1)
+            compare(testBox.storedCurrent(), 2)
         }
 
         function test_theItemMenuSaysWhyMovingWaitsWhileFinding() {
