@@ -406,152 +406,152 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="32"/>
+        <location filename="../pages/shortcut_guide.cpp" line="34"/>
         <source>Clear the done items of a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="33"/>
+        <location filename="../pages/shortcut_guide.cpp" line="35"/>
         <source>F10, then Clear done; in the drawer: the menu key, then Clear done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="35"/>
+        <location filename="../pages/shortcut_guide.cpp" line="37"/>
         <source>Go to another item</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="36"/>
+        <location filename="../pages/shortcut_guide.cpp" line="38"/>
         <source>Up, Down, Home, End, Page Up, Page Down</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="37"/>
+        <location filename="../pages/shortcut_guide.cpp" line="39"/>
         <source>Open the queues</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="38"/>
+        <location filename="../pages/shortcut_guide.cpp" line="40"/>
         <source>Tab to the menu button, then Space</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="39"/>
+        <location filename="../pages/shortcut_guide.cpp" line="41"/>
         <source>Choose a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="40"/>
+        <location filename="../pages/shortcut_guide.cpp" line="42"/>
         <source>Ctrl+PageUp, Ctrl+PageDown (previous, next); Up, Down and Space or Enter in the drawer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="43"/>
+        <location filename="../pages/shortcut_guide.cpp" line="45"/>
         <source>Add a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="43"/>
+        <location filename="../pages/shortcut_guide.cpp" line="45"/>
         <source>Ctrl+Shift+N</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="44"/>
+        <location filename="../pages/shortcut_guide.cpp" line="46"/>
         <source>Rename a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="45"/>
+        <location filename="../pages/shortcut_guide.cpp" line="47"/>
         <source>F2 in the drawer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="46"/>
+        <location filename="../pages/shortcut_guide.cpp" line="48"/>
         <source>Delete a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="47"/>
+        <location filename="../pages/shortcut_guide.cpp" line="49"/>
         <source>Delete in the drawer, then confirm</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="48"/>
+        <location filename="../pages/shortcut_guide.cpp" line="50"/>
         <source>Move a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="49"/>
+        <location filename="../pages/shortcut_guide.cpp" line="51"/>
         <source>Alt+Up, Alt+Down in the drawer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="50"/>
+        <location filename="../pages/shortcut_guide.cpp" line="52"/>
         <source>Undo, redo</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="51"/>
+        <location filename="../pages/shortcut_guide.cpp" line="53"/>
         <source>Ctrl+Z; Ctrl+Shift+Z (also Ctrl+Y on Windows)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="52"/>
+        <location filename="../pages/shortcut_guide.cpp" line="54"/>
         <source>Open a row&apos;s menu</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="53"/>
+        <location filename="../pages/shortcut_guide.cpp" line="55"/>
         <source>the menu key or Shift+F10</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="54"/>
+        <location filename="../pages/shortcut_guide.cpp" line="56"/>
         <source>Open the menu of more actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="55"/>
+        <location filename="../pages/shortcut_guide.cpp" line="57"/>
         <source>F10</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="56"/>
+        <location filename="../pages/shortcut_guide.cpp" line="58"/>
         <source>See the keyboard shortcuts</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="57"/>
+        <location filename="../pages/shortcut_guide.cpp" line="59"/>
         <source>F1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="58"/>
+        <location filename="../pages/shortcut_guide.cpp" line="60"/>
         <source>Close the drawer or a dialog</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="59"/>
+        <location filename="../pages/shortcut_guide.cpp" line="61"/>
         <source>Escape</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="60"/>
+        <location filename="../pages/shortcut_guide.cpp" line="62"/>
         <source>Save a dialog&apos;s text</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="61"/>
+        <location filename="../pages/shortcut_guide.cpp" line="63"/>
         <source>Enter</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="62"/>
+        <location filename="../pages/shortcut_guide.cpp" line="64"/>
         <source>Quit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/shortcut_guide.cpp" line="62"/>
+        <location filename="../pages/shortcut_guide.cpp" line="64"/>
         <source>Ctrl+Q</source>
         <translation type="unfinished"></translation>
     </message>
