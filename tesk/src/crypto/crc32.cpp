@@ -15,6 +15,8 @@
 #endif
 #endif
 
+#include "util/precondition.h"
+
 namespace tesk {
 
 namespace {
@@ -302,6 +304,7 @@ std::uint32_t Crc32RangeIndex::_prefix(std::size_t end) const {
 }
 
 std::uint32_t Crc32RangeIndex::compute(std::size_t offset, std::size_t length) const {
+  TESK_PRECONDITION(offset <= bytes_.size() && length <= bytes_.size() - offset);
   // A short range costs less checksummed directly than two prefixes.
   if (length <= 2 * kStride) return Crc32::compute(bytes_.data(), offset, length);
   return Crc32::finish(_prefix(offset + length) ^

@@ -4,10 +4,13 @@
 #include <new>
 
 #include "platform/page_memory.h"
+#include "util/precondition.h"
 
 namespace tesk {
 
 void* allocatePages(std::size_t size, std::size_t alignment) {
+  TESK_PRECONDITION(size % 4096 == 0);
+  TESK_PRECONDITION(alignment >= 4096 && (alignment & (alignment - 1)) == 0);
   // Map enough to hold an aligned block, then unmap what lies around it.
   const std::size_t extra = alignment > 4096 ? alignment : 0;
   void* mapped = ::mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -3,10 +3,13 @@
 
 #include "platform/page_memory.h"
 #include "platform/windows_include.h"
+#include "util/precondition.h"
 
 namespace tesk {
 
 void* allocatePages(std::size_t size, std::size_t alignment) {
+  TESK_PRECONDITION(size % 4096 == 0);
+  TESK_PRECONDITION(alignment >= 4096 && (alignment & (alignment - 1)) == 0);
   // Windows hands out regions at multiples of 64 KiB; a larger alignment
   // takes a region reserved with room to spare, whose aligned part is then
   // taken alone. Another thread may take that part in between: try again.

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/precondition.h"
+
 namespace tesk {
 
 template <typename T, std::size_t N>
@@ -138,6 +140,7 @@ class InlineVector {
 
   // Expects this vector empty and inline.
   void _takeFrom(InlineVector& other) noexcept {
+    TESK_PRECONDITION(!spilled_ && inlineSize_ == 0);
     if (other.spilled_) {
       ::new (static_cast<void*>(&heap_)) std::vector<T>(std::move(other.heap_));
       spilled_ = true;

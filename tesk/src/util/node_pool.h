@@ -7,6 +7,7 @@
 #include "platform/huge_pages.h"
 #include "platform/page_memory.h"
 #include "platform/poison.h"
+#include "util/precondition.h"
 
 namespace tesk {
 
@@ -32,6 +33,7 @@ class NodePool {
   // kSizeClasses - 1) has the same size, at least a pointer's: a free slot
   // holds the link to the next free one.
   void* allocate(std::size_t size, int sizeClass) {
+    TESK_PRECONDITION(sizeClass >= 0 && sizeClass < kSizeClasses && size >= sizeof(void*));
     if (void* slot = free_[sizeClass]) {
       unpoisonMemory(slot, size);
       free_[sizeClass] = *static_cast<void**>(slot);
@@ -45,6 +47,7 @@ class NodePool {
 
   // Gives back a slot from allocate, with its size and class.
   void release(void* slot, std::size_t size, int sizeClass) noexcept {
+    TESK_PRECONDITION(sizeClass >= 0 && sizeClass < kSizeClasses && size >= sizeof(void*));
     *static_cast<void**>(slot) = free_[sizeClass];
     free_[sizeClass] = slot;
     poisonMemory(slot, size);
