@@ -29,13 +29,31 @@ class TeskImpl : public TypeRegistryImpl {
   ~TeskImpl() override;
 
   // Sets the database directory for boxes opened from now on. The file
-  // system defaults to the platform's own.
+  // system defaults to the platform's own. Does not fail.
   void init(std::string path, std::shared_ptr<FileSystem> fileSystem = nullptr);
   static void setDocumentsDirectoryProvider(DocumentsDirectoryProvider provider);
+  // init() with the directory the provider yields. Throws TeskError "No
+  // documents directory provider has been registered." without one; the
+  // future fails with the provider's own error.
   Future<void> initForDocuments();
 
+  // Opens the box `name` (case does not matter) in the database directory,
+  // creating its file if there is none, or yields it when it is open
+  // already. The future fails with:
+  // - TeskError "You need to initialize Tesk or provide a path to store the
+  //   box." before init();
+  // - BoxLockedError (a TeskError) when the box's lock file is held, by
+  //   another process or another registry of this one;
+  // - TeskError for a frame whose checksum holds but whose value cannot be
+  //   read ("Cannot read, unknown typeId: ..." and the like), and
+  //   FormatError for malformed text in one; a frame that fails its
+  //   checksum is no error: the file is cut there (damage.h);
+  // - the file system's error (std::system_error) when the directory or a
+  //   file cannot be made, read or written.
+  // Nothing stays open or locked after a failure.
   Future<std::shared_ptr<BoxBase>> openBox(std::string name);
-  // The open box of that name; TeskError when it is not open.
+  // The open box of that name. Throws TeskError "Box not found. Did you
+  // forget to call Tesk.openBox()?" when it is not open.
   std::shared_ptr<BoxBase> box(const std::string& name) const;
   bool isBoxOpen(const std::string& name) const;
   std::shared_ptr<BoxBase> getBoxWithoutCheckInternal(const std::string& name) const;

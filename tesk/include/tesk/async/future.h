@@ -238,7 +238,8 @@ class Future {
   bool hasError() const noexcept { return state_ && state_->hasError(); }
   std::exception_ptr error() const noexcept { return state_ ? state_->error() : nullptr; }
 
-  // The settled value (or the error rethrown); the result must be settled.
+  // The settled value, or the error it settled with rethrown. Throws
+  // std::logic_error when the result has not settled yet.
   T get() const {
     requireReady();
     return state_->get();

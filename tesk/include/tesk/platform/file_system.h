@@ -31,6 +31,10 @@ enum class OpenMode {
   ReadWrite,
 };
 
+// Every operation below reports failure through its future, never by
+// throwing: std::system_error with the operating system's error code and
+// the path in its message.
+
 // An open file with a position of its own. Operations on one handle take
 // effect in the order they were called, even when the caller does not wait
 // for one before calling the next. Buffers handed to readInto and write
