@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the style checks; the release build with warnings as
-# errors and its tests; the Debian package made from that build, installed,
+# errors and its tests; the engine installed as a package, with an example
+# program built against it; the Debian package made from that build, installed,
 # started once and removed again, with its desktop entry and metadata
 # validated; the engine again under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the engine's fuzz targets for about a minute
@@ -22,6 +23,9 @@ echo "== release build and tests =="
 cmake --preset release
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+
+echo "== engine installed as a package, an example program built against it =="
+./scripts/test-install.sh build/release
 
 echo "== Debian package: build, install, start, remove =="
 ./scripts/test-package.sh build/release
