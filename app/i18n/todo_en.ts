@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../main.cpp" line="111"/>
+        <location filename="../main.cpp" line="67"/>
         <source>Unexpected argument &apos;%1&apos;.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -657,32 +657,32 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="63"/>
+        <location filename="../startup/startup_flow.cpp" line="69"/>
         <source>Recovering what can be read…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="178"/>
+        <location filename="../startup/startup_flow.cpp" line="41"/>
         <source>The documents folder of this user cannot be determined.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="198"/>
+        <location filename="../startup/startup_flow.cpp" line="99"/>
         <source>The screen could not be built.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="257"/>
+        <location filename="../startup/startup_flow.cpp" line="141"/>
         <source>Opened with what is before the damage; the rest was kept in &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="267"/>
+        <location filename="../startup/startup_flow.cpp" line="152"/>
         <source>The damaged to-do list &quot;%1&quot; could not be renamed, so nothing was changed. Check that you may write to its folder.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="276"/>
+        <location filename="../startup/startup_flow.cpp" line="159"/>
         <source>The damaged to-do list was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>

@@ -21,7 +21,6 @@
 #include <optional>
 #include <vector>
 
-#include "crypto/crc32.h"
 #include "data/data_base.h"
 #include "startup/box_damage.h"
 #include "startup/start_failure.h"
@@ -30,6 +29,7 @@
 #include "tesk/box/box_base.h"
 #include "tesk/tesk_error.h"
 #include "tesk/tesk_impl.h"
+#include "undecodable_box.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -37,20 +37,6 @@
 
 namespace todo::testing {
 namespace {
-
-// One frame whose checksum matches but whose value has the unknown type
-// id 13: a box file that cannot be decoded.
-QByteArray undecodableBox() {
-  QByteArray frame;
-  const QByteArray content = QByteArray::fromHex("00010000000D");
-  const auto length = static_cast<std::uint32_t>(content.size() + 8);
-  for (int i = 0; i < 4; ++i) frame.append(static_cast<char>((length >> (8 * i)) & 0xFF));
-  frame.append(content);
-  const std::uint32_t crc = tesk::Crc32::compute(reinterpret_cast<const std::uint8_t*>(frame.constData()), 0,
-                                                 static_cast<std::size_t>(frame.size()));
-  for (int i = 0; i < 4; ++i) frame.append(static_cast<char>((crc >> (8 * i)) & 0xFF));
-  return frame;
-}
 
 class StartFailureTest : public ::testing::Test {
  protected:
