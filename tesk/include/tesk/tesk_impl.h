@@ -50,7 +50,8 @@ class TeskImpl : public TypeRegistryImpl {
   //   checksum is no error: the file is cut there (damage.h);
   // - the file system's error (std::system_error) when the directory or a
   //   file cannot be made, read or written.
-  // Nothing stays open or locked after a failure.
+  // After a failure the half-opened box closes on the event loop: its lock
+  // is released a few turns after the future fails.
   Future<std::shared_ptr<BoxBase>> openBox(std::string name);
   // The open box of that name. Throws TeskError "Box not found. Did you
   // forget to call Tesk.openBox()?" when it is not open.
