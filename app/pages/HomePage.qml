@@ -25,7 +25,7 @@ Page {
         id: homeState
     }
 
-    background: Rectangle { color: "#FAFAFA" }
+    background: Rectangle { color: Colors.page }
 
     header: HomeTopBar {
         id: homeTopBar

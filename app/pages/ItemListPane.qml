@@ -49,7 +49,7 @@ Item {
         visible: pane.home.selectedQueue === -1
         anchors.centerIn: parent
         text: qsTr("Add a new queue.")
-        color: "#424242"
+        color: Colors.secondaryText
         font.family: "BookAntiqua"
         font.pixelSize: 20
     }
@@ -180,7 +180,7 @@ Item {
                     topPadding: 16
                     bottomPadding: 4
                     text: qsTr("In other queues")
-                    color: "#616161"
+                    color: Colors.hintText
                     font.family: "BookAntiqua"
                     font.pixelSize: 15
                     font.bold: true
@@ -207,7 +207,7 @@ Item {
                                 width: Math.min(implicitWidth, match.availableWidth - queueLabel.width - 12)
                                 text: match.modelData.text
                                 elide: Text.ElideRight
-                                color: "black"
+                                color: Colors.text
                                 font.family: "BookAntiqua"
                                 font.pixelSize: 17
                                 font.strikeout: match.modelData.done
@@ -215,7 +215,7 @@ Item {
                             Text {
                                 id: queueLabel
                                 text: qsTr("in \u201C%1\u201D").arg(match.modelData.queueName)
-                                color: "#616161"
+                                color: Colors.hintText
                                 font.family: "BookAntiqua"
                                 font.pixelSize: 15
                             }
@@ -253,7 +253,7 @@ Item {
         wrapMode: Text.Wrap
         text: pane.filtering ? qsTr("No to-do here contains \u201C%1\u201D.").arg(pane.home.foundItems.query)
                              : qsTr("Nothing to do \u2014 add a to-do with +")
-        color: "#616161"
+        color: Colors.hintText
         font.family: "BookAntiqua"
         font.pixelSize: 18
         Accessible.role: Accessible.StaticText
@@ -281,7 +281,7 @@ Item {
                 width: 28
                 height: 28
                 kind: "plus"
-                color: "white"
+                color: Colors.onAccent(addButton.Material.accentColor)
             }
         }
         onClicked: pane.home.enqueue()

@@ -16,6 +16,9 @@ ApplicationWindow {
     title: home.state.selectedQueue === -1 || home.state.currentQueueName === ""
            ? qsTr("Todo") : qsTr("Todo — %1").arg(home.state.currentQueueName)
     font.family: "BookAntiqua"
+    // Light or dark as the system asks, also when it changes while the
+    // program runs; the controls, menus and dialogs follow the window.
+    Material.theme: Colors.dark ? Material.Dark : Material.Light
 
     // Shown once on the screen when it comes up (what start-up did with a
     // damaged file).

@@ -24,7 +24,7 @@ Drawer {
     // A row being pressed may be slid sideways: that slide must not
     // close the drawer.
     interactive: !(list && list.pointerDown)
-    background: Rectangle { color: "#212121" }
+    background: Rectangle { color: Colors.drawer }
     // Assistive technology sees the drawer as a dialog: named after its
     // heading.
     Component.onCompleted: contentItem.parent.title = qsTr("Queues")
@@ -144,7 +144,7 @@ Drawer {
                 contentItem: Text {
                     text: addQueueButton.text
                     font: addQueueButton.font
-                    color: "white"
+                    color: Colors.onAccent(addQueueButton.Material.accentColor)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

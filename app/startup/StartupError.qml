@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Todo
 
@@ -12,8 +13,9 @@ Window {
     width: Math.max(460, choiceRow.implicitWidth + 40)
     height: Math.max(200, layout.implicitHeight + 40)
     visible: true
+    Material.theme: Colors.dark ? Material.Dark : Material.Light
     title: qsTr("Todo")
-    color: "white"
+    color: Colors.surface
 
     ColumnLayout {
         id: layout
@@ -31,7 +33,7 @@ Window {
             verticalAlignment: Text.AlignVCenter
             font.family: "BookAntiqua"
             font.pixelSize: 16
-            color: "black"
+            color: Colors.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -50,7 +52,7 @@ Window {
                 wrapMode: Text.Wrap
                 font.family: "BookAntiqua"
                 font.pixelSize: 16
-                color: "black"
+                color: Colors.text
             }
             ProgressBar {
                 objectName: "startupProgress"

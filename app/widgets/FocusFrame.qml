@@ -1,10 +1,11 @@
 import QtQuick
+import Todo
 
 // The keyboard focus mark of a control: a ring just outside it, shown
 // while `shown` (while the control has the keyboard focus).
 Rectangle {
     property bool shown: false
-    property color markColor: "#1565C0"
+    property color markColor: Colors.focusMark
 
     anchors.fill: parent
     anchors.margins: -3

@@ -43,7 +43,7 @@ ListView {
 
     // Whether the keys have been used, so that the current row is marked.
     property bool keyboardUsed: false
-    property color markColor: "#212121"
+    property color markColor: Colors.listMark
 
     property bool countsFooter: false
     property bool reorderable: true

@@ -63,9 +63,9 @@ Popup {
     }
 
     background: Rectangle {
-        color: "white"
+        color: Colors.surface
         radius: 8
-        border.color: "#BDBDBD"
+        border.color: Colors.border
     }
 
     ColumnLayout {
@@ -85,8 +85,8 @@ Popup {
             Layout.fillWidth: true
             text: dialog.inputText
             placeholderText: dialog.hint
-            placeholderTextColor: "#757575"
-            color: "black"
+            placeholderTextColor: Colors.placeholderText
+            color: Colors.text
             font.family: "BookAntiqua"
             font.pixelSize: 18
             selectByMouse: true
@@ -116,7 +116,7 @@ Popup {
                 radius: 4
                 color: "transparent"
                 border.width: field.activeFocus ? 2 : 1
-                border.color: field.activeFocus ? field.Material.accentColor : "#9E9E9E"
+                border.color: field.activeFocus ? field.Material.accentColor : Colors.fieldBorder
             }
         }
 
@@ -135,7 +135,7 @@ Popup {
                 Layout.fillWidth: true
                 text: qsTr("You pasted %1 lines.").arg(dialog.pastedLineCount)
                 wrapMode: Text.Wrap
-                color: "#424242"
+                color: Colors.secondaryText
                 font.family: "BookAntiqua"
                 font.pixelSize: 15
             }
@@ -192,7 +192,7 @@ Popup {
                 contentItem: Text {
                     text: saveButton.text
                     font: saveButton.font
-                    color: "white"
+                    color: Colors.onAccent(saveButton.Material.accentColor)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -46,9 +46,9 @@ Popup {
     }
 
     background: Rectangle {
-        color: "white"
+        color: Colors.surface
         radius: 8
-        border.color: "#BDBDBD"
+        border.color: Colors.border
     }
 
     contentItem: ColumnLayout {
@@ -66,7 +66,7 @@ Popup {
             wrapMode: Text.WordWrap
             font.family: "BookAntiqua"
             font.pixelSize: 16
-            color: "black"
+            color: Colors.text
         }
 
         AnswerButton {

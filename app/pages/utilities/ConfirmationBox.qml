@@ -42,9 +42,9 @@ Popup {
     Component.onCompleted: contentItem.parent.title = question.text
 
     background: Rectangle {
-        color: "white"
+        color: Colors.surface
         radius: 8
-        border.color: "#BDBDBD"
+        border.color: Colors.border
     }
 
     ColumnLayout {
@@ -67,7 +67,7 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             font.family: "BookAntiqua"
             font.pixelSize: 18
-            color: "black"
+            color: Colors.text
         }
 
         Text {
@@ -80,7 +80,7 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             font.family: "BookAntiqua"
             font.pixelSize: 15
-            color: "#424242"
+            color: Colors.secondaryText
         }
 
         Item { Layout.fillHeight: true }
@@ -113,7 +113,7 @@ Popup {
                     implicitWidth: 96
                     implicitHeight: 40
                     radius: 4
-                    color: deleteButton.down ? "#8C0000" : "#B30000"
+                    color: deleteButton.down ? Colors.deleteButtonDown : Colors.deleteButton
                     FocusFrame { shown: deleteButton.activeFocus }
                 }
             }
@@ -132,7 +132,7 @@ Popup {
                 contentItem: Text {
                     text: cancelButton.text
                     font: cancelButton.font
-                    color: "#212121"
+                    color: Colors.text
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
@@ -140,8 +140,8 @@ Popup {
                     implicitWidth: 96
                     implicitHeight: 40
                     radius: 4
-                    color: cancelButton.down ? "#E0E0E0" : "#F5F5F5"
-                    border.color: "#BDBDBD"
+                    color: cancelButton.down ? Colors.quietButtonDown : Colors.quietButton
+                    border.color: Colors.border
                     FocusFrame { shown: cancelButton.activeFocus }
                 }
             }

@@ -19,7 +19,7 @@ Rectangle {
     signal toList()
 
     implicitHeight: 56
-    color: "#EEEEEE"
+    color: Colors.findBar
 
     // Clears the field and gives it the keys.
     function start() {
@@ -37,7 +37,7 @@ Rectangle {
         width: 20
         height: 20
         kind: "search"
-        color: "#616161"
+        color: Colors.hintText
     }
 
     TextField {
@@ -49,8 +49,8 @@ Rectangle {
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
         placeholderText: qsTr("Find a to-do")
-        placeholderTextColor: "#757575"
-        color: "black"
+        placeholderTextColor: Colors.placeholderText
+        color: Colors.text
         font.family: "BookAntiqua"
         font.pixelSize: 17
         selectByMouse: true
@@ -64,9 +64,9 @@ Rectangle {
         background: Rectangle {
             implicitHeight: 40
             radius: 4
-            color: "white"
+            color: Colors.surface
             border.width: field.activeFocus ? 2 : 1
-            border.color: field.activeFocus ? field.Material.accentColor : "#9E9E9E"
+            border.color: field.activeFocus ? field.Material.accentColor : Colors.fieldBorder
         }
         Keys.onEscapePressed: bar.dismissed()
         Keys.onReturnPressed: bar.accepted()
@@ -91,7 +91,7 @@ Rectangle {
                 width: 18
                 height: 18
                 kind: "close"
-                color: "#424242"
+                color: Colors.secondaryText
             }
         }
         onClicked: bar.dismissed()

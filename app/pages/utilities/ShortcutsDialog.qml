@@ -33,9 +33,9 @@ Popup {
     }
 
     background: Rectangle {
-        color: "white"
+        color: Colors.surface
         radius: 8
-        border.color: "#BDBDBD"
+        border.color: Colors.border
     }
 
     ColumnLayout {
@@ -49,7 +49,7 @@ Popup {
             objectName: "shortcutsHeading"
             Layout.fillWidth: true
             text: dialog.title
-            color: "#212121"
+            color: Colors.text
             font.family: "BookAntiqua"
             font.pixelSize: 22
             font.bold: true
@@ -115,8 +115,8 @@ Popup {
                 Rectangle {
                     anchors.fill: parent
                     // The current entry stands out while the keys move it.
-                    color: entry.ListView.isCurrentItem && list.activeFocus ? "#E3F2FD"
-                                                                              : (entry.index % 2 === 0 ? "#F5F5F5" : "white")
+                    color: entry.ListView.isCurrentItem && list.activeFocus ? Colors.selectedEntry
+                                                                              : (entry.index % 2 === 0 ? Colors.surfaceAlternate : Colors.surface)
                 }
                 Text {
                     id: action
@@ -124,7 +124,7 @@ Popup {
                     width: parent.width * 0.45 - 8
                     anchors.verticalCenter: parent.verticalCenter
                     text: entry.modelData.action
-                    color: "#212121"
+                    color: Colors.text
                     wrapMode: Text.Wrap
                     font.family: "BookAntiqua"
                     font.pixelSize: 15
@@ -136,7 +136,7 @@ Popup {
                     width: parent.width * 0.55 - 16
                     anchors.verticalCenter: parent.verticalCenter
                     text: entry.modelData.keys
-                    color: "#424242"
+                    color: Colors.secondaryText
                     wrapMode: Text.Wrap
                     font.family: "BookAntiqua"
                     font.pixelSize: 15
@@ -184,7 +184,7 @@ Popup {
                 contentItem: Text {
                     text: closeButton.text
                     font: closeButton.font
-                    color: "white"
+                    color: Colors.onAccent(closeButton.Material.accentColor)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

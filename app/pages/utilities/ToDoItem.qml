@@ -29,9 +29,9 @@ Column {
     signal clicked()
     signal doubleClicked()
 
-    readonly property color doneColor: "#9C27B0"
-    readonly property color topColor: "#4CAF50"
-    readonly property color waitingColor: "#42A5F5"
+    readonly property color doneColor: Colors.doneRow
+    readonly property color topColor: Colors.nextRow
+    readonly property color waitingColor: Colors.waitingRow
     readonly property color boxColor: isDone ? doneColor : (isTop ? topColor : waitingColor)
     readonly property alias swipeRow: swipeRow
     readonly property alias checkBox: checkBox
@@ -57,14 +57,14 @@ Column {
                 x: 12
                 width: Math.max(0, caption.x - 8 - x)
                 height: 1
-                color: "grey"
+                color: Colors.divider
             }
             Text {
                 id: caption
                 objectName: "nextTodoText"
                 anchors.centerIn: parent
                 text: qsTr("Next Todo")
-                color: "grey"
+                color: Colors.hintText
                 font.family: "BookAntiqua"
                 font.pixelSize: 14
             }
@@ -74,7 +74,7 @@ Column {
                 x: caption.x + caption.width + 8
                 width: Math.max(0, parent.width - 12 - x)
                 height: 1
-                color: "grey"
+                color: Colors.divider
             }
         }
     }
@@ -143,7 +143,7 @@ Column {
                         Layout.alignment: Qt.AlignVCenter
                         verticalAlignment: Text.AlignVCenter
                         text: root.itemText
-                        color: "black"
+                        color: root.isDone ? Colors.doneRowText : Colors.rowText
                         font.family: "BookAntiqua"
                         font.pixelSize: 18
                         font.strikeout: root.isDone
@@ -200,6 +200,6 @@ Column {
         x: 12
         width: root.width - 24
         height: visible ? 1 : 0
-        color: "grey"
+        color: Colors.divider
     }
 }
