@@ -7,6 +7,7 @@
 #if defined(__x86_64__) || defined(_M_X64)
 #define TESK_CRC32_CLMUL 1
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #include <wmmintrin.h>
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
@@ -150,8 +151,8 @@ const ZeroTables& zeroTables() {
 // input polynomial modulo P, so a 16-byte block may be replaced by its
 // product with x^(8d) mod P, placed d bytes further on, without changing
 // the result. Four 16-byte accumulators are folded 64 bytes ahead while the
-// input lasts, then into one another, and the last 16 bytes that remain are
-// finished by the table code above.
+// input lasts, then into one another and onto the rest of the input, and
+// the last 16 bytes are reduced modulo P by carry-less multiplications too.
 
 // The multiplier that moves a lane of a 16-byte block `distance` bytes
 // ahead: the first (low) lane by x^(8d+32), the second by x^(8d-32), as
@@ -166,23 +167,38 @@ constexpr std::uint64_t kFold64High = foldConstant(8 * 64 - 32);
 constexpr std::uint64_t kFold16Low = foldConstant(8 * 16 + 32);
 constexpr std::uint64_t kFold16High = foldConstant(8 * 16 - 32);
 
+// The last steps of the reduction: x^64 mod P for folding 64 bits to 32,
+// and for the Barrett reduction P itself (reflected, 33 bits) and the
+// quotient mu = x^64 / P (reflected, 33 bits).
+constexpr std::uint64_t kFold4 = foldConstant(8 * 4 + 32);
+constexpr std::uint64_t kBarrettP = 0x1DB710641ull;
+constexpr std::uint64_t kBarrettMu = 0x1F7011641ull;
+
+// pshufb masks that move the bytes of a 16-byte block: loaded from byte
+// n, a block's first n bytes to its top; from byte 16 + n, its bytes from
+// n on to its bottom. 0x80 clears a byte.
+alignas(16) constexpr std::uint8_t kShiftMasks[48] = {
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+
 static_assert(kFold64Low == 0x154442BD4ull && kFold64High == 0x1C6E41596ull && kFold16Low == 0x1751997D0ull &&
-              kFold16High == 0x0CCAA009Eull);
+              kFold16High == 0x0CCAA009Eull && kFold4 == 0x163CD6124ull);
 
 bool cpuHasClmul() {
 #if defined(_MSC_VER) && !defined(__clang__)
   int info[4];
   __cpuid(info, 1);
-  return (info[2] & (1 << 1)) != 0;
+  return (info[2] & (1 << 1)) != 0 && (info[2] & (1 << 9)) != 0;
 #else
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  return (c & bit_PCLMUL) != 0;
+  return (c & bit_PCLMUL) != 0 && (c & bit_SSSE3) != 0;
 #endif
 }
 
 #if defined(__GNUC__) || defined(__clang__)
-#define TESK_TARGET_CLMUL __attribute__((target("sse2,pclmul")))
+#define TESK_TARGET_CLMUL __attribute__((target("sse2,ssse3,pclmul")))
 #else
 #define TESK_TARGET_CLMUL
 #endif
@@ -220,9 +236,31 @@ TESK_TARGET_CLMUL std::uint32_t updateWithClmul(std::uint32_t crc, const std::ui
   x = _mm_xor_si128(fold(x, by16), x3);
   for (; length >= 16; p += 16, length -= 16) x = _mm_xor_si128(fold(x, by16), load128(p));
 
-  alignas(16) std::uint8_t last[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(last), x);
-  return tableUpdate(step16(0, last), p, length);
+  if (length != 0) {
+    // The last `length` bytes extend the 16 of x: the last 16 bytes of the
+    // message are x's bytes from `length` on followed by them, and x's first
+    // `length` bytes, as a block that ends where those begin, are folded 16
+    // bytes ahead onto it. The bytes before the tail lie in the input, so
+    // the tail is read as the last 16 bytes of it and masked.
+    const __m128i toTop = load128(kShiftMasks + length);
+    const __m128i toBottom = load128(kShiftMasks + 16 + length);
+    const __m128i tail = _mm_and_si128(load128(p + length - 16), _mm_shuffle_epi8(_mm_set1_epi8(-1), toTop));
+    x = _mm_xor_si128(_mm_xor_si128(fold(_mm_shuffle_epi8(x, toTop), by16), _mm_shuffle_epi8(x, toBottom)),
+                      tail);
+  }
+
+  // 128 bits to 64: the low half moved 8 bytes ahead onto the high one.
+  const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+  x = _mm_xor_si128(_mm_srli_si128(x, 8), _mm_clmulepi64_si128(x, by16, 0x10));
+  // 64 bits to 32 (x^32 mod P in the same form), then the Barrett reduction
+  // modulo P, with mu = x^64 / P.
+  const __m128i by4 = _mm_set_epi64x(0, static_cast<long long>(kFold4));
+  x = _mm_xor_si128(_mm_srli_si128(x, 4), _mm_clmulepi64_si128(_mm_and_si128(x, low32), by4, 0x00));
+  const __m128i barrett =
+      _mm_set_epi64x(static_cast<long long>(kBarrettMu), static_cast<long long>(kBarrettP));
+  __m128i quotient = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x, low32), barrett, 0x10), low32);
+  x = _mm_xor_si128(x, _mm_clmulepi64_si128(quotient, barrett, 0x00));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x, 4)));
 }
 
 const bool kHasClmul = cpuHasClmul();
