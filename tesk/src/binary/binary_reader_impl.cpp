@@ -305,15 +305,51 @@ KeyedFrame BinaryReaderImpl::readCheckedFrame(std::int64_t frameStart, bool keyC
   // The checksum matches: from here on a defect is an error. The limit keeps
   // key and value off the checksum and the next frame.
   _limitAvailableBytes(length - 8);
-  KeyedFrame frame{keyChecked ? _readCheckedKey() : readKey(), nullptr};
+  Key key = keyChecked ? _readCheckedKey() : readKey();
+  return {std::move(key), _readFrameRest(length, frameStart)};
+}
+
+FramePtr BinaryReaderImpl::readCheckedFrameValue(std::int64_t frameStart) {
+  const std::uint32_t length = readUint32();
+  _limitAvailableBytes(length - 8);
+  const std::uint8_t* key = data_ + position_;
+  position_ += key[0] == 0 ? 5 : 2 + std::size_t{key[1]};
+  return _readFrameRest(length, frameStart);
+}
+
+FramePtr BinaryReaderImpl::decodeCheckedFrame(std::span<const std::uint8_t> frame, std::int64_t frameStart,
+                                              const TypeRegistry& registry) {
+  const std::uint8_t* const at = frame.data();
+  const std::size_t valueStart = 4 + (at[4] == 0 ? 5 : 2 + std::size_t{at[5]});
+  // Value bytes between the key and the checksum: a type byte, a count and
+  // the bytes counted, here.
+  const std::size_t room = frame.size() - 4 - valueStart;
+  if (room >= 5) {
+    const std::uint8_t typeId = at[valueStart];
+    const std::uint32_t count = byte_order::load32(at + valueStart + 1);
+    const std::uint8_t* bytes = at + valueStart + 5;
+    if (count <= Frame::kInlineLimit && count <= room - 5 &&
+        (typeId == 5 || (typeId == 4 && utf8::isValid(bytes, count)))) {
+      FramePtr decoded = Frame::withBytes({bytes, count}, typeId == 4);
+      decoded->length = static_cast<std::int64_t>(frame.size());
+      decoded->offset = frameStart;
+      return decoded;
+    }
+  }
+  // Anything else, and the errors of malformed text, from the reader.
+  return BinaryReaderImpl(frame, registry).readCheckedFrameValue(frameStart);
+}
+
+FramePtr BinaryReaderImpl::_readFrameRest(std::uint32_t length, std::int64_t frameStart) {
+  FramePtr frame;
   bool text = false;
   if (position_ == limit_) {
-    frame.frame = Frame::deletion();
+    frame = Frame::deletion();
   } else if (std::span<const std::uint8_t> bytes; _readSmallBytesOrText(bytes, text)) {
     // Held in place by the frame: copied once, from the file's bytes.
-    frame.frame = Frame::withBytes(bytes, text);
+    frame = Frame::withBytes(bytes, text);
   } else {
-    frame.frame = Frame::make(read());
+    frame = Frame::make(read());
   }
   frame->length = length;
   frame->offset = frameStart;

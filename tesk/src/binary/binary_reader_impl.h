@@ -56,6 +56,15 @@ class BinaryReaderImpl final : public BinaryReader {
   // found its key well formed (an integer, or a string of well-formed UTF-8
   // inside the frame), which is then not checked again.
   KeyedFrame readCheckedFrame(std::int64_t frameStart, bool keyChecked = false);
+  // readCheckedFrame with `keyChecked` for a reader that already holds the
+  // key: the frame alone, its key skipped.
+  FramePtr readCheckedFrameValue(std::int64_t frameStart);
+  // readCheckedFrameValue of the frame whose bytes are `frame`, at
+  // `frameStart` in the file. A byte array or string small enough to lie in
+  // place in the frame, the common value of a box, is taken straight from
+  // the bytes, without a reader.
+  static FramePtr decodeCheckedFrame(std::span<const std::uint8_t> frame, std::int64_t frameStart,
+                                     const TypeRegistry& registry);
 
   // Lets the next reads see only `byteCount` more bytes.
   void _limitAvailableBytes(std::size_t byteCount);
@@ -69,6 +78,10 @@ class BinaryReaderImpl final : public BinaryReader {
   // Checks that `count` elements of `width` bytes each lie before the limit.
   void _requireElements(std::uint64_t count, std::size_t width) const;
   std::string _readUtf8(std::size_t byteCount);
+  // The frame from after its key on, its length field read and the limit
+  // set to its end: the value, the frame's length and offset, and the
+  // position moved past its checksum.
+  FramePtr _readFrameRest(std::uint32_t length, std::int64_t frameStart);
   // A key that readKey would take, without its checks.
   Key _readCheckedKey();
   // The checked UTF-8 text in place, valid as long as the data.

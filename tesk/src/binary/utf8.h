@@ -17,6 +17,14 @@ std::size_t firstInvalid(const std::uint8_t* bytes, std::size_t length) noexcept
 
 inline bool isAscii(const std::uint8_t* bytes, std::size_t length) noexcept {
   constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  // A short text, such as a key, in two overlapping words.
+  if (length >= 8 && length <= 16) {
+    std::uint64_t first;
+    std::uint64_t last;
+    std::memcpy(&first, bytes, sizeof first);
+    std::memcpy(&last, bytes + length - 8, sizeof last);
+    return ((first | last) & kHighBits) == 0;
+  }
   std::size_t i = 0;
   // 32 bytes per test: four words ORed together.
   for (; i + 32 <= length; i += 32) {

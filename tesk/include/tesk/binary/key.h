@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -31,6 +32,25 @@ class Key {
   Key(std::string_view value) { _setText(value); }                 // NOLINT(google-explicit-constructor)
   Key(const std::string& value) : Key(std::string_view(value)) {}  // NOLINT(google-explicit-constructor)
   Key(const char* value) : Key(std::string_view(value)) {}         // NOLINT(google-explicit-constructor)
+
+  // The key of text whose bytes are followed by at least 16 more readable
+  // bytes: a short one is read in two words, without a call.
+  static Key fromPaddedText(std::string_view value) {
+    if (value.size() > kInlineCapacity || std::endian::native != std::endian::little) return Key(value);
+    std::uint64_t words[2];
+    std::memcpy(words, value.data(), sizeof words);
+    const std::size_t size = value.size();
+    if (size < 8) {
+      words[0] &= (std::uint64_t{1} << (8 * size)) - 1;
+      words[1] = 0;
+    } else {
+      words[1] &= (std::uint64_t{1} << (8 * (size - 8))) - 1;
+    }
+    Key key;
+    std::memcpy(key.bytes_, words, sizeof words);
+    key.bytes_[kTag] = static_cast<unsigned char>(size);
+    return key;
+  }
 
   Key(const Key& other) {
     if (other._isLong()) {
