@@ -18,6 +18,7 @@
 #include <iterator>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "binary/frame.h"
@@ -190,6 +191,29 @@ class Keystore {
   // it sorts them by key and builds the index in one ascending pass instead
   // of one search per frame.
   void loadFrames(std::vector<KeyedFrame> frames);
+
+  // Loading a box file into an empty store from a plan made on the keys of
+  // its frames alone (keystore_loader.h), before their values are decoded.
+  // Whether the plan's key order is this store's.
+  bool ordersByDefault() const noexcept { return store_.comparator() == &defaultKeyComparator; }
+  // Adds `count` entries with the keys keyAt(0) to keyAt(count - 1), which
+  // the plan put in strictly ascending order, each without a frame yet;
+  // placed(k, frame) is told where the frame of entry k goes. The store
+  // must be empty. The loader then fills in every frame and calls
+  // finishLoad with what the whole file does to the counts, or, when it
+  // cannot, abandonLoad, which empties the store again.
+  template <typename KeyAt, typename Placed>
+  void beginLoad(std::size_t count, KeyAt&& keyAt, Placed&& placed) {
+    store_.appendSorted(count, std::forward<KeyAt>(keyAt), std::forward<Placed>(placed));
+  }
+  // `displaced`: frames of the file that a later frame of their key
+  // displaced or removed; `highestInteger`: the highest integer key the
+  // file wrote, or -1.
+  void finishLoad(std::int64_t displaced, std::int64_t highestInteger) noexcept {
+    deletedEntries_ += displaced;
+    autoIncrementKey_ = std::max(autoIncrementKey_, highestInteger);
+  }
+  void abandonLoad() noexcept { store_.clear(); }
 
  private:
   using TransactionIterator = TransactionQueue::iterator;

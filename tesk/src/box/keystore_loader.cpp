@@ -15,10 +15,12 @@
 // costs memory for the live data only.
 //
 // A box file read in pieces is planned the same way from a copy of its
-// keys (planFrames); the reader then decodes the frames and hands the key
-// store the live ones in key order, a share at a time.
+// keys (planFrames); the key store then makes the live entries in key
+// order, without their frames, and the reader decodes the frames into
+// them in file order.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -90,9 +92,8 @@ inline std::uint64_t bigEndian(const unsigned char* at) noexcept {
 #endif
 }
 
-void packPrefix(std::string_view text, std::size_t from, std::uint64_t& high, std::uint64_t& low) {
-  unsigned char bytes[16] = {};
-  std::memcpy(bytes, text.data() + from, std::min<std::size_t>(text.size() - from, 16));
+// The 16 bytes weighted and read as two big-endian numbers.
+void weighAndPack(unsigned char (&bytes)[16], std::uint64_t& high, std::uint64_t& low) {
   // Below 0x80 every byte weighs its value: keys of ASCII text need no
   // weighing byte by byte.
   const std::uint64_t first = byte_order::load64(bytes);
@@ -105,6 +106,17 @@ void packPrefix(std::string_view text, std::size_t from, std::uint64_t& high, st
   low = bigEndian(bytes + 8);
 }
 
+void packPrefix(std::string_view text, std::size_t from, std::uint64_t& high, std::uint64_t& low) {
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, text.data() + from, std::min<std::size_t>(text.size() - from, 16));
+  weighAndPack(bytes, high, low);
+}
+
+// The low `count` bytes (at most 8) of a little-endian word.
+constexpr std::uint64_t lowBytes(std::uint64_t word, std::size_t count) noexcept {
+  return count >= 8 ? word : word & ((std::uint64_t{1} << (8 * count)) - 1);
+}
+
 // The keys of frames held in memory.
 class DecodedKeys {
  public:
@@ -114,10 +126,20 @@ class DecodedKeys {
   std::int64_t intKey(std::size_t i) const noexcept { return frames_[i].key.intUnchecked(); }
   std::string_view text(std::size_t i) const noexcept { return frames_[i].key.stringUnchecked(); }
   bool deleted(std::size_t i) const noexcept { return frames_[i]->deleted; }
-  const Key& keyAt(std::size_t i) const noexcept { return frames_[i].key; }
   // The order of two string keys.
   int compareText(std::size_t a, std::size_t b) const {
     return defaultKeyComparator(frames_[a].key, frames_[b].key);
+  }
+  void prefix(std::size_t i, std::size_t from, std::uint64_t& high, std::uint64_t& low) const {
+    packPrefix(text(i), from, high, low);
+  }
+  // How many of the first `limit` bytes of the text of key i are those of
+  // `first`.
+  std::size_t match(std::size_t i, std::string_view first, std::size_t limit) const noexcept {
+    const std::string_view text = this->text(i);
+    std::size_t n = 0;
+    while (n < limit && text[n] == first[n]) ++n;
+    return n;
   }
 
  private:
@@ -126,7 +148,9 @@ class DecodedKeys {
 
 // The keys of frames in the bytes of a box file, read in place: a frame is
 // its 4-byte length, the key kind (0 integer, 1 string), the key (4 bytes,
-// or a length byte and UTF-8), the value, the checksum.
+// or a length byte and UTF-8), the value, the checksum. Any key may be read
+// 16 bytes beyond its end (FrameKeys keeps that room), in words instead of
+// bytes.
 class FileKeys {
  public:
   FileKeys(std::span<const std::uint8_t> bytes, std::span<const std::uint64_t> offsets)
@@ -144,11 +168,6 @@ class FileKeys {
     const std::size_t keyBytes = at[0] == 0 ? 5 : 2 + std::size_t{at[1]};
     return byte_order::load32(bytes_ + offsets_[i]) == 4 + keyBytes + 4;
   }
-  // The key of frame i.
-  Key keyAt(std::size_t i) const {
-    if (isInt(i)) return Key(intKey(i));
-    return Key(text(i));
-  }
   // Brings the place of frame i, and then its key, towards the cache.
   void prefetchPlace([[maybe_unused]] std::size_t i) const noexcept {
 #if defined(__GNUC__)
@@ -159,6 +178,30 @@ class FileKeys {
 #if defined(__GNUC__)
     __builtin_prefetch(key(i));
 #endif
+  }
+  void prefix(std::size_t i, std::size_t from, std::uint64_t& high, std::uint64_t& low) const noexcept {
+    const std::string_view text = this->text(i);
+    if constexpr (std::endian::native != std::endian::little) {
+      packPrefix(text, from, high, low);
+      return;
+    }
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data()) + from;
+    const std::size_t count = std::min<std::size_t>(text.size() - from, 16);
+    unsigned char bytes[16];
+    const std::uint64_t first = lowBytes(byte_order::load64(at), count);
+    const std::uint64_t second = count > 8 ? lowBytes(byte_order::load64(at + 8), count - 8) : 0;
+    std::memcpy(bytes, &first, 8);
+    std::memcpy(bytes + 8, &second, 8);
+    weighAndPack(bytes, high, low);
+  }
+  std::size_t match(std::size_t i, std::string_view first, std::size_t limit) const noexcept {
+    const auto* text = reinterpret_cast<const unsigned char*>(this->text(i).data());
+    const auto* other = reinterpret_cast<const unsigned char*>(first.data());
+    for (std::size_t n = 0; n < limit; n += 8) {
+      const std::uint64_t differ = byte_order::load64(text + n) ^ byte_order::load64(other + n);
+      if (differ != 0) return std::min(limit, n + static_cast<std::size_t>(std::countr_zero(differ)) / 8);
+    }
+    return limit;
   }
   // Weighted bytes in lexicographic order: for well-formed UTF-8 the order
   // of the keys.
@@ -198,10 +241,7 @@ std::size_t commonPrefixLength(const Keys& keys) {
       common = text.size();
       continue;
     }
-    const std::size_t n = std::min(common, text.size());
-    std::size_t i = 0;
-    while (i < n && text[i] == first[i]) ++i;
-    common = i;
+    common = keys.match(k, first, std::min(common, text.size()));
     if (common == 0) break;
   }
   return common;
@@ -271,15 +311,8 @@ struct LoadPlan {
   std::int64_t highestInteger = 0;
 };
 
-// Where planLoad reports, key by key, what the frames displaced; nothing
-// when null.
-struct DisplacedByKey {
-  std::vector<std::pair<std::size_t, std::int64_t>>& displacedBefore;
-  std::vector<std::pair<Key, std::int64_t>>& removed;
-};
-
 template <typename Keys>
-LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey, DisplacedByKey* byKey = nullptr) {
+LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey) {
   // Integer keys sort before string keys: two runs, sorted apart.
   PageVector<SortRecord> records;
   records.reserve(keys.size());
@@ -295,7 +328,7 @@ LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey, DisplacedByKe
     if (!keys.isInt(i)) {
       std::uint64_t high;
       std::uint64_t low;
-      packPrefix(keys.text(i), common, high, low);
+      keys.prefix(i, common, high, low);
       records.emplace_back(high, low, i, keys.deleted(i));
     }
   }
@@ -367,13 +400,6 @@ LoadPlan planLoad(const Keys& keys, std::int64_t autoIncrementKey, DisplacedByKe
     }
     plan.displaced += displaced;
     if (present) plan.live.push_back(records[j - 1].index());
-    if (byKey != nullptr && displaced != 0) {
-      if (present) {
-        byKey->displacedBefore.emplace_back(plan.live.size() - 1, displaced);
-      } else {
-        byKey->removed.emplace_back(keys.keyAt(first.index()), displaced);
-      }
-    }
     // Every write of an integer key raises the highest key, also one that
     // a later deletion undoes.
     if (integer && written) {
@@ -404,10 +430,11 @@ std::optional<LoadPlan> planAscending(const std::vector<KeyedFrame>& frames, std
 }  // namespace
 
 FramePlan planFrames(const FrameKeys& keys) {
+  LoadPlan plan = planLoad(FileKeys(keys.bytes(), keys.offsets()), -1);
   FramePlan result;
-  DisplacedByKey byKey{result.displacedBefore, result.removed};
-  LoadPlan plan = planLoad(FileKeys(keys.bytes(), keys.offsets()), -1, &byKey);
   result.live = std::move(plan.live);
+  result.displaced = plan.displaced;
+  result.highestInteger = plan.highestInteger;
   return result;
 }
 

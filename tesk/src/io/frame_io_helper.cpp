@@ -50,121 +50,152 @@ std::uint32_t fittingLength(const std::uint8_t* at, std::int64_t available) {
   return length >= 8 && length <= available ? length : 0;
 }
 
-// Live frames handed to the key store at a time.
-constexpr std::size_t kShare = 4096;
-
-// The live frames, by their place in key order, in page-sized blocks that
-// go back to the system as soon as the key store has taken their frames.
-class LiveSlots {
+// Where the frames of the live entries go, by the frame's index in the
+// file: written in key order as the key store makes the entries, read in
+// file order as the frames are decoded, and given back a block at a time
+// once the decoding is past it. A frame without a place holds no live
+// entry.
+class FramePlaces {
  public:
-  explicit LiveSlots(std::size_t count) : count_(count), blocks_((count + kShare - 1) / kShare) {}
-  LiveSlots(const LiveSlots&) = delete;
-  LiveSlots& operator=(const LiveSlots&) = delete;
-  ~LiveSlots() {
+  explicit FramePlaces(std::size_t count) : blocks_((count + kBlock - 1) / kBlock) {}
+  FramePlaces(const FramePlaces&) = delete;
+  FramePlaces& operator=(const FramePlaces&) = delete;
+  ~FramePlaces() {
     for (std::size_t b = 0; b < blocks_.size(); ++b) release(b);
   }
 
-  KeyedFrame& operator[](std::size_t place) {
-    KeyedFrame*& block = blocks_[place / kShare];
-    if (block == nullptr) {
-      block = static_cast<KeyedFrame*>(allocatePages(kBlockBytes));
-      std::uninitialized_default_construct_n(block, kShare);
-    }
-    return block[place % kShare];
+  void set(std::size_t index, FramePtr* place) {
+    FramePtr**& block = blocks_[index / kBlock];
+    // Fresh pages are zeroed: every place starts empty.
+    if (block == nullptr) block = static_cast<FramePtr**>(allocatePages(kBlockBytes));
+    block[index % kBlock] = place;
   }
-  std::size_t size() const noexcept { return count_; }
-
+  FramePtr* at(std::size_t index) const noexcept {
+    FramePtr** block = blocks_[index / kBlock];
+    return block != nullptr ? block[index % kBlock] : nullptr;
+  }
+  // Gives back the block of frame `index` when that is its last frame.
+  void passed(std::size_t index) noexcept {
+    if (index % kBlock == kBlock - 1) release(index / kBlock);
+  }
   void release(std::size_t blockIndex) noexcept {
-    KeyedFrame*& block = blocks_[blockIndex];
+    FramePtr**& block = blocks_[blockIndex];
     if (block == nullptr) return;
-    std::destroy_n(block, kShare);
     releasePages(block, kBlockBytes);
     block = nullptr;
   }
 
  private:
-  static constexpr std::size_t kBlockBytes = (kShare * sizeof(KeyedFrame) + 4095) / 4096 * 4096;
+  static constexpr std::size_t kBlock = 4096;
+  static constexpr std::size_t kBlockBytes = kBlock * sizeof(FramePtr*);
 
-  std::size_t count_;
-  std::vector<KeyedFrame*> blocks_;
+  std::vector<FramePtr**> blocks_;
 };
 
-// One load: the keys of the first pass, then the plan, then the live
-// frames of the second pass, handed to the key store at the end.
+// One load: the keys of the first pass; then the plan, by which the key
+// store makes the live entries without their frames; then the frames of
+// the second pass, each decoded into its entry or dropped.
 class FrameLoad {
  public:
-  static constexpr std::size_t kDead = std::numeric_limits<std::size_t>::max();
+  explicit FrameLoad(Keystore& keystore) : keystore_(keystore) {}
+  FrameLoad(const FrameLoad&) = delete;
+  FrameLoad& operator=(const FrameLoad&) = delete;
+  // Unless finished, the key store is empty again.
+  ~FrameLoad() {
+    if (begun_) keystore_.abandonLoad();
+  }
 
   void addKey(const std::uint8_t* frame) { keys_.add(frame); }
 
-  // Plans from the keys, which are not needed afterwards.
-  void plan() {
-    const std::size_t count = keys_.size();
+  // Plans from the keys and makes the live entries; the keys are not
+  // needed afterwards.
+  void begin() {
+    frameCount_ = keys_.size();
     FramePlan plan = planFrames(keys_);
+    places_ = std::make_unique<FramePlaces>(frameCount_);
+    displaced_ = plan.displaced;
+    highestInteger_ = plan.highestInteger;
+    begun_ = true;
+    const PageVector<std::size_t>& live = plan.live;
+    keystore_.beginLoad(
+        live.size(), [&](std::size_t k) { return keys_.key(live[k]); },
+        [&](std::size_t k, FramePtr& frame) { places_->set(live[k], &frame); });
     keys_ = FrameKeys();
-    placeOf_.assign(count, kDead);
-    for (std::size_t place = 0; place < plan.live.size(); ++place) placeOf_[plan.live[place]] = place;
-    slots_ = std::make_unique<LiveSlots>(plan.live.size());
-    displacedBefore_ = std::move(plan.displacedBefore);
-    removed_ = std::move(plan.removed);
   }
 
-  std::size_t frameCount() const noexcept { return placeOf_.size(); }
+  std::size_t frameCount() const noexcept { return frameCount_; }
 
-  // Decodes frame `index`, `frame` its bytes at `offset` in the file, and
-  // keeps it when it holds a live entry.
+  // Decodes frame `index`, `frame` its bytes at `offset` in the file, into
+  // its entry, or drops it when it holds none.
   void decode(std::size_t index, std::span<const std::uint8_t> frame, std::int64_t offset,
               const TypeRegistry& registry) {
-    BinaryReaderImpl reader(frame, registry);
-    KeyedFrame decoded = reader.readCheckedFrame(offset, true);
-    const std::size_t place = placeOf_[index];
-    if (place != kDead) (*slots_)[place] = std::move(decoded);
+    FramePtr decoded = BinaryReaderImpl::decodeCheckedFrame(frame, offset, registry);
+    if (FramePtr* place = places_->at(index)) *place = std::move(decoded);
+    places_->passed(index);
   }
 
-  // Gives the key store the live frames in key order, with the effect of
-  // all frames on its counts: each frame that a later frame of its key
-  // displaced is handed over as a stand-in without value just before the
-  // frame of that key that is kept, and each key that ends removed as
-  // stand-ins followed by a deletion.
-  void feed(Keystore& keystore) {
-    placeOf_ = {};
-    const FramePtr standIn = Frame::create();
-    LiveSlots& slots = *slots_;
-    std::size_t next = 0;
-    for (std::size_t place = 0; place < slots.size();) {
-      std::vector<KeyedFrame> share;
-      share.reserve(kShare);
-      const std::size_t end = std::min(slots.size(), place + kShare);
-      for (; place < end; ++place) {
-        KeyedFrame& frame = slots[place];
-        if (next < displacedBefore_.size() && displacedBefore_[next].first == place) {
-          for (std::int64_t i = 0; i < displacedBefore_[next].second; ++i)
-            share.push_back({frame.key, standIn});
-          ++next;
-        }
-        share.push_back(std::move(frame));
-      }
-      slots.release((end - 1) / kShare);
-      keystore.loadFrames(std::move(share));
-    }
-    slots_.reset();
-    if (removed_.empty()) return;
-    std::vector<KeyedFrame> removals;
-    for (auto& [key, displaced] : removed_) {
-      for (std::int64_t i = 0; i < displaced; ++i) removals.push_back({key, standIn});
-      removals.push_back(KeyedFrame::deletion(std::move(key)));
-    }
-    removed_ = {};
-    keystore.loadFrames(std::move(removals));
+  // Every frame is in its entry: the key store takes the counts of the
+  // whole run.
+  void finish() {
+    places_.reset();
+    begun_ = false;
+    keystore_.finishLoad(displaced_, highestInteger_);
   }
 
  private:
+  Keystore& keystore_;
   FrameKeys keys_;
-  PageVector<std::size_t> placeOf_;
-  std::unique_ptr<LiveSlots> slots_;
-  std::vector<std::pair<std::size_t, std::int64_t>> displacedBefore_;
-  std::vector<std::pair<Key, std::int64_t>> removed_;
+  std::size_t frameCount_ = 0;
+  std::unique_ptr<FramePlaces> places_;
+  std::int64_t displaced_ = 0;
+  std::int64_t highestInteger_ = -1;
+  bool begun_ = false;
 };
+
+// The first pass over the frames that lie wholly in `bytes`, from its
+// start, `available` the bytes from there to the end of the file: adds the
+// key of each good frame and returns the bytes those took. Sets `stopped`
+// at a frame that is not good or cannot be one; leaves it clear at a frame
+// that needs more bytes than `bytes` holds.
+std::size_t checkRun(std::span<const std::uint8_t> bytes, std::int64_t available, FrameLoad& load,
+                     bool& stopped) {
+  const std::uint8_t* const data = bytes.data();
+  std::size_t at = 0;
+  for (;;) {
+    const std::int64_t fileLeft = available - static_cast<std::int64_t>(at);
+    const std::size_t left = bytes.size() - at;
+    if (fileLeft < 4 || left < 4) {
+      stopped = fileLeft < 4;
+      return at;
+    }
+    const std::uint32_t length = fittingLength(data + at, fileLeft);
+    if (length == 0 || (length <= left && !goodFrame(data + at, length))) {
+      stopped = true;
+      return at;
+    }
+    if (length > left) return at;
+    load.addKey(data + at);
+    at += length;
+  }
+}
+
+// The second pass over the frames that lie wholly in `bytes`, from its
+// start, which is `offset` in the file, as frames `index` on, up to the
+// frame count of the load: decodes each and returns the bytes they took.
+// `index` and `taken` follow each frame decoded, so that when a frame
+// raises its error they tell which frame that is and where.
+void decodeRun(std::span<const std::uint8_t> bytes, std::int64_t offset, std::size_t& index,
+               std::size_t& taken, FrameLoad& load, const TypeRegistry& registry) {
+  const std::uint8_t* const data = bytes.data();
+  const std::size_t count = load.frameCount();
+  while (index < count && bytes.size() - taken >= 4) {
+    const std::uint32_t length = byte_order::load32(data + taken);
+    if (length > bytes.size() - taken) return;
+    load.decode(index, bytes.subspan(taken, length), offset + static_cast<std::int64_t>(taken), registry);
+    taken += length;
+    ++index;
+  }
+}
 
 // framesFromBytes from `from` on, with offsets in `bytes`.
 std::int64_t insertOneByOne(std::span<const std::uint8_t> bytes, std::size_t from, Keystore& keystore,
@@ -187,40 +218,31 @@ Future<ByteBuffer> FrameIoHelper::readFile(FileSystem& fileSystem, const std::st
 
 std::int64_t FrameIoHelper::loadFrames(std::span<const std::uint8_t> bytes, Keystore& keystore,
                                        const TypeRegistry& registry) {
-  // The plan is of a load into an empty store: the frames of a key that the
-  // store already holds would displace its entry too.
-  if (keystore.length() != 0) return insertOneByOne(bytes, 0, keystore, registry);
-  FrameLoad load;
-  std::size_t position = 0;
-  while (const std::uint32_t length =
-             fittingLength(bytes.data() + position, static_cast<std::int64_t>(bytes.size() - position))) {
-    if (!goodFrame(bytes.data() + position, length)) break;
-    load.addKey(bytes.data() + position);
-    position += length;
-  }
-  const std::size_t checkedEnd = position;
-  load.plan();
-
-  std::size_t at = 0;
+  // The plan is of a load into an empty store in the default key order:
+  // the frames of a key that the store already holds would displace its
+  // entry too.
+  if (keystore.length() != 0 || !keystore.ordersByDefault())
+    return insertOneByOne(bytes, 0, keystore, registry);
+  std::size_t checkedEnd = 0;
+  std::size_t taken = 0;
   std::exception_ptr failure;
-  for (std::size_t i = 0; i < load.frameCount(); ++i) {
-    const std::uint32_t length = byte_order::load32(bytes.data() + at);
+  {
+    FrameLoad load(keystore);
+    bool stopped = false;
+    checkedEnd = checkRun(bytes, static_cast<std::int64_t>(bytes.size()), load, stopped);
+    load.begin();
+    std::size_t index = 0;
     try {
-      load.decode(i, bytes.subspan(at, length), static_cast<std::int64_t>(at), registry);
-    } catch (...) {
-      failure = std::current_exception();
-      break;
-    }
-    at += length;
+      decodeRun(bytes, 0, index, taken, load, registry);
+    } catch (...) { failure = std::current_exception(); }
+    if (!failure) load.finish();
   }
   if (failure) {
-    // The key store takes the frames before the one that does not decode,
-    // as frame by frame, and the error goes on.
-    load = FrameLoad();
-    insertOneByOne(bytes.first(at), 0, keystore, registry);
+    // The key store, empty again, takes the frames before the one that does
+    // not decode, as frame by frame, and the error goes on.
+    insertOneByOne(bytes.first(taken), 0, keystore, registry);
     std::rethrow_exception(failure);
   }
-  load.feed(keystore);
   return insertOneByOne(bytes, checkedEnd, keystore, registry);
 }
 
@@ -249,60 +271,65 @@ Future<std::int64_t> FrameIoHelper::_load(RandomAccessFile& file, Keystore& keys
   // A small file takes a buffer of its own size.
   const auto pieceSize =
       static_cast<std::size_t>(std::clamp<std::int64_t>(end, 64, static_cast<std::int64_t>(kPieceSize)));
-  if (keystore.length() != 0) {
-    // The plan is of a load into an empty store.
+  if (keystore.length() != 0 || !keystore.ordersByDefault()) {
+    // The plan is of a load into an empty store in the default key order.
     BufferedFileReader reader(file, pieceSize);
     co_return co_await _insertOneByOne(reader, end, keystore, registry);
   }
-  FrameLoad load;
-  {
-    BufferedFileReader reader(file, pieceSize);
-    for (;;) {
-      const std::int64_t available = end - reader.offset();
-      if (available < 4) break;
-      if (reader.remaining() < 4 && co_await reader.loadBytes(4) < 4) break;
-      const std::uint32_t length = fittingLength(reader.peekBytes(4).data(), available);
-      if (length == 0) break;
-      if (reader.remaining() < length && co_await reader.loadBytes(length) < length) break;
-      const std::uint8_t* frame = reader.peekBytes(length).data();
-      if (!goodFrame(frame, length)) break;
-      load.addKey(frame);
-      reader.skipBytes(length);
-    }
-  }
-  load.plan();
-
-  co_await file.setPosition(0);
-  BufferedFileReader reader(file, pieceSize);
   std::exception_ptr failure;
   std::int64_t frameStart = 0;
-  for (std::size_t i = 0; i < load.frameCount(); ++i) {
-    frameStart = reader.offset();
-    if (reader.remaining() < 4) co_await reader.loadBytes(4);
-    const std::uint32_t length = byte_order::load32(reader.peekBytes(4).data());
-    if (reader.remaining() < length) co_await reader.loadBytes(length);
-    // Fewer bytes than the first pass saw only if the file changed under
-    // the lock: then this raises.
-    const std::span<const std::uint8_t> bytes = reader.viewBytes(length);
-    try {
-      load.decode(i, bytes, frameStart, registry);
-    } catch (...) {
-      failure = std::current_exception();
-      break;
+  std::unique_ptr<BufferedFileReader> reader;
+  {
+    FrameLoad load(keystore);
+    {
+      BufferedFileReader first(file, pieceSize);
+      for (;;) {
+        bool stopped = false;
+        first.skipBytes(static_cast<std::int64_t>(
+            checkRun(first.peekBytes(first.remaining()), end - first.offset(), load, stopped)));
+        if (stopped) break;
+        // The next frame is not wholly buffered: its length field, or the
+        // rest of the frame, which fits in the file.
+        const std::int64_t wanted =
+            first.remaining() < 4 ? 4 : std::int64_t{byte_order::load32(first.peekBytes(4).data())};
+        if (co_await first.loadBytes(wanted) < wanted) break;
+      }
     }
+    load.begin();
+
+    co_await file.setPosition(0);
+    reader = std::make_unique<BufferedFileReader>(file, pieceSize);
+    std::size_t index = 0;
+    while (index < load.frameCount()) {
+      if (reader->remaining() < 4) co_await reader->loadBytes(4);
+      const std::uint32_t length = byte_order::load32(reader->peekBytes(4).data());
+      if (reader->remaining() < length) co_await reader->loadBytes(length);
+      // Fewer bytes than the first pass saw only if the file changed under
+      // the lock: then this raises.
+      reader->peekBytes(length);
+      std::size_t taken = 0;
+      try {
+        decodeRun(reader->peekBytes(reader->remaining()), reader->offset(), index, taken, load, registry);
+      } catch (...) {
+        failure = std::current_exception();
+        frameStart = reader->offset() + static_cast<std::int64_t>(taken);
+        break;
+      }
+      reader->skipBytes(static_cast<std::int64_t>(taken));
+    }
+    if (!failure) load.finish();
   }
   if (failure) {
-    // The key store takes the frames before the one that does not decode,
-    // as frame by frame, and the error goes on.
-    load = FrameLoad();
+    // The key store, empty again, takes the frames before the one that does
+    // not decode, as frame by frame, and the error goes on.
+    reader.reset();
     co_await file.setPosition(0);
     BufferedFileReader again(file, pieceSize);
     co_await _insertOneByOne(again, frameStart, keystore, registry);
     std::rethrow_exception(failure);
   }
-  load.feed(keystore);
   // The reader stands at the first frame the first pass did not take.
-  co_return co_await _insertOneByOne(reader, end, keystore, registry);
+  co_return co_await _insertOneByOne(*reader, end, keystore, registry);
 }
 
 Future<std::int64_t> FrameIoHelper::_insertOneByOne(BufferedFileReader& reader, std::int64_t end,

@@ -19,9 +19,9 @@ class TypeRegistry;
 //
 // The file is read in pieces of a bounded size, twice: the first pass
 // checks each frame (length, checksum, key) and copies its key, the keys
-// alone say which frames hold live entries (planFrames), and the second
-// pass decodes every frame, keeping only those. The key store then takes
-// the live frames in key order, a share at a time, so that opening a box
+// alone say which frames hold live entries (planFrames), the key store
+// makes those entries in key order without their frames, and the second
+// pass decodes every frame into its entry or drops it. Opening a box so
 // needs little beyond the memory of the opened box itself: neither the
 // file nor its dead frames are held whole.
 class FrameIoHelper : public FrameHelper {

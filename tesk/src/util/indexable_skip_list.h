@@ -231,6 +231,15 @@ class IndexableSkipList {
   template <typename EntryAt>
   void appendAscending(std::size_t count, EntryAt&& entry);
 
+  // Adds `count` new entries behind the last one, as appendAscending does,
+  // for keys that the caller has already put in strictly ascending order
+  // after every key in the list (a sort vouches for it; it is not checked
+  // again): `keyAt(i)` gives the i-th key, its value starts empty (V{}),
+  // and `placed(i, value)` is told where that value lies, for the caller to
+  // fill in before anyone reads the list.
+  template <typename KeyAt, typename Placed>
+  void appendSorted(std::size_t count, KeyAt&& keyAt, Placed&& placed);
+
   Comparator comparator() const noexcept { return comparator_; }
 
   // For the tests: checks every structural invariant: order on each level,
@@ -276,6 +285,12 @@ class IndexableSkipList {
   }
   template <typename KeyArg>
   Node* _newNode(KeyArg&& key, V&& value, int levels);
+  // The last node on every level (or the head) and its position, for
+  // appending behind them.
+  void _lasts(Node** last, std::int64_t* lastPosition) const;
+  // Links `node`, of levels 0 to `top`, behind the last nodes as the new
+  // last entry.
+  void _linkLast(Node* node, int top, Node** last, std::int64_t* lastPosition) noexcept;
   void _freeNode(Node* node, int levels) noexcept {
     node->~Node();
     pool_.release(node, _nodeSize(levels), levels - 1);
@@ -602,11 +617,7 @@ std::optional<V> IndexableSkipList<K, V, Known>::remove(const K& key) {
 }
 
 template <typename K, typename V, typename Known>
-template <typename EntryAt>
-void IndexableSkipList<K, V, Known>::appendAscending(std::size_t count, EntryAt&& entry) {
-  // The last node on every level (or the head) and its position.
-  Node* last[maxHeight];
-  std::int64_t lastPosition[maxHeight];
+void IndexableSkipList<K, V, Known>::_lasts(Node** last, std::int64_t* lastPosition) const {
   Node* current = head_;
   std::int64_t position = 0;
   int level = height_ - 1;
@@ -622,6 +633,29 @@ void IndexableSkipList<K, V, Known>::appendAscending(std::size_t count, EntryAt&
     last[level] = head_;
     lastPosition[level] = 0;
   }
+}
+
+template <typename K, typename V, typename Known>
+void IndexableSkipList<K, V, Known>::_linkLast(Node* node, int top, Node** last,
+                                               std::int64_t* lastPosition) noexcept {
+  const std::int64_t nodePosition = length_ + 1;
+  last[0]->next0_ = node;
+  last[0] = node;
+  for (int level = 1; level <= top; ++level) {
+    node->widthOf(level) = nodePosition - lastPosition[level];
+    last[level]->nextOf(level) = node;
+    last[level] = node;
+    lastPosition[level] = nodePosition;
+  }
+  ++length_;
+}
+
+template <typename K, typename V, typename Known>
+template <typename EntryAt>
+void IndexableSkipList<K, V, Known>::appendAscending(std::size_t count, EntryAt&& entry) {
+  Node* last[maxHeight];
+  std::int64_t lastPosition[maxHeight];
+  _lasts(last, lastPosition);
   const Node* lastNode = length_ == 0 ? nullptr : last[0];
 
   for (std::size_t i = 0; i < count; ++i) {
@@ -637,18 +671,33 @@ void IndexableSkipList<K, V, Known>::appendAscending(std::size_t count, EntryAt&
     Node* node = _newNode(std::move(key), std::move(value), top + 1);
     std::optional<TopEntry> topEntry;
     if (top == maxHeight - 1) topEntry = _prepareTopEntry(node);
-    const std::int64_t nodePosition = length_ + 1;
-    last[0]->next0_ = node;
-    last[0] = node;
-    for (level = 1; level <= top; ++level) {
-      node->widthOf(level) = nodePosition - lastPosition[level];
-      last[level]->nextOf(level) = node;
-      last[level] = node;
-      lastPosition[level] = nodePosition;
-    }
+    _linkLast(node, top, last, lastPosition);
     if (topEntry) top_.push_back(std::move(*topEntry));
-    ++length_;
     lastNode = node;
+  }
+}
+
+template <typename K, typename V, typename Known>
+template <typename KeyAt, typename Placed>
+void IndexableSkipList<K, V, Known>::appendSorted(std::size_t count, KeyAt&& keyAt, Placed&& placed) {
+  Node* last[maxHeight];
+  std::int64_t lastPosition[maxHeight];
+  _lasts(last, lastPosition);
+  for (std::size_t i = 0; i < count; ++i) {
+    int top = _randomTop();
+    if (top >= height_) {
+      top = height_;
+      ++height_;
+    }
+    Node* node = _newNode(keyAt(i), V{}, top + 1);
+    if (top == maxHeight - 1) {
+      TopEntry topEntry = _prepareTopEntry(node);
+      _linkLast(node, top, last, lastPosition);
+      top_.push_back(std::move(topEntry));
+    } else {
+      _linkLast(node, top, last, lastPosition);
+    }
+    placed(i, node->value_);
   }
 }
 
