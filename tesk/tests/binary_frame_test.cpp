@@ -253,6 +253,51 @@ TEST(FrameParsing, KeyOnlyIsDeletedAndNullTypeByteIsANullValue) {
   EXPECT_TRUE(receiver.frames[1]->value().isNull());
 }
 
+TEST(FrameParsing, DecodingAFrameAloneGivesWhatTheReaderGives) {
+  // The shortcut for byte arrays and strings held in place, and the reader
+  // behind it for everything else, errors included. The first pass has
+  // checked the length field, the checksum and the key.
+  struct Case {
+    const char* name;
+    ByteVector content;
+  };
+  const Case cases[] = {
+      {"empty byte array", hexBytes("00 01 00 00 00 05 00 00 00 00")},
+      {"byte array", hexBytes("01 01 6B 05 03 00 00 00 AA BB CC")},
+      {"string", hexBytes("01 01 6B 04 02 00 00 00 68 69")},
+      {"non-ASCII string", hexBytes("01 01 6B 04 02 00 00 00 C3 A9")},
+      {"malformed UTF-8 string", hexBytes("01 01 6B 04 01 00 00 00 FF")},
+      {"count past the frame", hexBytes("01 01 6B 05 08 00 00 00 61 62")},
+      {"type byte and a cut count", hexBytes("01 01 6B 05 03 00")},
+      {"bytes after the value", hexBytes("00 01 00 00 00 05 01 00 00 00 AA BB CC")},
+      {"largest held in place", concat({hexBytes("00 01 00 00 00 05 00 01 00 00"), ByteVector(256, 7)})},
+      {"one byte more", concat({hexBytes("00 01 00 00 00 05 01 01 00 00"), ByteVector(257, 7)})},
+      {"largest string held in place",
+       concat({hexBytes("00 01 00 00 00 04 00 01 00 00"), ByteVector(256, 'x')})},
+      {"null", hexBytes("01 01 6B 00")},
+      {"number", hexBytes("01 01 6B 01 00 00 00 00 00 00 F0 3F")},
+      {"deletion", hexBytes("01 01 6B")},
+  };
+  const auto describe = [](const FramePtr& frame) {
+    return frame->value().toString() + " length " + std::to_string(frame->length) + " offset " +
+           std::to_string(frame->offset) + (frame->deleted ? " deleted" : "");
+  };
+  for (const Case& c : cases) {
+    const ByteVector frame = rawFrame(c.content);
+    std::string expected;
+    const std::string expectedError = errorMessage([&] {
+      BinaryReaderImpl reader(frame, testing::defaultRegistry());
+      expected = describe(reader.readFrame(1000).frame);
+    });
+    std::string actual;
+    const std::string actualError = errorMessage([&] {
+      actual = describe(BinaryReaderImpl::decodeCheckedFrame(frame, 1000, testing::defaultRegistry()));
+    });
+    EXPECT_EQ(actualError, expectedError) << c.name;
+    EXPECT_EQ(actual, expected) << c.name;
+  }
+}
+
 TEST(FrameParsing, ReadFrameTakesTheOffsetItIsGiven) {
   const ByteVector bytes = hexBytes(kDeletedFrame);
   BinaryReaderImpl reader(bytes, testing::defaultRegistry());

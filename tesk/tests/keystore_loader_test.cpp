@@ -12,11 +12,13 @@
 #include <tuple>
 #include <vector>
 
+#include "binary/byte_order.h"
 #include "binary/frame_helper.h"
 #include "binary_test_util.h"
 #include "box/change_notifier.h"
 #include "box/key_comparator.h"
 #include "box/keystore.h"
+#include "box/keystore_loader.h"
 #include "crypto/crc32.h"
 #include "io/frame_io_helper.h"
 #include "temp_dir.h"
@@ -57,6 +59,31 @@ TEST(AppendAscending, BuildsAValidListOfEverySize) {
     // The list takes ordinary edits afterwards.
     list.insert(Key(-1), -1);
     list.insert(Key(4), 4);
+    list.remove(Key(0));
+    ASSERT_EQ(list.TEST_checkInvariants(), "");
+  }
+}
+
+TEST(AppendSorted, BuildsAValidListAndTellsWhereEachValueLies) {
+  for (std::size_t count : {0u, 1u, 2u, 1000u, 60000u}) {
+    SCOPED_TRACE(count);
+    List list(defaultKeyComparator, count + 3);
+    std::vector<int*> places(count, nullptr);
+    list.appendSorted(
+        count, [](std::size_t i) { return Key(static_cast<std::int64_t>(i) * 3); },
+        [&](std::size_t i, int& value) { places[i] = &value; });
+    // The values are filled in afterwards, through the places given.
+    for (std::size_t i = 0; i < count; ++i) *places[i] = static_cast<int>(i);
+    ASSERT_EQ(list.TEST_checkInvariants(), "");
+    ASSERT_EQ(list.length(), static_cast<std::int64_t>(count));
+    int expected = 0;
+    for (int value : list.values()) EXPECT_EQ(value, expected++);
+    for (std::size_t i = 0; i < count; i += 97) {
+      const int* got = list.get(Key(static_cast<std::int64_t>(i) * 3));
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(*got, static_cast<int>(i));
+    }
+    list.insert(Key(-1), -1);
     list.remove(Key(0));
     ASSERT_EQ(list.TEST_checkInvariants(), "");
   }
@@ -108,6 +135,38 @@ TEST(AppendAscending, RefusesAKeyThatIsNotGreaterAndKeepsWhatCameBefore) {
     EXPECT_EQ(list.length(), before + static_cast<std::int64_t>(c.kept));
     EXPECT_EQ(list.TEST_checkInvariants(), "");
   }
+}
+
+// --- Keys copied out of frames ----------------------------------------------
+
+TEST(FrameKeys, GiveBackEveryKeyAsWritten) {
+  // String keys of every length around the word sizes the copy and the
+  // key's construction read in, plain and non-ASCII, and integer keys, in
+  // frames shorter and longer than the fixed copy, over several growths of
+  // the copy.
+  std::vector<Key> keys;
+  for (std::size_t n = 0; n <= 40; ++n) {
+    keys.emplace_back(std::string(n, static_cast<char>('a' + n % 26)));
+    std::string text = "\xC3\xA9";
+    text += std::string(n, 'z');
+    keys.emplace_back(text);
+  }
+  keys.emplace_back(0);
+  keys.emplace_back(std::int64_t{4294967295});
+  std::vector<KeyedFrame> frames;
+  for (int round = 0; round < 200; ++round) {
+    for (const Key& key : keys) {
+      frames.push_back(round % 2 == 0 ? KeyedFrame::deletion(key)
+                                      : KeyedFrame::make(key, Value(std::string(40, 'v'))));
+    }
+  }
+  const ByteVector bytes = encodeFrames(frames);
+  FrameKeys copied;
+  for (std::size_t at = 0; at < bytes.size(); at += byte_order::load32(bytes.data() + at)) {
+    copied.add(bytes.data() + at);
+  }
+  ASSERT_EQ(copied.size(), frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(copied.key(i), frames[i].key) << i;
 }
 
 // --- The key store: loading at once against frame by frame -----------------
