@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "pages/state_command.h"
+#include "pages/text_lines.h"
 #include "tesk/box/box_base.h"
 #include "tesk/tesk_impl.h"
 
@@ -17,34 +17,25 @@ MyHomePageState::MyHomePageState(QObject* parent) : MyHomePageState(tesk::Tesk()
 MyHomePageState::MyHomePageState(std::shared_ptr<tesk::BoxBase> box, QObject* parent)
     : QObject(parent),
       box_(box),
-      store_(std::move(box)),
-      items_(*this),
-      queues_(*this),
-      saveStatus_(store_) {
-  found_.setSourceModel(&items_);
-  _setUp();
+      rows_(std::move(box)),
+      itemOperations_(rows_, undo_),
+      queueOperations_(rows_, undo_),
+      saveStatus_(rows_.store()) {
+  found_.setSourceModel(&rows_.items());
+  connect(&undo_, &UndoStack::stateChanged, this, &MyHomePageState::undoStateChanged);
+  connect(&undo_, &UndoStack::noticeChanged, this, &MyHomePageState::undoNoticeChanged);
+  connect(&rows_, &HomeRows::currentChanged, this, &MyHomePageState::selectedQueueChanged);
+  connect(&rows_, &HomeRows::currentChanged, this, &MyHomePageState::currentQueueNameChanged);
+  connect(&rows_, &HomeRows::currentNameChanged, this, &MyHomePageState::currentQueueNameChanged);
+  connect(&rows_, &HomeRows::topChanged, this, &MyHomePageState::topChanged);
+  // Read once: each read copies the whole stored list.
+  rows_.load(box_->get(kQueuesKey));
 }
 
 MyHomePageState::~MyHomePageState() = default;
 
-void MyHomePageState::_setUp() {
-  undoStack_.setUndoLimit(kUndoLimit);
-  connect(&undoStack_, &QUndoStack::canUndoChanged, this, &MyHomePageState::undoStateChanged);
-  connect(&undoStack_, &QUndoStack::canRedoChanged, this, &MyHomePageState::undoStateChanged);
-  selectedQueue_ = 0;
-  // Read once: each read copies the whole stored list.
-  const tesk::Value stored = box_->get(kQueuesKey);
-  if (stored.isNull()) {
-    store_.createInitialData();
-  } else {
-    store_.load(stored);
-    selectedQueue_ = store_.currentQueue;
-  }
-  queues_._refreshCounts();
-}
-
 // ---------------------------------------------------------------------------
-// Helpers
+// Reading
 
 void MyHomePageState::setInputText(const QString& text) {
   if (text == inputText_) return;
@@ -52,23 +43,25 @@ void MyHomePageState::setInputText(const QString& text) {
   emit inputTextChanged();
 }
 
-std::vector<TodoItem>* MyHomePageState::_items() {
-  return const_cast<std::vector<TodoItem>*>(std::as_const(*this)._items());
+QString MyHomePageState::itemText(qint64 i) const {
+  if (!rows_.items().isItem(i)) return {};
+  return QString::fromStdString((*rows_.items().shown())[static_cast<std::size_t>(i)].text);
 }
 
-const std::vector<TodoItem>* MyHomePageState::_items() const {
-  if (!_isQueue(selectedQueue_)) return nullptr;
-  return &store_.queues[static_cast<std::size_t>(selectedQueue_)].items;
+int MyHomePageState::doneCount(qint64 i) const {
+  const std::vector<TodoItem>* items = rows_.items().itemsOf(i);
+  if (items == nullptr) return 0;
+  return static_cast<int>(
+      std::count_if(items->begin(), items->end(), [](const TodoItem& item) { return item.done; }));
 }
 
-bool MyHomePageState::_isItem(std::int64_t i) const {
-  const std::vector<TodoItem>* items = _items();
-  return items != nullptr && i >= 0 && i < static_cast<std::int64_t>(items->size());
+QString MyHomePageState::queueName(qint64 i) const {
+  if (!rows_.queues().isQueue(i)) return {};
+  return QString::fromStdString(rows_.store().queues[static_cast<std::size_t>(i)].name);
 }
 
-bool MyHomePageState::_isQueue(std::int64_t i) const {
-  return i >= 0 && i < static_cast<std::int64_t>(store_.queues.size());
-}
+// ---------------------------------------------------------------------------
+// Dialogs, notices, undo
 
 void MyHomePageState::_openDialog(DialogState::Kind kind, const QString& title, const QString& hint,
                                   std::function<void()> action) {
@@ -78,6 +71,13 @@ void MyHomePageState::_openDialog(DialogState::Kind kind, const QString& title, 
 
 void MyHomePageState::closeDialog() {
   if (dialog_.close()) emit dialogChanged();
+}
+
+std::string MyHomePageState::_takeInput() {
+  const std::string text = oneLine(inputText_).toStdString();
+  setInputText(QString());
+  closeDialog();
+  return text;
 }
 
 void MyHomePageState::dialogSave() {
@@ -106,100 +106,98 @@ void MyHomePageState::showNotice(const QString& text) {
   emit noticeChanged();
 }
 
-QString MyHomePageState::itemText(qint64 i) const {
-  if (!_isItem(i)) return {};
-  return QString::fromStdString((*_items())[static_cast<std::size_t>(i)].text);
-}
-
-int MyHomePageState::doneCount(qint64 i) const {
-  if (!_isQueue(i)) return 0;
-  const auto& items = store_.queues[static_cast<std::size_t>(i)].items;
-  return static_cast<int>(
-      std::count_if(items.begin(), items.end(), [](const TodoItem& item) { return item.done; }));
-}
-
-QString MyHomePageState::queueName(qint64 i) const {
-  if (!_isQueue(i)) return {};
-  return QString::fromStdString(store_.queues[static_cast<std::size_t>(i)].name);
-}
-
-// Makes `position` current: the screen's selection and the store's, which
-// writes "QUEUE". Switching to another queue replaces the item rows.
-void MyHomePageState::_makeCurrent(std::int64_t position) {
-  const std::int64_t previousTop = store_.top;
-  selectedQueue_ = position;
-  store_.updateQueue(position);
-  emit selectedQueueChanged();
-  emit currentQueueNameChanged();
-  _refreshCurrentMarks();
-  if (store_.top != previousTop) emit topChanged();
-}
-
-void MyHomePageState::_writeQueues() {
-  store_.update();
-  queues_._refreshCounts();
-}
-
-void MyHomePageState::_refreshCurrentMarks() {
-  const int rows = queues_.rowCount();
-  if (rows > 0) {
-    emit queues_.dataChanged(queues_.index(0), queues_.index(rows - 1), {QueueListModel::IsCurrentRole});
-  }
-}
-
-void MyHomePageState::_afterItemsWritten(std::int64_t previousTop) {
-  // A row keeps the marking it was drawn with until told otherwise, also
-  // when it moved: every row is told.
-  const int rows = items_.rowCount();
-  if (rows > 0) {
-    emit items_.dataChanged(items_.index(0), items_.index(rows - 1), {ItemListModel::IsTopRole});
-  }
-  if (store_.top != previousTop) emit topChanged();
-}
-
-// ---------------------------------------------------------------------------
-// Undo
-
-void MyHomePageState::_push(const QString& text, std::function<void()> redo, std::function<void()> undo) {
-  clearUndoNotice();
-  undoStack_.push(new StateCommand(text, std::move(redo), std::move(undo)));
-}
-
-void MyHomePageState::_pushTextChange(const QString& label, const std::string& text,
-                                      const std::string& previous,
-                                      const std::function<void(const std::string&)>& set) {
-  // Changes that leave the data as it was are written, as the gesture
-  // asks, but not offered for undoing: an undo that shows nothing would
-  // look broken.
-  if (text == previous) {
-    set(text);
-    return;
-  }
-  _push(
-      label, [set, text] { set(text); }, [set, previous] { set(previous); });
-}
+void MyHomePageState::clearUndoNotice() { undo_.clearNotice(); }
 
 void MyHomePageState::undo() {
-  if (dialog_.kind() != DialogState::None || !undoStack_.canUndo()) return;
-  clearUndoNotice();
-  undoStack_.undo();
+  if (dialog_.kind() == DialogState::None) undo_.undo();
 }
 
 void MyHomePageState::redo() {
-  if (dialog_.kind() != DialogState::None || !undoStack_.canRedo()) return;
-  clearUndoNotice();
-  undoStack_.redo();
+  if (dialog_.kind() == DialogState::None) undo_.redo();
 }
 
-void MyHomePageState::_offerUndo(const QString& text) {
-  undoNotice_ = text;
-  emit undoNoticeChanged();
+// ---------------------------------------------------------------------------
+// Queue gestures
+
+void MyHomePageState::newQueue() {
+  _openDialog(DialogState::TextInput, tr("New queue"), tr("Queue"), [this] { saveQueue(); });
 }
 
-void MyHomePageState::clearUndoNotice() {
-  if (undoNotice_.isEmpty()) return;
-  undoNotice_.clear();
-  emit undoNoticeChanged();
+void MyHomePageState::saveQueue() { queueOperations_.add(_takeInput()); }
+
+void MyHomePageState::changeQueue(qint64 i) { queueOperations_.choose(i); }
+
+void MyHomePageState::editQueue(qint64 i, const QString& name) {
+  if (!rows_.queues().isQueue(i)) return;
+  setInputText(oneLine(name));
+  _openDialog(DialogState::TextEdit, tr("Rename queue"), tr("Queue"), [this, i] { editQueueSave(i); });
 }
+
+void MyHomePageState::editQueueSave(qint64 i) {
+  if (!rows_.queues().isQueue(i)) return;
+  queueOperations_.rename(i, _takeInput());
+}
+
+void MyHomePageState::deleteQueueConfirm(qint64 i) {
+  if (!rows_.queues().isQueue(i)) return;
+  const TodoQueue& queue = rows_.store().queues[static_cast<std::size_t>(i)];
+  const QString name =
+      queue.name.empty() ? tr("This queue") : tr("\"%1\"").arg(QString::fromStdString(queue.name));
+  const std::size_t count = queue.items.size();
+  if (count == 0) {
+    dialog_.setDetail(tr("%1 has no to-dos.").arg(name));
+  } else if (count == 1) {
+    dialog_.setDetail(tr("%1 and its one to-do will be deleted.").arg(name));
+  } else {
+    dialog_.setDetail(tr("%1 and its %2 to-dos will be deleted.").arg(name).arg(count));
+  }
+  _openDialog(DialogState::Confirmation, tr("Delete queue"), QString(), [this, i] { deleteQueue(i); });
+}
+
+void MyHomePageState::deleteQueue(qint64 i) { queueOperations_.remove(i); }
+
+void MyHomePageState::updateQueueOrder(qint64 from, qint64 to) { queueOperations_.move(from, to); }
+
+void MyHomePageState::clearDone(qint64 i) { itemOperations_.clearDone(i); }
+
+// ---------------------------------------------------------------------------
+// Item gestures
+
+void MyHomePageState::enqueue() {
+  if (rows_.items().shown() == nullptr) return;
+  dialog_.open(DialogState::TextInput, tr("New to-do"), tr("Todo"), [this] { save(); });
+  dialog_.setAnother([this] { _addAnother(); });
+  emit dialogChanged();
+}
+
+void MyHomePageState::save() {
+  if (rows_.items().shown() == nullptr) {
+    closeDialog();
+    return;
+  }
+  itemOperations_.add(_takeInput());
+}
+
+void MyHomePageState::edit(qint64 i, const QString& text) {
+  if (!rows_.items().isItem(i)) return;
+  setInputText(oneLine(text));
+  _openDialog(DialogState::TextEdit, tr("Edit to-do"), tr("Sorvi"), [this, i] { editSave(i); });
+}
+
+void MyHomePageState::editSave(qint64 i) {
+  if (!rows_.items().isItem(i)) {
+    closeDialog();
+    return;
+  }
+  itemOperations_.edit(i, _takeInput());
+}
+
+void MyHomePageState::deleteItem(qint64 i) { itemOperations_.remove(i); }
+
+void MyHomePageState::checkBoxChanged(qint64 i) { itemOperations_.toggle(i); }
+
+void MyHomePageState::updateItemOrder(qint64 from, qint64 to) { itemOperations_.move(from, to); }
+
+void MyHomePageState::moveToQueue(qint64 i, qint64 queue) { itemOperations_.moveToQueue(i, queue); }
 
 }  // namespace todo

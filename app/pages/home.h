@@ -1,36 +1,35 @@
 #pragma once
 
-// The home screen's state: owns the queue store, carries out every queue and
-// item operation and exposes the data to the screen through two list models
-// (and a filter over the items, for finding). The screen only draws the
+// The home screen's state, as QML sees it: the data through two list
+// models (and a filter over the items, for finding), the open dialog, the
+// notices and whether the changes are saved. The screen only draws the
 // state and forwards gestures to it.
 //
-// Every change the user makes is a command on an undo stack. A command's
-// redo runs the same operation as the gesture (so it stores the same
-// bytes), and its undo runs the operation that puts the data back; both
-// write through the store like any other change. Because choosing a queue
-// is a command too, the queue an item command acted on is current again
-// whenever that command is undone or redone.
+// This class is a facade: a gesture opens a dialog here, or hands its
+// change to the item or queue operations (item_controller.h,
+// queue_controller.h), which put it on the undo stack (undo_stack.h) and
+// make it through the rows (home_rows.h).
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QUndoStack>
 #include <QVariantList>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
-#include <vector>
+#include <string>
 
 #include "data/data_base.h"
 #include "pages/dialog_state.h"
+#include "pages/home_rows.h"
+#include "pages/item_controller.h"
 #include "pages/item_filter.h"
 #include "pages/list_models.h"
+#include "pages/queue_controller.h"
 #include "pages/save_status.h"
+#include "pages/undo_stack.h"
 
 namespace tesk {
 class BoxBase;
@@ -76,8 +75,8 @@ class MyHomePageState : public QObject {
   MyHomePageState(std::shared_ptr<tesk::BoxBase> box, QObject* parent = nullptr);
   ~MyHomePageState() override;
 
-  qint64 selectedQueue() const { return selectedQueue_; }
-  qint64 top() const { return store_.top; }
+  qint64 selectedQueue() const { return rows_.current(); }
+  qint64 top() const { return rows_.store().top; }
   QString inputText() const { return inputText_; }
   void setInputText(const QString& text);
   Dialog dialog() const { return static_cast<Dialog>(dialog_.kind()); }
@@ -87,8 +86,8 @@ class MyHomePageState : public QObject {
   QString dialogTitle() const { return dialog_.title(); }
   // For the confirmation: what goes, on a line below its question.
   QString dialogDetail() const { return dialog_.detail(); }
-  QAbstractListModel* items() { return &items_; }
-  QAbstractListModel* queues() { return &queues_; }
+  QAbstractListModel* items() { return &rows_.items(); }
+  QAbstractListModel* queues() { return &rows_.queues(); }
   // The item rows whose text contains what the user looks for.
   ItemFilterModel* foundItems() { return &found_; }
   // A message shown once over the screen; empty when none.
@@ -96,14 +95,14 @@ class MyHomePageState : public QObject {
   // Whether the last changes are stored, and a way to store them again.
   SaveStatus* saveStatus() { return &saveStatus_; }
   // What the last delete removed, offered for undoing; empty when none.
-  QString undoNotice() const { return undoNotice_; }
-  bool canUndo() const { return undoStack_.canUndo(); }
-  bool canRedo() const { return undoStack_.canRedo(); }
+  QString undoNotice() const { return undo_.notice(); }
+  bool canUndo() const { return undo_.canUndo(); }
+  bool canRedo() const { return undo_.canRedo(); }
   // The name of the current queue; empty when none is current.
-  QString currentQueueName() const { return queueName(selectedQueue_); }
+  QString currentQueueName() const { return queueName(rows_.current()); }
   // How many changes can be undone, at the least.
-  static constexpr int kUndoLimit = 1000;
-  const QueueDataBase& store() const { return store_; }
+  static constexpr int kUndoLimit = UndoStack::kLimit;
+  const QueueDataBase& store() const { return rows_.store(); }
 
   // Queue operations.
   Q_INVOKABLE void newQueue();
@@ -144,8 +143,8 @@ class MyHomePageState : public QObject {
   Q_INVOKABLE void redo();
   // What undo and redo would take back or make again ("Mark done"); empty
   // when nothing.
-  Q_INVOKABLE QString undoText() const { return undoStack_.undoText(); }
-  Q_INVOKABLE QString redoText() const { return undoStack_.redoText(); }
+  Q_INVOKABLE QString undoText() const { return undo_.undoText(); }
+  Q_INVOKABLE QString redoText() const { return undo_.redoText(); }
 
   // ---- Several to-dos at once, the clipboard, finding in every queue
   // (item_entry.cpp).
@@ -194,73 +193,24 @@ class MyHomePageState : public QObject {
   void currentQueueNameChanged();
 
  private:
-  friend class ItemListModel;
-  friend class QueueListModel;
-
-  void _setUp();
-  void _makeCurrent(std::int64_t position);
   void _openDialog(DialogState::Kind kind, const QString& title, const QString& hint,
                    std::function<void()> action);
-  // Runs an operation on the current queue's items and tells the item list
-  // which rows may show the next-to-do marking now.
-  void _afterItemsWritten(std::int64_t previousTop);
-  void _refreshCurrentMarks();
-  std::vector<TodoItem>* _items();
-  const std::vector<TodoItem>* _items() const;
-  bool _isItem(std::int64_t i) const;
-  bool _isQueue(std::int64_t i) const;
-  // Runs `redo` now as an undoable change whose undo is `undo`.
-  void _push(const QString& text, std::function<void()> redo, std::function<void()> undo);
-  // Offers the change just made for undoing in the notice, as `text`.
-  void _offerUndo(const QString& text);
-  // Writes "QUEUES" after a change of the queue list and updates the
-  // queues' counts.
-  void _writeQueues();
-  // Sets a name or text from `previous` to `text` through `set`, undoably.
-  void _pushTextChange(const QString& label, const std::string& text, const std::string& previous,
-                       const std::function<void(const std::string&)>& set);
-
-  // The operations the commands run. The gestures' operations above push a
-  // command that runs one of these.
-  void _appendQueue(const std::string& name);
-  void _chooseQueue(std::int64_t i);
-  void _renameQueue(std::int64_t i, const std::string& name);
-  void _deleteQueue(std::int64_t i);
-  void _moveQueue(std::int64_t from, std::int64_t to);
-  // Put a queue back at `i`, or take queue `i` away, and make `current`
-  // current.
-  void _insertQueue(std::int64_t i, const TodoQueue& queue, std::int64_t current);
-  void _removeQueue(std::int64_t i, std::int64_t current);
-  void _appendItem(const std::string& text);
-  void _setItemText(std::int64_t i, const std::string& text);
-  void _deleteItem(std::int64_t i);
-  void _insertItem(std::int64_t i, const TodoItem& item);
-  void _toggleItem(std::int64_t i);
-  void _moveItem(std::int64_t from, std::int64_t to);
-  // Takes item i out of queue `from` and inserts it at `at` in queue `to`.
-  void _transferItem(std::int64_t from, std::int64_t i, std::int64_t to, std::int64_t at);
-  // Items of a queue with the positions they have (or are to have) in it,
-  // in ascending order of position.
-  using PlacedItems = std::vector<std::pair<std::int64_t, TodoItem>>;
-  // Takes the items at the positions of `placed` out of queue `queue`, and
-  // puts them back.
-  void _removeItems(std::int64_t queue, const PlacedItems& placed);
-  void _insertItems(std::int64_t queue, const PlacedItems& placed);
+  // The text of the dialog's field, which is emptied, and the dialog
+  // closed: what saving a dialog does before its change.
+  std::string _takeInput();
   // Appends one to-do per text to the current queue as one change.
   void _addItems(const QStringList& texts, const QString& label);
   // Saves the add-item dialog's field as a to-do and keeps the dialog open.
   void _addAnother();
 
   std::shared_ptr<tesk::BoxBase> box_;
-  QueueDataBase store_;
-  std::int64_t selectedQueue_ = 0;
+  HomeRows rows_;
+  UndoStack undo_;
+  ItemController itemOperations_;
+  QueueController queueOperations_;
   QString inputText_;
   DialogState dialog_;
   QString notice_;
-  QString undoNotice_;
-  QUndoStack undoStack_;
-  ItemListModel items_;
-  QueueListModel queues_;
   ItemFilterModel found_;
   SaveStatus saveStatus_;
 };

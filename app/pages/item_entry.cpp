@@ -6,7 +6,8 @@
 #include <QGuiApplication>
 #include <QVariantMap>
 
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "pages/home.h"
 #include "pages/text_lines.h"
@@ -35,7 +36,7 @@ void MyHomePageState::typeInputText(const QString& text) {
 
 void MyHomePageState::addPastedLines() {
   const QStringList lines = dialog_.lines();
-  if (lines.isEmpty() || _items() == nullptr) return;
+  if (lines.isEmpty() || rows_.items().shown() == nullptr) return;
   setInputText(QString());
   closeDialog();
   _addItems(lines, tr("Add %1 to-dos").arg(lines.size()));
@@ -54,7 +55,7 @@ void MyHomePageState::dialogSaveAndAddAnother() {
 }
 
 void MyHomePageState::_addAnother() {
-  if (_items() == nullptr) return;
+  if (rows_.items().shown() == nullptr) return;
   const QString text = oneLine(inputText_);
   setInputText(QString());
   keepOneLine();
@@ -62,19 +63,13 @@ void MyHomePageState::_addAnother() {
 }
 
 void MyHomePageState::_addItems(const QStringList& texts, const QString& label) {
-  const std::vector<TodoItem>* items = _items();
-  if (items == nullptr || texts.isEmpty()) return;
-  const std::int64_t queue = selectedQueue_;
-  PlacedItems placed;
-  auto at = static_cast<std::int64_t>(items->size());
-  for (const QString& text : texts) placed.emplace_back(at++, TodoItem{text.toStdString(), false});
-  _push(
-      label, [this, queue, placed] { _insertItems(queue, placed); },
-      [this, queue, placed] { _removeItems(queue, placed); });
+  std::vector<std::string> added;
+  for (const QString& text : texts) added.push_back(text.toStdString());
+  itemOperations_.addAll(added, label);
 }
 
 void MyHomePageState::copyItem(qint64 i) {
-  if (!_isItem(i) || QGuiApplication::clipboard() == nullptr) return;
+  if (!rows_.items().isItem(i) || QGuiApplication::clipboard() == nullptr) return;
   QGuiApplication::clipboard()->setText(itemText(i));
 }
 
@@ -84,7 +79,7 @@ void MyHomePageState::paste() {
 }
 
 void MyHomePageState::pasteText(const QString& text) {
-  if (_items() == nullptr || dialog_.kind() != DialogState::None) return;
+  if (rows_.items().shown() == nullptr || dialog_.kind() != DialogState::None) return;
   const QStringList lines = nonBlankLines(text);
   if (lines.isEmpty()) {
     showNotice(tr("The clipboard holds no text to add"));
@@ -104,10 +99,11 @@ QVariantList MyHomePageState::matchesInOtherQueues(const QString& query) const {
   QVariantList found;
   const QString wanted = ItemFilterModel::comparable(query);
   if (wanted.isEmpty()) return found;
-  for (std::size_t q = 0; q < store_.queues.size(); ++q) {
+  const std::vector<TodoQueue>& queues = rows_.store().queues;
+  for (std::size_t q = 0; q < queues.size(); ++q) {
     const auto queue = static_cast<std::int64_t>(q);
-    if (queue == selectedQueue_) continue;
-    const std::vector<TodoItem>& items = store_.queues[q].items;
+    if (queue == rows_.current()) continue;
+    const std::vector<TodoItem>& items = queues[q].items;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const QString text = QString::fromStdString(items[i].text);
       if (!ItemFilterModel::comparable(text).contains(wanted)) continue;

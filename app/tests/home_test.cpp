@@ -74,6 +74,9 @@ class HomeStateTest : public BoxFixture {
     queueTester_ = std::make_unique<QAbstractItemModelTester>(
         state_->queues(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     countsSeen_ = std::make_unique<CountsSeen>(state_->queues());
+    topSeen_ = state_->top();
+    QObject::connect(state_.get(), &MyHomePageState::topChanged, state_.get(),
+                     [this] { topSeen_ = state_->top(); });
     return *state_;
   }
 
@@ -163,6 +166,7 @@ class HomeStateTest : public BoxFixture {
     EXPECT_EQ(shownTop(), store.top);
     EXPECT_EQ(box_->get("QUEUES"), QueueDataBase::encodeQueues(store.queues));
     EXPECT_EQ(countsSeen_->counts, toDoCounts()) << "the drawer shows stale counts";
+    EXPECT_EQ(topSeen_, store.top) << "the screen was not told of the next to-do";
   }
 
   // How many items of each queue are still to do, from the store.
@@ -187,6 +191,9 @@ class HomeStateTest : public BoxFixture {
   std::unique_ptr<QAbstractItemModelTester> itemTester_;
   std::unique_ptr<QAbstractItemModelTester> queueTester_;
   std::unique_ptr<CountsSeen> countsSeen_;
+  // The next to-do as the screen knows it: read at the start and again only
+  // when the state says that it changed.
+  std::int64_t topSeen_ = -1;
 };
 
 // ---------------------------------------------------------------------------
