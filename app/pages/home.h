@@ -104,7 +104,7 @@ class MyHomePageState : public QObject {
   static constexpr int kUndoLimit = UndoStack::kLimit;
   const QueueDataBase& store() const { return rows_.store(); }
 
-  // Queue operations.
+  // Queue gestures (home.cpp).
   Q_INVOKABLE void newQueue();
   Q_INVOKABLE void saveQueue();
   Q_INVOKABLE void changeQueue(qint64 i);
@@ -117,7 +117,8 @@ class MyHomePageState : public QObject {
   // done.
   Q_INVOKABLE void clearDone(qint64 i);
 
-  // Item operations. Deleting an item is deleteItem, `delete` being taken.
+  // Item gestures (home.cpp). Deleting an item is deleteItem, `delete`
+  // being taken.
   Q_INVOKABLE void enqueue();
   Q_INVOKABLE void save();
   Q_INVOKABLE void edit(qint64 i, const QString& text);

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -195,6 +196,55 @@ class HomeStateTest : public BoxFixture {
   // when the state says that it changed.
   std::int64_t topSeen_ = -1;
 };
+
+// ---------------------------------------------------------------------------
+// The rows
+
+// Every change of the queue list, from every current queue: when the views
+// hear of it, the current position still names the same queue, so that the
+// item rows they may read are that queue's. Taking the current queue out is
+// left out: its caller replaces the item rows and sets the current queue.
+TEST_F(HomeStateTest, TheQueueListKeepsTheCurrentQueueThroughItsChanges) {
+  const std::vector<TodoQueue> start = {{"A", {{"a", false}}}, {"B", {}}, {"C", {{"c", true}}}, {"D", {}}};
+  const auto count = static_cast<std::int64_t>(start.size());
+  auto check = [&](std::int64_t current, const std::string& what,
+                   const std::function<void(QueueListModel&)>& change) {
+    SCOPED_TRACE(what + " with " + start[static_cast<std::size_t>(current)].name + " current");
+    QueueDataBase store(box_);
+    store.queues = start;
+    store.currentQueue = current;
+    QueueListModel queues(store);
+    ItemListModel items(store);
+    QAbstractItemModelTester tester(&queues, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const std::string name = start[static_cast<std::size_t>(current)].name;
+    auto expectSameQueue = [&] {
+      ASSERT_TRUE(queues.isQueue(store.currentQueue));
+      const TodoQueue& shown = store.queues[static_cast<std::size_t>(store.currentQueue)];
+      EXPECT_EQ(shown.name, name);
+      EXPECT_EQ(items.shown(), &shown.items);
+    };
+    QObject context;
+    QObject::connect(&queues, &QAbstractItemModel::rowsInserted, &context, expectSameQueue);
+    QObject::connect(&queues, &QAbstractItemModel::rowsRemoved, &context, expectSameQueue);
+    QObject::connect(&queues, &QAbstractItemModel::rowsMoved, &context, expectSameQueue);
+    change(queues);
+    expectSameQueue();
+  };
+  for (std::int64_t current = 0; current < count; ++current) {
+    for (std::int64_t at = 0; at <= count; ++at) {
+      check(current, "insert at " + std::to_string(at), [at](QueueListModel& queues) {
+        queues.insert(at, TodoQueue{"new", {}});
+      });
+      if (at < count && at != current) {
+        check(current, "take " + std::to_string(at), [at](QueueListModel& queues) { queues.take(at); });
+      }
+      for (std::int64_t from = 0; from < count; ++from) {
+        check(current, "move " + std::to_string(from) + " to " + std::to_string(at),
+              [from, at](QueueListModel& queues) { queues.move(from, at); });
+      }
+    }
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Set-up and restart
