@@ -587,57 +587,57 @@
 <context>
     <name>StartFailure</name>
     <message>
-        <location filename="../startup/start_failure.cpp" line="39"/>
+        <location filename="../startup/start_failure.cpp" line="38"/>
         <source>Todo cannot open its to-do list &quot;%1&quot;: it is a folder, not a file. Move or rename that folder, then start Todo again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="48"/>
+        <location filename="../startup/start_failure.cpp" line="47"/>
         <source>Todo cannot open its to-do list &quot;%1&quot;: you do not have permission to read and write that file. Give yourself that permission, then start Todo again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="78"/>
+        <location filename="../startup/start_failure.cpp" line="77"/>
         <source>The to-do list &quot;%1&quot; is in use by another program. Close that program, then start Todo again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="85"/>
+        <location filename="../startup/start_failure.cpp" line="84"/>
         <source>Todo cannot read or write its to-do list in the folder &quot;%1&quot; (%2). Check that the folder exists and that you may write to it.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="94"/>
+        <location filename="../startup/start_failure.cpp" line="93"/>
         <source>The to-do list &quot;%1&quot; is damaged: its contents cannot be read. You can recover what can still be read from it, or start with an empty list (either way the damaged file is kept beside it under a new name), or quit and leave the file as it is.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="105"/>
+        <location filename="../startup/start_failure.cpp" line="104"/>
         <source>Todo cannot open its to-do list &quot;%1&quot;: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="109"/>
+        <location filename="../startup/start_failure.cpp" line="108"/>
         <source>Todo cannot open its to-do list &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="175"/>
+        <location filename="../startup/start_failure.cpp" line="174"/>
         <source>Nothing could be read from the damaged to-do list, so the list starts empty. Todo gave up searching part of it; the damaged to-do list was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="181"/>
+        <location filename="../startup/start_failure.cpp" line="180"/>
         <source>Nothing could be read from the damaged to-do list, so the list starts empty. The damaged to-do list was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="188"/>
+        <location filename="../startup/start_failure.cpp" line="187"/>
         <source>Part of what could be read was recovered: Todo gave up searching the rest of the damaged to-do list, which was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="194"/>
+        <location filename="../startup/start_failure.cpp" line="193"/>
         <source>What could be read was recovered; the damaged to-do list was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -662,7 +662,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/startup_flow.cpp" line="41"/>
+        <location filename="../startup/startup_flow.cpp" line="40"/>
         <source>The documents folder of this user cannot be determined.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -672,12 +672,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/startup_flow.cpp" line="141"/>
+        <location filename="../startup/startup_flow.cpp" line="140"/>
         <source>Opened with what is before the damage; the rest was kept in &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/startup_flow.cpp" line="152"/>
+        <location filename="../startup/startup_flow.cpp" line="150"/>
         <source>The damaged to-do list &quot;%1&quot; could not be renamed, so nothing was changed. Check that you may write to its folder.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -690,7 +690,7 @@
 <context>
     <name>StartupError</name>
     <message>
-        <location filename="../startup/StartupError.qml" line="15"/>
+        <location filename="../startup/StartupError.qml" line="17"/>
         <source>Todo</source>
         <translation type="unfinished"></translation>
     </message>
@@ -807,157 +807,183 @@
     </message>
 </context>
 <context>
-    <name>todo::MyHomePageState</name>
+    <name>todo::ItemController</name>
     <message>
-        <location filename="../pages/queue_operations.cpp" line="14"/>
-        <location filename="../pages/queue_operations.cpp" line="63"/>
-        <source>Queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="14"/>
-        <source>New queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="24"/>
-        <source>Add queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="49"/>
-        <source>Choose queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="63"/>
-        <location filename="../pages/queue_operations.cpp" line="72"/>
-        <source>Rename queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="89"/>
-        <source>This queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="89"/>
-        <source>&quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="92"/>
-        <source>%1 has no to-dos.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="94"/>
-        <source>%1 and its one to-do will be deleted.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="96"/>
-        <source>%1 and its %2 to-dos will be deleted.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="98"/>
-        <location filename="../pages/queue_operations.cpp" line="106"/>
-        <source>Delete queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="108"/>
-        <location filename="../pages/item_operations.cpp" line="80"/>
-        <source>Deleted &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="177"/>
-        <source>Move queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="220"/>
-        <source>Clear done</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="223"/>
-        <source>Cleared one done to-do from &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_operations.cpp" line="224"/>
-        <source>Cleared %1 done to-dos from &quot;%2&quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/item_operations.cpp" line="15"/>
-        <source>Todo</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/item_operations.cpp" line="15"/>
-        <source>New to-do</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/item_operations.cpp" line="31"/>
-        <location filename="../pages/item_entry.cpp" line="61"/>
-        <location filename="../pages/item_entry.cpp" line="94"/>
+        <location filename="../pages/item_controller.cpp" line="23"/>
         <source>Add to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="49"/>
-        <source>Sorvi</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/item_operations.cpp" line="49"/>
-        <location filename="../pages/item_operations.cpp" line="61"/>
+        <location filename="../pages/item_controller.cpp" line="47"/>
         <source>Edit to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="79"/>
+        <location filename="../pages/item_controller.cpp" line="60"/>
         <source>Delete to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="109"/>
+        <location filename="../pages/item_controller.cpp" line="61"/>
+        <source>Deleted &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_controller.cpp" line="78"/>
         <source>Mark not done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="109"/>
+        <location filename="../pages/item_controller.cpp" line="78"/>
         <source>Mark done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="135"/>
+        <location filename="../pages/item_controller.cpp" line="98"/>
         <source>Move to-do</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="166"/>
+        <location filename="../pages/item_controller.cpp" line="113"/>
         <source>Move to-do to queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_operations.cpp" line="168"/>
+        <location filename="../pages/item_controller.cpp" line="116"/>
         <source>Moved &quot;%1&quot; to &quot;%2&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_entry.cpp" line="41"/>
+        <location filename="../pages/item_controller.cpp" line="144"/>
+        <source>Clear done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_controller.cpp" line="147"/>
+        <source>Cleared one done to-do from &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_controller.cpp" line="148"/>
+        <source>Cleared %1 done to-dos from &quot;%2&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>todo::MyHomePageState</name>
+    <message>
+        <location filename="../pages/home.cpp" line="123"/>
+        <location filename="../pages/home.cpp" line="133"/>
+        <source>Queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/home.cpp" line="123"/>
+        <source>New queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/home.cpp" line="133"/>
+        <source>Rename queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/home.cpp" line="145"/>
+        <source>This queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/home.cpp" line="145"/>
+        <source>&quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/home.cpp" line="148"/>
+        <source>%1 has no to-dos.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/home.cpp" line="150"/>
+        <source>%1 and its one to-do will be deleted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/home.cpp" line="152"/>
+        <source>%1 and its %2 to-dos will be deleted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/home.cpp" line="154"/>
+        <source>Delete queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/home.cpp" line="168"/>
+        <source>Todo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/home.cpp" line="168"/>
+        <source>New to-do</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_entry.cpp" line="62"/>
+        <location filename="../pages/item_entry.cpp" line="89"/>
+        <source>Add to-do</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/home.cpp" line="184"/>
+        <source>Sorvi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/home.cpp" line="184"/>
+        <source>Edit to-do</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_entry.cpp" line="42"/>
         <source>Add %1 to-dos</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_entry.cpp" line="90"/>
+        <location filename="../pages/item_entry.cpp" line="85"/>
         <source>The clipboard holds no text to add</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>todo::QueueController</name>
+    <message>
+        <location filename="../pages/queue_controller.cpp" line="20"/>
+        <source>Add queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/queue_controller.cpp" line="39"/>
+        <source>Choose queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/queue_controller.cpp" line="53"/>
+        <source>Rename queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/queue_controller.cpp" line="64"/>
+        <source>Delete queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/queue_controller.cpp" line="66"/>
+        <source>Deleted &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/queue_controller.cpp" line="115"/>
+        <source>Move queue</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -977,28 +1003,28 @@
 <context>
     <name>todo::StartupChoices</name>
     <message>
-        <location filename="../startup/start_failure.cpp" line="207"/>
-        <location filename="../startup/start_failure.cpp" line="210"/>
+        <location filename="../startup/start_failure.cpp" line="206"/>
+        <location filename="../startup/start_failure.cpp" line="209"/>
         <source>Recover what can be read</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="208"/>
+        <location filename="../startup/start_failure.cpp" line="207"/>
         <source>Start with an empty list</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="211"/>
+        <location filename="../startup/start_failure.cpp" line="210"/>
         <source>Open with what is before the damage</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="213"/>
+        <location filename="../startup/start_failure.cpp" line="212"/>
         <source>Open the folder</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/start_failure.cpp" line="214"/>
+        <location filename="../startup/start_failure.cpp" line="213"/>
         <source>Quit</source>
         <translation type="unfinished"></translation>
     </message>
