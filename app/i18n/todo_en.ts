@@ -809,62 +809,62 @@
 <context>
     <name>todo::ItemController</name>
     <message>
-        <location filename="../pages/item_controller.cpp" line="23"/>
-        <source>Add to-do</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/item_controller.cpp" line="47"/>
-        <source>Edit to-do</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/item_controller.cpp" line="60"/>
-        <source>Delete to-do</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/item_controller.cpp" line="61"/>
+        <location filename="../pages/item_controller.cpp" line="63"/>
         <source>Deleted &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_controller.cpp" line="78"/>
-        <source>Mark not done</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/item_controller.cpp" line="78"/>
-        <source>Mark done</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/item_controller.cpp" line="98"/>
-        <source>Move to-do</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/item_controller.cpp" line="113"/>
-        <source>Move to-do to queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/item_controller.cpp" line="116"/>
+        <location filename="../pages/item_controller.cpp" line="120"/>
         <source>Moved &quot;%1&quot; to &quot;%2&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_controller.cpp" line="144"/>
-        <source>Clear done</source>
+        <location filename="../pages/item_controller.cpp" line="23"/>
+        <source>add %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_controller.cpp" line="147"/>
-        <source>Cleared one done to-do from &quot;%1&quot;</source>
+        <location filename="../pages/item_controller.cpp" line="48"/>
+        <source>edit %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_controller.cpp" line="61"/>
+        <source>delete %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_controller.cpp" line="79"/>
+        <source>uncheck %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_controller.cpp" line="79"/>
+        <source>check off %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_controller.cpp" line="99"/>
+        <source>move %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_controller.cpp" line="116"/>
+        <source>move %1 to %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/item_controller.cpp" line="148"/>
+        <source>clear done in %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_controller.cpp" line="151"/>
+        <source>Cleared one done to-do from &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_controller.cpp" line="152"/>
         <source>Cleared %1 done to-dos from &quot;%2&quot;</source>
         <translation type="unfinished"></translation>
     </message>
@@ -928,12 +928,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/item_entry.cpp" line="62"/>
-        <location filename="../pages/item_entry.cpp" line="89"/>
-        <source>Add to-do</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="../pages/home.cpp" line="184"/>
         <source>Sorvi</source>
         <translation type="unfinished"></translation>
@@ -945,7 +939,13 @@
     </message>
     <message>
         <location filename="../pages/item_entry.cpp" line="42"/>
-        <source>Add %1 to-dos</source>
+        <source>add %1 to-dos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/item_entry.cpp" line="62"/>
+        <location filename="../pages/item_entry.cpp" line="89"/>
+        <source>add %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -958,32 +958,32 @@
     <name>todo::QueueController</name>
     <message>
         <location filename="../pages/queue_controller.cpp" line="20"/>
-        <source>Add queue</source>
+        <source>add queue %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/queue_controller.cpp" line="39"/>
-        <source>Choose queue</source>
+        <source>choose queue %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_controller.cpp" line="53"/>
-        <source>Rename queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/queue_controller.cpp" line="64"/>
-        <source>Delete queue</source>
+        <location filename="../pages/queue_controller.cpp" line="55"/>
+        <source>rename queue %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../pages/queue_controller.cpp" line="66"/>
+        <source>delete queue %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/queue_controller.cpp" line="68"/>
         <source>Deleted &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/queue_controller.cpp" line="115"/>
-        <source>Move queue</source>
+        <location filename="../pages/queue_controller.cpp" line="117"/>
+        <source>move queue %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

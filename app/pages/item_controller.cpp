@@ -20,7 +20,8 @@ void ItemController::add(const std::string& text) {
   if (items == nullptr) return;
   const auto added = static_cast<std::int64_t>(items->size());
   undo_.push(
-      tr("Add to-do"), [this, text] { _append(text); }, [this, added] { _remove(added); });
+      tr("add %1").arg(UndoStack::quoted(text)), [this, text] { _append(text); },
+      [this, added] { _remove(added); });
 }
 
 void ItemController::_append(const std::string& text) {
@@ -44,7 +45,7 @@ void ItemController::addAll(const std::vector<std::string>& texts, const QString
 
 void ItemController::edit(std::int64_t i, const std::string& text) {
   if (!rows_.items().isItem(i)) return;
-  undo_.pushSet(tr("Edit to-do"), text, _item(i).text,
+  undo_.pushSet(tr("edit %1").arg(UndoStack::quoted(_item(i).text)), text, _item(i).text,
                 [this, i](const std::string& value) { _setText(i, value); });
 }
 
@@ -57,7 +58,8 @@ void ItemController::remove(std::int64_t i) {
   if (!rows_.items().isItem(i)) return;
   const TodoItem item = _item(i);
   undo_.push(
-      tr("Delete to-do"), [this, i] { _remove(i); }, [this, i, item] { _insert(i, item); });
+      tr("delete %1").arg(UndoStack::quoted(item.text)), [this, i] { _remove(i); },
+      [this, i, item] { _insert(i, item); });
   undo_.offer(tr("Deleted \"%1\"").arg(QString::fromStdString(item.text)));
 }
 
@@ -74,9 +76,8 @@ void ItemController::_insert(std::int64_t i, const TodoItem& item) {
 
 void ItemController::toggle(std::int64_t i) {
   if (!rows_.items().isItem(i)) return;
-  undo_.push(
-      _item(i).done ? tr("Mark not done") : tr("Mark done"), [this, i] { _toggle(i); },
-      [this, i] { _toggle(i); });
+  undo_.push((_item(i).done ? tr("uncheck %1") : tr("check off %1")).arg(UndoStack::quoted(_item(i).text)),
+             [this, i] { _toggle(i); }, [this, i] { _toggle(i); });
 }
 
 void ItemController::_toggle(std::int64_t i) {
@@ -95,7 +96,8 @@ void ItemController::move(std::int64_t from, std::int64_t to) {
     return;
   }
   undo_.push(
-      tr("Move to-do"), [this, from, to] { _move(from, to); },
+      tr("move %1").arg(UndoStack::quoted((*items)[static_cast<std::size_t>(from)].text)),
+      [this, from, to] { _move(from, to); },
       [this, from, moved] { _move(moved, dropPositionFor(moved, from)); });
 }
 
@@ -109,10 +111,12 @@ void ItemController::moveToQueue(std::int64_t i, std::int64_t queue) {
   if (!rows_.items().isItem(i) || !rows_.queues().isQueue(queue) || queue == from) return;
   const QString text = QString::fromStdString(_item(i).text);
   const auto at = static_cast<std::int64_t>(rows_.items().itemsOf(queue)->size());
+  const std::string& queueName = rows_.store().queues[static_cast<std::size_t>(queue)].name;
   undo_.push(
-      tr("Move to-do to queue"), [this, from, i, queue, at] { _transfer(from, i, queue, at); },
+      tr("move %1 to %2").arg(UndoStack::quoted(_item(i).text), UndoStack::quoted(queueName)),
+      [this, from, i, queue, at] { _transfer(from, i, queue, at); },
       [this, from, i, queue, at] { _transfer(queue, at, from, i); });
-  const QString name = QString::fromStdString(rows_.store().queues[static_cast<std::size_t>(queue)].name);
+  const QString name = QString::fromStdString(queueName);
   undo_.offer(tr("Moved \"%1\" to \"%2\"").arg(text, name));
 }
 
@@ -141,8 +145,8 @@ void ItemController::clearDone(std::int64_t queue) {
   if (done.empty()) return;
   const QString name = QString::fromStdString(rows_.store().queues[static_cast<std::size_t>(queue)].name);
   undo_.push(
-      tr("Clear done"), [this, queue, done] { _removeItems(queue, done); },
-      [this, queue, done] { _insertItems(queue, done); });
+      tr("clear done in %1").arg(UndoStack::quoted(name.toStdString())),
+      [this, queue, done] { _removeItems(queue, done); }, [this, queue, done] { _insertItems(queue, done); });
   undo_.offer(done.size() == 1
                   ? tr("Cleared one done to-do from \"%1\"").arg(name)
                   : tr("Cleared %1 done to-dos from \"%2\"").arg(QString::number(done.size()), name));

@@ -39,7 +39,7 @@ void MyHomePageState::addPastedLines() {
   if (lines.isEmpty() || rows_.items().shown() == nullptr) return;
   setInputText(QString());
   closeDialog();
-  _addItems(lines, tr("Add %1 to-dos").arg(lines.size()));
+  _addItems(lines, tr("add %1 to-dos").arg(lines.size()));
 }
 
 void MyHomePageState::keepOneLine() {
@@ -59,7 +59,7 @@ void MyHomePageState::_addAnother() {
   const QString text = oneLine(inputText_);
   setInputText(QString());
   keepOneLine();
-  _addItems({text}, tr("Add to-do"));
+  _addItems({text}, tr("add %1").arg(UndoStack::quoted(text.toStdString())));
 }
 
 void MyHomePageState::_addItems(const QStringList& texts, const QString& label) {
@@ -86,7 +86,7 @@ void MyHomePageState::pasteText(const QString& text) {
     return;
   }
   if (lines.size() == 1) {
-    _addItems(lines, tr("Add to-do"));
+    _addItems(lines, tr("add %1").arg(UndoStack::quoted(lines.front().toStdString())));
     return;
   }
   // Several lines: the user chooses, in the add-item dialog, between one

@@ -17,7 +17,7 @@ void QueueController::add(const std::string& name) {
   const std::int64_t previous = rows_.current();
   const auto added = static_cast<std::int64_t>(rows_.store().queues.size());
   undo_.push(
-      tr("Add queue"), [this, name] { _append(name); },
+      tr("add queue %1").arg(UndoStack::quoted(name)), [this, name] { _append(name); },
       [this, added, previous] { _remove(added, previous); });
 }
 
@@ -36,7 +36,8 @@ void QueueController::choose(std::int64_t i) {
     return;
   }
   undo_.push(
-      tr("Choose queue"), [this, i] { _choose(i); }, [this, previous] { _choose(previous); });
+      tr("choose queue %1").arg(UndoStack::quoted(rows_.store().queues[static_cast<std::size_t>(i)].name)),
+      [this, i] { _choose(i); }, [this, previous] { _choose(previous); });
 }
 
 void QueueController::_choose(std::int64_t i) {
@@ -50,10 +51,11 @@ void QueueController::_choose(std::int64_t i) {
 
 void QueueController::rename(std::int64_t i, const std::string& name) {
   if (!rows_.queues().isQueue(i)) return;
-  undo_.pushSet(tr("Rename queue"), name, rows_.store().queues[static_cast<std::size_t>(i)].name,
-                [this, i](const std::string& value) {
-                  if (rows_.queues().isQueue(i)) rows_.renameQueue(i, value);
-                });
+  undo_.pushSet(
+      tr("rename queue %1").arg(UndoStack::quoted(rows_.store().queues[static_cast<std::size_t>(i)].name)),
+      name, rows_.store().queues[static_cast<std::size_t>(i)].name, [this, i](const std::string& value) {
+        if (rows_.queues().isQueue(i)) rows_.renameQueue(i, value);
+      });
 }
 
 void QueueController::remove(std::int64_t i) {
@@ -61,7 +63,7 @@ void QueueController::remove(std::int64_t i) {
   const TodoQueue queue = rows_.store().queues[static_cast<std::size_t>(i)];
   const std::int64_t previous = rows_.current();
   undo_.push(
-      tr("Delete queue"), [this, i] { _delete(i); },
+      tr("delete queue %1").arg(UndoStack::quoted(queue.name)), [this, i] { _delete(i); },
       [this, i, queue, previous] { _insert(i, queue, previous); });
   undo_.offer(tr("Deleted \"%1\"").arg(QString::fromStdString(queue.name)));
 }
@@ -112,7 +114,8 @@ void QueueController::move(std::int64_t from, std::int64_t to) {
     return;
   }
   undo_.push(
-      tr("Move queue"), [this, from, to] { _move(from, to); },
+      tr("move queue %1").arg(UndoStack::quoted(rows_.store().queues[static_cast<std::size_t>(from)].name)),
+      [this, from, to] { _move(from, to); },
       [this, from, moved, previous] {
         _move(moved, dropPositionFor(moved, from));
         _choose(previous);

@@ -53,4 +53,11 @@ void UndoStack::clearNotice() {
   emit noticeChanged();
 }
 
+QString UndoStack::quoted(const std::string& text) {
+  constexpr qsizetype kLongest = 40;
+  QString shown = QString::fromStdString(text);
+  if (shown.size() > kLongest) shown = shown.left(kLongest - 1).trimmed() + QChar(0x2026);
+  return QChar(0x201C) + shown + QChar(0x201D);
+}
+
 }  // namespace todo

@@ -1226,15 +1226,50 @@ TEST_F(HomeStateTest, UndoAndRedoNameWhatTheyWouldDo) {
   EXPECT_EQ(state.undoText(), "");
   EXPECT_EQ(state.redoText(), "");
   state.checkBoxChanged(0);
-  EXPECT_EQ(state.undoText(), "Mark done");
+  EXPECT_EQ(state.undoText(), "check off \u201CMilk\u201D");
   state.undo();
   EXPECT_EQ(state.undoText(), "");
-  EXPECT_EQ(state.redoText(), "Mark done");
+  EXPECT_EQ(state.redoText(), "check off \u201CMilk\u201D");
   state.enqueue();
   state.typeInputText("a\nb\nc");
   state.addPastedLines();
-  EXPECT_EQ(state.undoText(), "Add 3 to-dos");
+  EXPECT_EQ(state.undoText(), "add 3 to-dos");
   EXPECT_EQ(state.redoText(), "") << "a new change ends what could be redone";
+}
+
+// Each change names the to-do or the queue it touched, as it was before.
+TEST_F(HomeStateTest, EachChangeNamesWhatItTouched) {
+  const std::string longText(60, 'x');
+  const struct {
+    const char* what;
+    std::function<void(MyHomePageState&)> change;
+    QString undoText;
+  } cases[] = {
+      {"check off", [](MyHomePageState& s) { s.checkBoxChanged(0); }, "check off \u201CMilk\u201D"},
+      {"uncheck", [](MyHomePageState& s) { s.checkBoxChanged(1); }, "uncheck \u201CBread\u201D"},
+      {"delete", [](MyHomePageState& s) { s.deleteItem(1); }, "delete \u201CBread\u201D"},
+      {"move", [](MyHomePageState& s) { s.updateItemOrder(0, 2); }, "move \u201CMilk\u201D"},
+      {"edit",
+       [](MyHomePageState& s) {
+         s.edit(0, "Milk");
+         s.typeInputText("Oat milk");
+         s.dialogSave();
+       },
+       "edit \u201CMilk\u201D"},
+      {"a long text is cut",
+       [&](MyHomePageState& s) {
+         s.enqueue();
+         s.typeInputText(QString::fromStdString(longText));
+         s.dialogSave();
+       },
+       "add \u201C" + QString(39, 'x') + "\u2026\u201D"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MyHomePageState& state = startWithItems({{"Milk", false}, {"Bread", true}});
+    c.change(state);
+    EXPECT_EQ(state.undoText(), c.undoText);
+  }
 }
 
 // The clipboard needs the GUI application; the suite makes one unless an

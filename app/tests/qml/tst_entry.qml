@@ -193,7 +193,7 @@ Item {
             compare(stored(), [["Q", [["Milk", true]]]])
             mouseClick(findChild(page, "moreButton"))
             tryCompare(findChild(page, "moreMenu"), "opened", true)
-            compare(undo.text, "Undo Mark done")
+            compare(undo.text, "Undo check off \u201CMilk\u201D")
             verify(undo.enabled)
             mouseClick(undo)
             tryCompare(findChild(page, "moreMenu"), "visible", false)
@@ -201,7 +201,7 @@ Item {
 
             mouseClick(findChild(page, "moreButton"))
             tryCompare(findChild(page, "moreMenu"), "opened", true)
-            compare(redo.text, "Redo Mark done")
+            compare(redo.text, "Redo check off \u201CMilk\u201D")
             verify(!undo.enabled)
             mouseClick(redo)
             tryCompare(findChild(page, "moreMenu"), "visible", false)
