@@ -2,8 +2,9 @@
 
 #ifdef _WIN32
 
-#include <shellapi.h>
 #include "platform/windows_include.h"
+// shellapi.h needs the declarations of windows.h before it.
+#include <shellapi.h>
 
 #include <system_error>
 
