@@ -145,8 +145,8 @@ void ItemController::clearDone(std::int64_t queue) {
   if (done.empty()) return;
   const QString name = QString::fromStdString(rows_.store().queues[static_cast<std::size_t>(queue)].name);
   undo_.push(
-      tr("clear done in %1").arg(UndoStack::quoted(name.toStdString())),
-      [this, queue, done] { _removeItems(queue, done); }, [this, queue, done] { _insertItems(queue, done); });
+      tr("clear done in %1").arg(UndoStack::quoted(name)), [this, queue, done] { _removeItems(queue, done); },
+      [this, queue, done] { _insertItems(queue, done); });
   undo_.offer(done.size() == 1
                   ? tr("Cleared one done to-do from \"%1\"").arg(name)
                   : tr("Cleared %1 done to-dos from \"%2\"").arg(QString::number(done.size()), name));

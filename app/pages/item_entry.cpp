@@ -59,7 +59,7 @@ void MyHomePageState::_addAnother() {
   const QString text = oneLine(inputText_);
   setInputText(QString());
   keepOneLine();
-  _addItems({text}, tr("add %1").arg(UndoStack::quoted(text.toStdString())));
+  _addItems({text}, tr("add %1").arg(UndoStack::quoted(text)));
 }
 
 void MyHomePageState::_addItems(const QStringList& texts, const QString& label) {
@@ -86,7 +86,7 @@ void MyHomePageState::pasteText(const QString& text) {
     return;
   }
   if (lines.size() == 1) {
-    _addItems(lines, tr("add %1").arg(UndoStack::quoted(lines.front().toStdString())));
+    _addItems(lines, tr("add %1").arg(UndoStack::quoted(lines.front())));
     return;
   }
   // Several lines: the user chooses, in the add-item dialog, between one

@@ -53,9 +53,9 @@ void UndoStack::clearNotice() {
   emit noticeChanged();
 }
 
-QString UndoStack::quoted(const std::string& text) {
+QString UndoStack::quoted(const QString& text) {
   constexpr qsizetype kLongest = 40;
-  QString shown = QString::fromStdString(text);
+  QString shown = text;
   if (shown.size() > kLongest) shown = shown.left(kLongest - 1).trimmed() + QChar(0x2026);
   return QChar(0x201C) + shown + QChar(0x201D);
 }

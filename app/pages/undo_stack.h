@@ -38,7 +38,8 @@ class UndoStack : public QObject {
   void push(const QString& text, std::function<void()> redo, std::function<void()> undo);
   // A name or a to-do's text as a change's text shows it: in quotation
   // marks, cut after 40 characters so that the menu stays narrow.
-  static QString quoted(const std::string& text);
+  static QString quoted(const QString& text);
+  static QString quoted(const std::string& text) { return quoted(QString::fromStdString(text)); }
   // Sets a name or text from `previous` to `value` through `set`, undoably.
   void pushSet(const QString& text, const std::string& value, const std::string& previous,
                const std::function<void(const std::string&)>& set);

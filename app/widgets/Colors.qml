@@ -26,7 +26,7 @@ QtObject {
     readonly property color placeholderText: dark ? "#BDBDBD" : "#757575"
     readonly property color divider: dark ? "#9E9E9E" : "grey"
     readonly property color border: dark ? "#757575" : "#BDBDBD"
-    readonly property color fieldBorder: dark ? "#9E9E9E" : "#9E9E9E"
+    readonly property color fieldBorder: "#9E9E9E"
     readonly property color focusMark: dark ? "#90CAF9" : "#1565C0"
     readonly property color listMark: dark ? "white" : "#212121"
 
