@@ -4,6 +4,7 @@
 // box "phoneBox" in the documents folder, and only then the screen.
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -23,13 +24,16 @@
 #include "platform/look.h"
 #include "platform/qt_event_loop.h"
 #include "platform/settings_location.h"
+#include "platform/single_instance.h"
 #include "startup/startup_flow.h"
 
 Q_IMPORT_QML_PLUGIN(TodoPlugin)
 
 namespace {
 
-// The program's identity, and its only options: --help and --version.
+const QString kCloseOption = QStringLiteral("close");
+
+// The program's identity, and its options: --help, --version and --close.
 void describeProgram(QCommandLineParser& commandLine) {
   QCoreApplication::setApplicationName(QStringLiteral("Todo"));
   QCoreApplication::setApplicationVersion(QStringLiteral(TODO_VERSION));
@@ -39,13 +43,28 @@ void describeProgram(QCommandLineParser& commandLine) {
       QStringLiteral("Named queues of to-do items, kept in phonebox.tesk in your documents folder."));
   commandLine.addHelpOption();
   commandLine.addVersionOption();
+  commandLine.addOption(QCommandLineOption(
+      kCloseOption,
+      QStringLiteral("Close the running Todo of this user as its window's close button does, "
+                     "and end once it has gone (status 0), or when it stays open (status 1).")));
+}
+
+// How long --close waits: the running program may first finish a write, or
+// ask the user whether to quit without it.
+constexpr int kCloseTimeoutMs = 30000;
+
+int closeRunningProgram(int argc, char* argv[]) {
+  QCoreApplication application(argc, argv);
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty()) return EXIT_SUCCESS;
+  return todo::SingleInstance(documents).askToClose(kCloseTimeoutMs) ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   // --help and --version print and end the program before any window system
-  // or file is touched.
+  // or file is touched, and so does --close.
   QCommandLineParser commandLine;
   describeProgram(commandLine);
   QStringList arguments;
@@ -55,6 +74,11 @@ int main(int argc, char* argv[]) {
     QCoreApplication answer(argc, argv);
     if (commandLine.isSet(QStringLiteral("version"))) commandLine.showVersion();
     commandLine.showHelp();
+  }
+  // Installers close a running program this way before they replace it.
+  if (commandLine.isSet(kCloseOption) && commandLine.positionalArguments().isEmpty() &&
+      commandLine.unknownOptionNames().isEmpty()) {
+    return closeRunningProgram(argc, argv);
   }
 
   // A cache the program does not own must not bring it down on a full disk.

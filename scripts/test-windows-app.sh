@@ -11,7 +11,13 @@
 #   - an item added with the keyboard (Ctrl+N, typing, Enter) is in the box,
 #     and still there after a restart;
 #   - a second start hands over to the running program and ends;
-#   - the uninstaller removes the program and leaves the box.
+#   - a newer version installed silently while Todo runs closes it the way
+#     a user would, replaces it in the same place, keeps the box, the
+#     settings and the Start-menu entry, and leaves one entry in Settings >
+#     Apps with the new version; a Todo that stays open makes a silent
+#     setup end with status 2 and change nothing;
+#   - the uninstaller closes a running Todo, removes the program and leaves
+#     the box.
 #
 # Environment: WINDOWS_APP_BUILD_DIR (default build/windows-app), JOBS
 # (default: the number of processors), QT_WINDOWS_CACHE (as for
@@ -226,9 +232,61 @@ wine "$tesk_exe" dump "$odd\\copy.tesk" 2>&1 | grep -q '"QUEUE"' ||
   fail "tesk.exe dump of a file in a folder named \"$odd\""
 echo "ok   tesk.exe reads and writes a box in a folder named \"Grüße ✓ 文档\""
 
+# ------------------------------------------------------------ upgrades --
+step "a newer version installed over the running program"
+newer_version=99.0.0
+(cd "$build" && cpack -G NSIS -B "$work/newer" -D CPACK_PACKAGE_VERSION=$newer_version \
+  -D CPACK_PACKAGE_VERSION_MAJOR=99 -D CPACK_PACKAGE_VERSION_MINOR=0 -D CPACK_PACKAGE_VERSION_PATCH=0 \
+  -D CPACK_PACKAGE_FILE_NAME=Todo-$newer_version-win64 >/dev/null) || fail "cpack of the newer version"
+newer="$work/newer/Todo-$newer_version-win64.exe"
+[ -f "$newer" ] || fail "no installer of the newer version in $work/newer"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Todo'
+settings_key='HKCU\Software\todo-queues\Todo'
+registry_value() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v name="$2" '$1 == name { print $3 }'; }
+wine reg query "$settings_key" >/dev/null 2>&1 || fail "the program left no settings in $settings_key"
+settings_before=$(wine reg query "$settings_key" /s 2>/dev/null | tr -d '\r')
+box_before=$(sha256sum <"$box")
+
+start_program
+# The running program's file cannot be replaced: the setup must close it.
+status=0
+wine "$newer" /S || status=$?
+[ "$status" -eq 0 ] || fail "the newer installer ended with status $status while Todo ran"
+kill -0 "$program" 2>/dev/null && fail "the newer installer left the older Todo running"
+[ -f "$programs/Todo.exe" ] || fail "the newer installer put no Todo.exe into $programs"
+[ "$(sha256sum <"$box")" = "$box_before" ] || fail "the upgrade changed the box"
+[ "$(wine reg query "$settings_key" /s 2>/dev/null | tr -d '\r')" = "$settings_before" ] ||
+  fail "the upgrade changed the settings"
+[ "$(find "$users" -path '*Start Menu/Programs/Todo.lnk' | wc -l)" -eq 1 ] ||
+  fail "not exactly one Start-menu entry after the upgrade"
+[ "$(registry_value "$uninstall_key" DisplayVersion)" = "$newer_version" ] ||
+  fail "Settings > Apps does not show version $newer_version: $(wine reg query "$uninstall_key" 2>&1)"
+entries=$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
+  tr -d '\r' | grep -c 'DisplayName.*REG_SZ.*Todo$' || true)
+[ "$entries" -eq 1 ] || fail "$entries entries for Todo in Settings > Apps, not one"
+wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Todo' >/dev/null 2>&1 &&
+  fail "an entry for all users appeared beside the user's"
+start_program
+dump | grep -q 'Buy bread on the way home' || fail "the item is gone after the upgrade: $(dump)"
+echo "ok   version $newer_version replaced the running Todo in place; box, settings, one Start-menu entry and one Settings > Apps entry kept"
+
+# A Todo that will not close: its window is kept busy answering nothing,
+# which the setup sees as the user keeping it open.
+kill -STOP "$program"
+status=0
+wine "$newer" /S || status=$?
+kill -CONT "$program"
+[ "$status" -eq 2 ] || fail "a silent setup over a Todo that stayed open ended with status $status, not 2"
+kill -0 "$program" 2>/dev/null || fail "the Todo that was to stay open has gone"
+[ "$(sha256sum <"$box")" = "$box_before" ] || fail "a setup that gave up changed the box"
+echo "ok   a silent setup over a Todo that stays open ends with status 2 and leaves it running"
+
 kept=$(sha256sum <"$box")
-# The uninstaller copies itself away and runs from there: wait for it.
+# The uninstaller closes the running program first. It copies itself away
+# and runs from there: wait for it.
 wine "$programs/Uninstall.exe" /S || true
+for _ in $(seq 1 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program" 2>/dev/null && fail "the uninstaller left Todo running"
 for _ in $(seq 1 300); do [ -e "$programs" ] || break; sleep 0.1; done
 [ ! -e "$programs/Todo.exe" ] || fail "the uninstaller left Todo.exe"
 [ ! -e "$programs" ] || fail "the uninstaller left $(find "$programs" | tail -n +2 | head)"

@@ -2,7 +2,8 @@
 
 // One running program per documents folder. A program that starts while
 // another one keeps the same folder asks that one to bring its window to the
-// front and then leaves, without touching the box files.
+// front and then leaves, without touching the box files. An installer that
+// must replace the program asks the running one to close instead.
 
 #include <QLocalServer>
 #include <QObject>
@@ -19,6 +20,9 @@ class SingleInstance : public QObject {
 
   // Asks a running instance to show its window; true when it answered.
   bool handOver(int timeoutMs = 2000);
+  // Asks a running instance to close its window, as its close button does,
+  // and waits until it has gone; true when none runs any more (or none ran).
+  bool askToClose(int timeoutMs);
   // Starts answering later starts. Call once the box is held.
   bool listen();
 
@@ -26,9 +30,12 @@ class SingleInstance : public QObject {
 
  signals:
   void raiseRequested();
+  void closeRequested();
 
  private:
   void _answer();
+  // Sends `request` to a running instance; true when it gave `answer`.
+  bool _ask(const QByteArray& request, const QByteArray& answer, int timeoutMs);
 
   QString serverName_;
   QLocalServer server_;

@@ -123,6 +123,9 @@ bool StartupFlow::_buildShell(const QString& notice) {
     window->raise();
     window->requestActivate();
   });
+  // The way the window's close button closes it, so that what is not yet
+  // saved gets its chance.
+  QObject::connect(instance_.get(), &SingleInstance::closeRequested, window, &QWindow::close);
   return true;
 }
 

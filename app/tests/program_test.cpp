@@ -148,6 +148,30 @@ TEST_F(ProgramTest, ASecondStartHandsOverAndLeavesTheFilesAlone) {
   EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// What an installer does before it replaces the program.
+TEST_F(ProgramTest, CloseEndsTheRunningProgramAsItsWindowWouldAndKeepsItsData) {
+  QProcess& running = launch();
+  ASSERT_TRUE(waitForSettledBox()) << running.readAllStandardError().toStdString();
+  const QByteArray content = contentOf(boxFile());
+
+  QProcess& closer = launch({"--close"});
+  ASSERT_TRUE(closer.waitForFinished(30000));
+  EXPECT_EQ(closer.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(closer.exitCode(), 0) << closer.readAllStandardError().toStdString();
+  // Gone by the time the closer ends, and the way a user's close ends it.
+  ASSERT_TRUE(running.waitForFinished(1000));
+  EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(running.exitCode(), 0) << running.readAllStandardError().toStdString();
+  EXPECT_EQ(contentOf(boxFile()), content);
+
+  // With none running there is nothing to do, and nothing is made.
+  home_.remove();
+  QProcess& idle = launch({"--close"});
+  ASSERT_TRUE(idle.waitForFinished(10000));
+  EXPECT_EQ(idle.exitCode(), 0) << idle.readAllStandardError().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(documents_));
+}
+
 TEST_F(ProgramTest, AnUnknownOptionOrAnyArgumentIsRefusedAndTouchesNothing) {
   const struct {
     QStringList arguments;
