@@ -84,9 +84,15 @@ Future<std::shared_ptr<BoxBase>> TeskImpl::openBox(std::string name) {
     state_->boxes[n] = created;
   } catch (...) { failure = std::current_exception(); }
   if (failure) {
-    // The half-opened box closes in the background: its notifier, its
-    // registration and its backend with the lock.
-    if (created) created->close();
+    // The half-opened box closes first (its notifier, its registration and
+    // its backend with the lock), so that the caller may try again at once
+    // and hear the same error, not that the box is locked. The opening's
+    // own failure is the one to report.
+    if (created) {
+      try {
+        co_await created->close();
+      } catch (...) {}
+    }
     opening->completeError(failure);
     state_->openingBoxes.erase(n);
     std::rethrow_exception(failure);

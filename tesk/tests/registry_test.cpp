@@ -101,9 +101,17 @@ TEST_F(RegistryTest, FailedOpeningCanBeRetried) {
       Crc32::compute(reinterpret_cast<const std::uint8_t*>(frame.data()), 0, frame.size());
   for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>(crc >> (8 * i)));
   writeFile(dir.nativeDir() / "b.tesk", frame);
-  EXPECT_ANY_THROW(loop.run(registry.openBox("b")));
-  loop.runUntilIdle();
-  EXPECT_FALSE(registry.isBoxOpen("b"));
+  // Tried again at once, the same error, not that the box is locked: the
+  // half-opened box let go of its lock before the opening failed.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      loop.run(registry.openBox("b"));
+      FAIL() << "an undecodable frame opened";
+    } catch (const BoxLockedError&) {
+      FAIL() << "attempt " << attempt << " found the box locked";
+    } catch (const std::exception&) {}
+    EXPECT_FALSE(registry.isBoxOpen("b"));
+  }
   fs::remove(dir.nativeDir() / "b.tesk");
   auto box = loop.run(registry.openBox("b"));
   EXPECT_TRUE(box->isOpen());

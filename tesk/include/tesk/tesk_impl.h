@@ -50,8 +50,8 @@ class TeskImpl : public TypeRegistryImpl {
   //   checksum is no error: the file is cut there (damage.h);
   // - the file system's error (std::system_error) when the directory or a
   //   file cannot be made, read or written.
-  // After a failure the half-opened box closes on the event loop: its lock
-  // is released a few turns after the future fails.
+  // After a failure the half-opened box has closed and released its lock
+  // by the time the future fails, so it may be opened again at once.
   Future<std::shared_ptr<BoxBase>> openBox(std::string name);
   // The open box of that name. Throws TeskError "Box not found. Did you
   // forget to call Tesk.openBox()?" when it is not open.
