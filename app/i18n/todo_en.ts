@@ -48,114 +48,355 @@
 <context>
     <name>HomeCommands</name>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="66"/>
+        <location filename="../pages/HomeCommands.qml" line="95"/>
         <source>Copy</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="74"/>
+        <location filename="../pages/HomeCommands.qml" line="85"/>
         <source>Paste as to-dos</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="../pages/HomeCommands.qml" line="77"/>
+        <source>Add an item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="78"/>
+        <source>Ctrl+N</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="81"/>
+        <source>Add several items in a row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="../pages/HomeCommands.qml" line="82"/>
+        <source>Shift+Enter in the add dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="91"/>
+        <source>Add items from the clipboard, one per line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="92"/>
+        <source>Ctrl+V</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="101"/>
+        <source>Copy an item&apos;s text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="102"/>
+        <source>Ctrl+C</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="108"/>
+        <source>Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="114"/>
+        <source>Edit an item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="115"/>
+        <source>Enter or F2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="132"/>
+        <source>Mark not done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="132"/>
+        <source>Mark done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="138"/>
+        <source>Check off an item, or undo that</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="139"/>
+        <source>Space</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="142"/>
+        <location filename="../pages/HomeCommands.qml" line="149"/>
+        <location filename="../pages/HomeCommands.qml" line="252"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="148"/>
+        <source>Delete an item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="153"/>
+        <location filename="../pages/HomeCommands.qml" line="262"/>
+        <source>Move up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="156"/>
+        <source>Close Find to move items</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="161"/>
+        <source>Move an item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="162"/>
+        <source>Alt+Up, Alt+Down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="165"/>
+        <location filename="../pages/HomeCommands.qml" line="272"/>
+        <source>Move down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="181"/>
+        <source>Move an item to another queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="182"/>
+        <source>Ctrl+M, then choose the queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="188"/>
         <source>Find</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="97"/>
+        <location filename="../pages/HomeCommands.qml" line="194"/>
+        <source>Find an item, in this queue and the others</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="195"/>
+        <source>Ctrl+F, then type; Enter goes to the found item, Down to the list and the other queues, Escape closes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="198"/>
+        <source>Clear the done items of a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="199"/>
+        <source>F10, then Clear done; in the drawer: the menu key, then Clear done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="202"/>
+        <source>Go to another item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="203"/>
+        <source>Up, Down, Home, End, Page Up, Page Down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="206"/>
+        <source>Open the queues</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="207"/>
+        <source>Tab to the menu button, then Space</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="214"/>
+        <source>Choose a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="215"/>
+        <source>Ctrl+PageUp, Ctrl+PageDown (previous, next); Up, Down and Space or Enter in the drawer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="238"/>
+        <source>Add a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="239"/>
+        <source>Ctrl+Shift+N</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="242"/>
+        <source>Rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="248"/>
+        <source>Rename a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="249"/>
+        <source>F2 in the drawer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="258"/>
+        <source>Delete a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="259"/>
+        <source>Delete in the drawer, then confirm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="268"/>
+        <source>Move a queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="269"/>
+        <source>Alt+Up, Alt+Down in the drawer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="288"/>
+        <source>Undo, redo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="289"/>
+        <source>Ctrl+Z; Ctrl+Shift+Z (also Ctrl+Y on Windows)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="307"/>
+        <source>Open a row&apos;s menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="308"/>
+        <source>the menu key or Shift+F10</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="321"/>
+        <source>Open the menu of more actions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="322"/>
+        <source>F10</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="325"/>
         <source>Keyboard shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="330"/>
+        <source>See the keyboard shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="331"/>
+        <source>F1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="334"/>
+        <source>Close the drawer or a dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="335"/>
+        <source>Escape</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="338"/>
+        <source>Save a dialog&apos;s text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="339"/>
+        <source>Enter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="347"/>
+        <source>Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../pages/HomeCommands.qml" line="348"/>
+        <source>Ctrl+Q</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>HomeMenus</name>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="84"/>
+        <location filename="../pages/HomeMenus.qml" line="74"/>
         <source>To-do actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="99"/>
-        <source>Edit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomeMenus.qml" line="105"/>
-        <source>Mark not done</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomeMenus.qml" line="105"/>
-        <source>Mark done</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomeMenus.qml" line="111"/>
-        <source>Copy</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomeMenus.qml" line="117"/>
-        <location filename="../pages/HomeMenus.qml" line="185"/>
-        <source>Move up</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomeMenus.qml" line="124"/>
-        <location filename="../pages/HomeMenus.qml" line="192"/>
-        <source>Move down</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomeMenus.qml" line="139"/>
-        <source>Close Find to move items</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomeMenus.qml" line="153"/>
-        <location filename="../pages/HomeMenus.qml" line="205"/>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomeMenus.qml" line="168"/>
+        <location filename="../pages/HomeMenus.qml" line="142"/>
         <source>Queue actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="179"/>
-        <source>Rename</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/HomeMenus.qml" line="199"/>
-        <location filename="../pages/HomeMenus.qml" line="281"/>
+        <location filename="../pages/HomeMenus.qml" line="165"/>
+        <location filename="../pages/HomeMenus.qml" line="245"/>
         <source>Clear done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="233"/>
+        <location filename="../pages/HomeMenus.qml" line="197"/>
         <source>More actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="256"/>
+        <location filename="../pages/HomeMenus.qml" line="220"/>
         <source>Undo %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="256"/>
+        <location filename="../pages/HomeMenus.qml" line="220"/>
         <source>Undo</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="263"/>
+        <location filename="../pages/HomeMenus.qml" line="227"/>
         <source>Redo %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="263"/>
+        <location filename="../pages/HomeMenus.qml" line="227"/>
         <source>Redo</source>
         <translation type="unfinished"></translation>
     </message>
@@ -199,37 +440,32 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="110"/>
-        <source>Close Find to move items</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/ItemListPane.qml" line="182"/>
+        <location filename="../pages/ItemListPane.qml" line="176"/>
         <source>In other queues</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="203"/>
+        <location filename="../pages/ItemListPane.qml" line="197"/>
         <source>%1, in %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="217"/>
+        <location filename="../pages/ItemListPane.qml" line="211"/>
         <source>in “%1”</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="254"/>
+        <location filename="../pages/ItemListPane.qml" line="248"/>
         <source>No to-do here contains “%1”.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="255"/>
+        <location filename="../pages/ItemListPane.qml" line="249"/>
         <source>Nothing to do — add a to-do with +</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/ItemListPane.qml" line="272"/>
+        <location filename="../pages/ItemListPane.qml" line="266"/>
         <source>Add to-do</source>
         <translation type="unfinished"></translation>
     </message>
@@ -293,293 +529,40 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/QueueDrawer.qml" line="139"/>
+        <location filename="../pages/QueueDrawer.qml" line="134"/>
         <source>Add</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/QueueDrawer.qml" line="140"/>
+        <location filename="../pages/QueueDrawer.qml" line="135"/>
         <source>Add queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ShortcutGuide</name>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="15"/>
-        <source>Add an item</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="15"/>
-        <source>Ctrl+N</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="16"/>
-        <source>Add several items in a row</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="17"/>
-        <source>Shift+Enter in the add dialog</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="18"/>
-        <source>Add items from the clipboard, one per line</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="19"/>
-        <source>Ctrl+V</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="20"/>
-        <source>Copy an item&apos;s text</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="21"/>
-        <source>Ctrl+C</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="22"/>
-        <source>Edit an item</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="22"/>
-        <source>Enter or F2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="23"/>
-        <source>Check off an item, or undo that</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="24"/>
-        <source>Space</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="25"/>
-        <source>Delete an item</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="25"/>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="26"/>
-        <source>Move an item</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="27"/>
-        <source>Alt+Up, Alt+Down</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="28"/>
-        <source>Move an item to another queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="29"/>
-        <source>Ctrl+M, then choose the queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="30"/>
-        <source>Find an item, in this queue and the others</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="31"/>
-        <source>Ctrl+F, then type; Enter goes to the found item, Down to the list and the other queues, Escape closes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="34"/>
-        <source>Clear the done items of a queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="35"/>
-        <source>F10, then Clear done; in the drawer: the menu key, then Clear done</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="37"/>
-        <source>Go to another item</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="38"/>
-        <source>Up, Down, Home, End, Page Up, Page Down</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="39"/>
-        <source>Open the queues</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="40"/>
-        <source>Tab to the menu button, then Space</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="41"/>
-        <source>Choose a queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="42"/>
-        <source>Ctrl+PageUp, Ctrl+PageDown (previous, next); Up, Down and Space or Enter in the drawer</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="45"/>
-        <source>Add a queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="45"/>
-        <source>Ctrl+Shift+N</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="46"/>
-        <source>Rename a queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="47"/>
-        <source>F2 in the drawer</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="48"/>
-        <source>Delete a queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="49"/>
-        <source>Delete in the drawer, then confirm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="50"/>
-        <source>Move a queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="51"/>
-        <source>Alt+Up, Alt+Down in the drawer</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="52"/>
-        <source>Undo, redo</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="53"/>
-        <source>Ctrl+Z; Ctrl+Shift+Z (also Ctrl+Y on Windows)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="54"/>
-        <source>Open a row&apos;s menu</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="55"/>
-        <source>the menu key or Shift+F10</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="56"/>
-        <source>Open the menu of more actions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="57"/>
-        <source>F10</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="58"/>
-        <source>See the keyboard shortcuts</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="59"/>
-        <source>F1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="60"/>
-        <source>Close the drawer or a dialog</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="61"/>
-        <source>Escape</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="62"/>
-        <source>Save a dialog&apos;s text</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="63"/>
-        <source>Enter</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="64"/>
-        <source>Quit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../pages/shortcut_guide.cpp" line="64"/>
-        <source>Ctrl+Q</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>ShortcutsDialog</name>
     <message>
-        <location filename="../pages/utilities/ShortcutsDialog.qml" line="17"/>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="18"/>
         <source>Keyboard shortcuts</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ShortcutsDialog.qml" line="111"/>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="114"/>
         <source>%1: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ShortcutsDialog.qml" line="161"/>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="164"/>
         <source>Licences</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ShortcutsDialog.qml" line="163"/>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="166"/>
         <source>Opens the licences of Todo and of the libraries it comes with</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/utilities/ShortcutsDialog.qml" line="176"/>
+        <location filename="../pages/utilities/ShortcutsDialog.qml" line="179"/>
         <source>Close</source>
         <translation type="unfinished"></translation>
     </message>

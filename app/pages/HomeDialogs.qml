@@ -24,8 +24,11 @@ QtObject {
     // A dialog has closed: the keys go back to the page.
     signal closed()
 
-    function openShortcuts() {
-        _shortcutsDialog.get().open()
+    // Shows the keyboard shortcuts guide: `lines` (HomeCommands.guideLines).
+    function openShortcuts(lines) {
+        var dialog = _shortcutsDialog.get()
+        dialog.lines = lines
+        dialog.open()
     }
 
     // A dialog closed from outside (a press outside it, Escape) runs no

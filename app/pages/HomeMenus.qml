@@ -60,16 +60,6 @@ QtObject {
         menu.popup(moreButton, moreButton.width - menu.width, moreButton.height)
     }
 
-    // Moves row `index` of a list one place up (-1) or down (1), as a drop
-    // just above the row it passes would; the current row follows it.
-    function moveRow(list, index, step) {
-        var target = index + step
-        if (index < 0 || target < 0 || target >= list.count)
-            return
-        list.moved(index, step < 0 ? target : target + 1)
-        list.currentIndex = target
-    }
-
     function _moveToQueue(row, queue) {
         home.moveToQueue(pane.itemIndex(row), queue)
     }
@@ -84,8 +74,6 @@ QtObject {
                 name: qsTr("To-do actions")
                 property int row: -1
                 readonly property ReorderableList itemList: menus.pane.list
-                readonly property bool rowDone: row >= 0 && row < itemList.count && itemList.itemAtIndex(row)
-                                                ? itemList.itemAtIndex(row).isDone : false
                 onClosed: menus.closed()
 
                 // The entry of the submenu, made by the menu itself.
@@ -96,35 +84,23 @@ QtObject {
 
                 PressableMenuItem {
                     objectName: "itemMenuEdit"
-                    text: qsTr("Edit")
-                    shortcut: "F2"
-                    onTriggered: menus.pane.editItem(itemMenu.row)
+                    action: menus.commands.editItem
                 }
                 PressableMenuItem {
                     objectName: "itemMenuCheck"
-                    text: itemMenu.rowDone ? qsTr("Mark not done") : qsTr("Mark done")
-                    shortcut: "Space"
-                    onTriggered: menus.home.checkBoxChanged(menus.pane.itemIndex(itemMenu.row))
+                    action: menus.commands.checkItem
                 }
                 PressableMenuItem {
                     objectName: "itemMenuCopy"
-                    text: qsTr("Copy")
-                    shortcut: "Ctrl+C"
-                    onTriggered: menus.home.copyItem(menus.pane.itemIndex(itemMenu.row))
+                    action: menus.commands.copy
                 }
                 PressableMenuItem {
                     objectName: "itemMenuUp"
-                    text: qsTr("Move up")
-                    shortcut: "Alt+Up"
-                    enabled: itemMenu.itemList.reorderable && itemMenu.row > 0
-                    onTriggered: menus.moveRow(itemMenu.itemList, itemMenu.row, -1)
+                    action: menus.commands.moveItemUp
                 }
                 PressableMenuItem {
                     objectName: "itemMenuDown"
-                    text: qsTr("Move down")
-                    shortcut: "Alt+Down"
-                    enabled: itemMenu.itemList.reorderable && itemMenu.row < itemMenu.itemList.count - 1
-                    onTriggered: menus.moveRow(itemMenu.itemList, itemMenu.row, 1)
+                    action: menus.commands.moveItemDown
                 }
                 // Why the two above are grey while Find filters: the words
                 // of the keys' notice. Words, not an entry: nothing to press.
@@ -136,7 +112,7 @@ QtObject {
                     rightPadding: 16
                     topPadding: 4
                     bottomPadding: 8
-                    text: qsTr("Close Find to move items")
+                    text: menus.commands.moveItemUp.refusal
                     font.italic: true
                     color: Material.hintTextColor
                     Accessible.role: Accessible.StaticText
@@ -150,9 +126,7 @@ QtObject {
                 }
                 PressableMenuItem {
                     objectName: "itemMenuDelete"
-                    text: qsTr("Delete")
-                    shortcut: "Delete"
-                    onTriggered: menus.home.deleteItem(menus.pane.itemIndex(itemMenu.row))
+                    action: menus.commands.deleteItem
                 }
             }
         }
@@ -176,23 +150,15 @@ QtObject {
 
                 PressableMenuItem {
                     objectName: "queueMenuRename"
-                    text: qsTr("Rename")
-                    shortcut: "F2"
-                    onTriggered: menus.home.editQueue(queueMenu.row, menus.home.queueName(queueMenu.row))
+                    action: menus.commands.renameQueue
                 }
                 PressableMenuItem {
                     objectName: "queueMenuUp"
-                    text: qsTr("Move up")
-                    shortcut: "Alt+Up"
-                    enabled: queueMenu.row > 0
-                    onTriggered: menus.moveRow(menus.queueList, queueMenu.row, -1)
+                    action: menus.commands.moveQueueUp
                 }
                 PressableMenuItem {
                     objectName: "queueMenuDown"
-                    text: qsTr("Move down")
-                    shortcut: "Alt+Down"
-                    enabled: queueMenu.row < menus.queueList.count - 1
-                    onTriggered: menus.moveRow(menus.queueList, queueMenu.row, 1)
+                    action: menus.commands.moveQueueDown
                 }
                 PressableMenuItem {
                     objectName: "queueMenuClearDone"
@@ -202,9 +168,7 @@ QtObject {
                 }
                 PressableMenuItem {
                     objectName: "queueMenuDelete"
-                    text: qsTr("Delete")
-                    shortcut: "Delete"
-                    onTriggered: menus.home.deleteQueueConfirm(queueMenu.row)
+                    action: menus.commands.deleteQueue
                 }
             }
         }

@@ -16,8 +16,8 @@ Item {
     property real topInset: 0
     readonly property alias list: itemList
 
-    // A row's context menu is asked for: by the keyboard (`position` null)
-    // or by a click at `position` in `row`.
+    // A row's context menu is asked for by a click at `position` in `row`
+    // (its key is a command, HomeCommands.itemRowMenu).
     signal menuRequested(int index, Item row, var position)
 
     // Whether the find bar is open, and whether it filters the rows (its
@@ -107,12 +107,6 @@ Item {
         // The round add button floats over the bottom of the list.
         bottomClearance: 80
         onMoved: (from, to) => pane.home.updateItemOrder(from, to)
-        onMoveRefused: pane.home.showNotice(qsTr("Close Find to move items"))
-        onSpacePressed: (i) => pane.home.checkBoxChanged(pane.itemIndex(i))
-        onEnterPressed: (i) => pane.filtering ? pane.goToFound(i) : pane.editItem(i)
-        onRenamePressed: (i) => pane.editItem(i)
-        onDeletePressed: (i) => pane.home.deleteItem(pane.itemIndex(i))
-        onMenuRequested: (i) => pane.menuRequested(i, itemAtIndex(i), null)
         Keys.onEscapePressed: (event) => {
             if (pane.finding)
                 pane.closeFind(true)

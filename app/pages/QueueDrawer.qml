@@ -16,8 +16,8 @@ Drawer {
     // then).
     readonly property ReorderableList list: drawerContent.item ? drawerContent.item.list : null
 
-    // A row's context menu is asked for: by the keyboard (`position` null)
-    // or by a click at `position` in `row`.
+    // A row's context menu is asked for by a click at `position` in `row`
+    // (its key is a command, HomeCommands.queueRowMenu).
     signal menuRequested(int index, Item row, var position)
 
     edge: Qt.LeftEdge
@@ -89,11 +89,6 @@ Drawer {
                     markColor: "white"
                     listName: qsTr("Queues")
                     onMoved: (from, to) => drawer.home.updateQueueOrder(from, to)
-                    onSpacePressed: (i) => drawer.home.changeQueue(i)
-                    onEnterPressed: (i) => drawer.home.changeQueue(i)
-                    onRenamePressed: (i) => drawer.home.editQueue(i, drawer.home.queueName(i))
-                    onDeletePressed: (i) => drawer.home.deleteQueueConfirm(i)
-                    onMenuRequested: (i) => drawer.menuRequested(i, itemAtIndex(i), null)
                     onContextClicked: (i, row, position) => drawer.menuRequested(i, row, position)
 
                     delegate: Queue {

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -25,7 +26,6 @@
 
 #include "data/data_base.h"
 #include "pages/home.h"
-#include "pages/shortcut_guide.h"
 #include "platform/look.h"
 #include "platform/qt_event_loop.h"
 #include "tesk/async/future.h"
@@ -363,7 +363,9 @@ TEST_F(AccessibilityTest, TheShortcutsWindowHasEveryEntryInTheTree) {
   const std::vector<Node> nodes = tree();
   SCOPED_TRACE(dump(nodes));
   ASSERT_NE(find(nodes, QAccessible::List, "Keyboard shortcuts"), nullptr);
-  const QVariantList entries = ShortcutGuide::list();
+  QVariant lines = dialog->property("lines");
+  if (lines.metaType() == QMetaType::fromType<QJSValue>()) lines = lines.value<QJSValue>().toVariant();
+  const QVariantList entries = lines.toList();
   ASSERT_FALSE(entries.isEmpty());
   for (const QVariant& entry : entries) {
     const QVariantMap map = entry.toMap();

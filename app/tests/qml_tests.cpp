@@ -1,5 +1,5 @@
 // Runs the QML tests of the screen offscreen, over a real box in a
-// temporary folder.
+// temporary folder; they also see the README's shortcut table.
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
@@ -16,6 +16,7 @@
 #include "platform/fault_injecting_file_system.h"
 #include "platform/look.h"
 #include "platform/qt_event_loop.h"
+#include "readme_table.h"
 #include "tesk/async/future.h"
 #include "tesk/platform/file_system.h"
 #include "tesk/tesk_impl.h"
@@ -42,6 +43,8 @@ class Setup : public QObject {
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/"));
     engine->rootContext()->setContextProperty(QStringLiteral("testBox"), access_.get());
+    engine->rootContext()->setContextProperty(QStringLiteral("readmeShortcuts"),
+                                              readmeShortcutTable(TODO_README));
   }
 
  private:

@@ -14,16 +14,14 @@ import Todo
 // pointer while the list scrolls.
 //
 // With the keyboard focus the list has a current row, marked once the keys
-// have been used: Up/Down, Home/End and Page Up/Page Down move it,
-// Alt+Up/Alt+Down move the row itself (reported through moved(), like a
-// drop), and the other keys are passed on as signals. The current row is
-// kept in sight, clear of `bottomClearance` pixels at the bottom (where a
-// floating button may lie), and a row that was just dropped becomes
-// current. For assistive technology the list is a list named `listName`,
-// its rows in the order they are shown. With `reorderable` off (while the
-// rows shown are a selection, say) rows are neither dragged nor moved by
-// the keys; a key that would move one reports moveRefused() instead, so
-// that the user can be told why.
+// have been used: Up/Down, Home/End and Page Up/Page Down move it; the keys
+// that act on it are the owner's commands (a move by the keys reported
+// through moved(), like a drop). The current row is kept in sight, clear of
+// `bottomClearance` pixels at the bottom (where a floating button may lie),
+// and a row that was just dropped becomes current. For assistive
+// technology the list is a list named `listName`, its rows in the order
+// they are shown. With `reorderable` off (while the rows shown are a
+// selection, say) rows are not dragged.
 ListView {
     id: list
 
@@ -31,13 +29,6 @@ ListView {
     property real bottomClearance: 0
 
     signal moved(int from, int to)
-    signal moveRefused()
-    signal spacePressed(int index)
-    signal enterPressed(int index)
-    signal renamePressed(int index)
-    signal deletePressed(int index)
-    // The context-menu key (or Shift+F10) on the current row.
-    signal menuRequested(int index)
     // A right click on row `index` (the item `row`), at `position` in it.
     signal contextClicked(int index, Item row, point position)
 
@@ -140,6 +131,10 @@ ListView {
         }
     }
 
+    // The rows' own keys (Space, Enter, F2, Delete, Alt+Up/Down, the menu
+    // key) are commands (HomeCommands), whose shortcuts take them before
+    // the list sees them: they mark the current row all the same.
+    Keys.onShortcutOverride: keyboardUsed = true
     Keys.onPressed: (event) => {
         var index = currentIndex
         var plain = event.modifiers === Qt.NoModifier || event.modifiers === Qt.KeypadModifier
@@ -155,31 +150,10 @@ ListView {
             var step = Math.max(1, Math.floor((height - bottomClearance) / rowHeight))
             var next = index + (event.key === Qt.Key_PageUp ? -step : step)
             currentIndex = Math.max(0, Math.min(count - 1, next))
-        } else if (event.modifiers === Qt.AltModifier && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)
-                   && !reorderable) {
-            // Taken, so that the keys do nothing else either.
-            moveRefused()
-        } else if (event.modifiers === Qt.AltModifier && event.key === Qt.Key_Up) {
-            if (index > 0) {
-                moved(index, index - 1)
-                currentIndex = index - 1
-            }
-        } else if (event.modifiers === Qt.AltModifier && event.key === Qt.Key_Down) {
-            if (index < count - 1) {
-                moved(index, index + 2)
-                currentIndex = index + 1
-            }
-        } else if (plain && event.key === Qt.Key_Space) {
-            spacePressed(index)
-        } else if (plain && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
-            enterPressed(index)
-        } else if (plain && event.key === Qt.Key_F2) {
-            renamePressed(index)
-        } else if (plain && event.key === Qt.Key_Delete) {
-            deletePressed(index)
-        } else if (event.key === Qt.Key_Menu
-                   || (event.modifiers === Qt.ShiftModifier && event.key === Qt.Key_F10)) {
-            menuRequested(index)
+        } else if (event.modifiers === Qt.AltModifier && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)) {
+            // A move that cannot be made (the first row up, the last
+            // down): taken, so that the keys do not move the current row
+            // either.
         } else {
             return
         }

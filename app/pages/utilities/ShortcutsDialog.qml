@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Todo
 
 // The keyboard shortcuts, one row per action: what it does and its keys,
-// from the same list as the README's table. Up and Down move the current
+// the lines of the commands' guide (HomeCommands.guideLines), which the
+// README's table repeats. Up and Down move the current
 // entry, Page Up and Page Down by a page, Home and End to the ends, the view
 // following it; Tab goes on to the buttons. Escape, a press outside it or
 // "Close" close it. "Licences" opens the licences of the installed program.
@@ -15,6 +16,8 @@ Popup {
     readonly property alias list: list
     readonly property alias closeButton: closeButton
     readonly property string title: qsTr("Keyboard shortcuts")
+    // The guide's lines, each a map of `action` and `keys`.
+    property var lines: []
 
     modal: true
     focus: true
@@ -61,7 +64,7 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: ShortcutGuide.list()
+            model: dialog.lines
             boundsBehavior: Flickable.StopAtBounds
             activeFocusOnTab: true
             highlightMoveDuration: 0

@@ -282,10 +282,11 @@ Item {
             keyClick(Qt.Key_F1)
             tryCompare(findChild(page, "shortcutsDialog"), "opened", true)
             var list = findChild(page, "shortcutsDialog").list
-            compare(list.count, ShortcutGuide.list().length)
+            var lines = findChild(page, "homeCommands").guideLines()
+            compare(list.count, lines.length)
             var actions = []
             for (var i = 0; i < list.count; ++i)
-                actions.push(ShortcutGuide.list()[i].action)
+                actions.push(lines[i].action)
             verify(actions.indexOf("Move an item to another queue") >= 0)
             verify(actions.indexOf("See the keyboard shortcuts") >= 0)
             verify(list.activeFocus, "the keys scroll the list")

@@ -1,29 +1,28 @@
-// The shortcuts window lists what the README's table "Using Todo" says,
-// row by row: what to do and its keys.
+#pragma once
 
-#include <gtest/gtest.h>
+// The shortcut table of the README ("## Using Todo"), which the keyboard
+// shortcuts guide must repeat row by row.
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "pages/shortcut_guide.h"
-
 namespace todo::testing {
-namespace {
 
-using Rows = std::vector<std::pair<std::string, std::string>>;
+namespace readme_detail {
 
-std::string trimmed(std::string text) {
+inline std::string trimmed(std::string text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // The cells of a Markdown table row, without emphasis.
-std::vector<std::string> cells(const std::string& line) {
+inline std::vector<std::string> cells(const std::string& line) {
   std::vector<std::string> result;
   std::string cell;
   for (std::size_t i = 1; i < line.size(); ++i) {
@@ -45,11 +44,14 @@ std::vector<std::string> cells(const std::string& line) {
   return result;
 }
 
-// The first table under "## Using Todo": its first and last columns.
-Rows readmeTable() {
-  std::ifstream readme(TODO_README);
-  EXPECT_TRUE(readme) << TODO_README;
-  Rows rows;
+}  // namespace readme_detail
+
+// The first table under "## Using Todo" in the README at `path`: a map of
+// `action` (its first column) and `keys` (its last) a row. Empty when the
+// file cannot be read.
+inline QVariantList readmeShortcutTable(const char* path) {
+  std::ifstream readme(path);
+  QVariantList rows;
   std::string line;
   bool inSection = false;
   bool header = true;
@@ -64,24 +66,15 @@ Rows readmeTable() {
       if (!rows.empty()) break;
       continue;
     }
-    const std::vector<std::string> row = cells(line);
+    const std::vector<std::string> row = readme_detail::cells(line);
     if (header) {  // the heading and the line under it
       if (row.front().find_first_not_of('-') == std::string::npos) header = false;
       continue;
     }
-    rows.emplace_back(row.front(), row.back());
+    rows.append(QVariantMap{{QStringLiteral("action"), QString::fromStdString(row.front())},
+                            {QStringLiteral("keys"), QString::fromStdString(row.back())}});
   }
   return rows;
 }
 
-TEST(ShortcutGuideTest, TheWindowListsTheReadmeTable) {
-  Rows listed;
-  for (const ShortcutGuide::Entry& entry : ShortcutGuide::entries())
-    listed.emplace_back(entry.action, entry.keys);
-  const Rows readme = readmeTable();
-  ASSERT_GT(readme.size(), 10u);
-  EXPECT_EQ(listed, readme);
-}
-
-}  // namespace
 }  // namespace todo::testing
