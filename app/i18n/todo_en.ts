@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../main.cpp" line="67"/>
+        <location filename="../main.cpp" line="91"/>
         <source>Unexpected argument &apos;%1&apos;.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -282,77 +282,77 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="288"/>
+        <location filename="../pages/HomeCommands.qml" line="289"/>
         <source>Undo, redo</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="289"/>
+        <location filename="../pages/HomeCommands.qml" line="290"/>
         <source>Ctrl+Z; Ctrl+Shift+Z (also Ctrl+Y on Windows)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="307"/>
+        <location filename="../pages/HomeCommands.qml" line="309"/>
         <source>Open a row&apos;s menu</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="308"/>
+        <location filename="../pages/HomeCommands.qml" line="310"/>
         <source>the menu key or Shift+F10</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="321"/>
+        <location filename="../pages/HomeCommands.qml" line="323"/>
         <source>Open the menu of more actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="322"/>
+        <location filename="../pages/HomeCommands.qml" line="324"/>
         <source>F10</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="325"/>
+        <location filename="../pages/HomeCommands.qml" line="327"/>
         <source>Keyboard shortcuts</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="330"/>
+        <location filename="../pages/HomeCommands.qml" line="332"/>
         <source>See the keyboard shortcuts</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="331"/>
+        <location filename="../pages/HomeCommands.qml" line="333"/>
         <source>F1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="334"/>
+        <location filename="../pages/HomeCommands.qml" line="336"/>
         <source>Close the drawer or a dialog</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="335"/>
+        <location filename="../pages/HomeCommands.qml" line="337"/>
         <source>Escape</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="338"/>
+        <location filename="../pages/HomeCommands.qml" line="340"/>
         <source>Save a dialog&apos;s text</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="339"/>
+        <location filename="../pages/HomeCommands.qml" line="341"/>
         <source>Enter</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="347"/>
+        <location filename="../pages/HomeCommands.qml" line="349"/>
         <source>Quit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="348"/>
+        <location filename="../pages/HomeCommands.qml" line="350"/>
         <source>Ctrl+Q</source>
         <translation type="unfinished"></translation>
     </message>
@@ -371,7 +371,7 @@
     </message>
     <message>
         <location filename="../pages/HomeMenus.qml" line="165"/>
-        <location filename="../pages/HomeMenus.qml" line="245"/>
+        <location filename="../pages/HomeMenus.qml" line="242"/>
         <source>Clear done</source>
         <translation type="unfinished"></translation>
     </message>
@@ -381,12 +381,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="220"/>
+        <location filename="../pages/HomeMenus.qml" line="222"/>
         <source>Undo %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeMenus.qml" line="220"/>
+        <location filename="../pages/HomeMenus.qml" line="222"/>
         <source>Undo</source>
         <translation type="unfinished"></translation>
     </message>
@@ -655,17 +655,17 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/startup_flow.cpp" line="140"/>
+        <location filename="../startup/startup_flow.cpp" line="143"/>
         <source>Opened with what is before the damage; the rest was kept in &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/startup_flow.cpp" line="150"/>
+        <location filename="../startup/startup_flow.cpp" line="153"/>
         <source>The damaged to-do list &quot;%1&quot; could not be renamed, so nothing was changed. Check that you may write to its folder.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../startup/startup_flow.cpp" line="159"/>
+        <location filename="../startup/startup_flow.cpp" line="162"/>
         <source>The damaged to-do list was kept as &quot;%1&quot;.</source>
         <translation type="unfinished"></translation>
     </message>

@@ -283,6 +283,7 @@ QtObject {
     readonly property Command undo: Command {
         keys: "Ctrl+Z"
         sequences: [StandardKey.Undo]
+        enabled: commands.home.canUndo
         keysActive: commands.free
         onTriggered: commands.home.undo()
         guide: qsTr("Undo, redo")
@@ -294,6 +295,7 @@ QtObject {
         // and an ambiguous shortcut does nothing.
         keys: "Ctrl+Shift+Z"
         sequences: [StandardKey.Redo]
+        enabled: commands.home.canRedo
         keysActive: commands.free
         onTriggered: commands.home.redo()
         guideWith: commands.undo

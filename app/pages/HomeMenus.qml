@@ -215,19 +215,16 @@ QtObject {
                     toFind = false
                 }
 
+                // The command, named after what it would undo.
                 PressableMenuItem {
                     objectName: "moreMenuUndo"
+                    action: menus.commands.undo
                     text: moreMenu.undoText !== "" ? qsTr("Undo %1").arg(moreMenu.undoText) : qsTr("Undo")
-                    shortcut: menus.commands.undo.keys
-                    enabled: menus.home.canUndo
-                    onTriggered: menus.home.undo()
                 }
                 PressableMenuItem {
                     objectName: "moreMenuRedo"
+                    action: menus.commands.redo
                     text: moreMenu.redoText !== "" ? qsTr("Redo %1").arg(moreMenu.redoText) : qsTr("Redo")
-                    shortcut: menus.commands.redo.keys
-                    enabled: menus.home.canRedo
-                    onTriggered: menus.home.redo()
                 }
                 MenuSeparator {}
                 PressableMenuItem {

@@ -115,6 +115,12 @@ Item {
             var list = findChild(page, data.list)
             list.currentIndex = 1
             clipboard.put("kept")
+            // Something to undo and something to redo.
+            page.state.checkBoxChanged(0)
+            page.state.checkBoxChanged(0)
+            page.state.undo()
+            var stored = testBox.storedQueues()
+            verify(page.state.canUndo && page.state.canRedo)
             var all = commands.commandList()
             var pressed = 0
             for (var i = 0; i < all.length; ++i) {
@@ -131,14 +137,14 @@ Item {
                     keySequence(keys)
                     ++pressed
                     var what = named(command) + " (" + keys + ")"
-                    compare(testBox.storedQueues(), queues, what + ": the box is unchanged")
+                    compare(testBox.storedQueues(), stored, what + ": the box is unchanged")
                     compare(testBox.storedCurrent(), 0, what)
                     compare(page.state.dialog, MyHomePageState.NoDialog, what + ": no dialog")
                     verify(dialog.opened, what + ": the guide stays")
                     verify(!findChild(page, "homeMenus").anyOpen, what + ": no menu")
                     compare(drawer.opened, data.drawer, what + ": the drawer stays as it was")
                     verify(!findChild(page, "itemPane").finding, what + ": no find")
-                    verify(!page.state.canUndo, what + ": nothing to undo")
+                    verify(page.state.canUndo && page.state.canRedo, what + ": nothing undone or redone")
                     compare(list.currentIndex, 1, what + ": the current row stays")
                     compare(clipboard.read(), "kept", what + ": the clipboard is unchanged")
                 }
