@@ -48,311 +48,311 @@
 <context>
     <name>HomeCommands</name>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="95"/>
+        <location filename="../pages/HomeCommands.qml" line="107"/>
         <source>Copy</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="85"/>
+        <location filename="../pages/HomeCommands.qml" line="97"/>
         <source>Paste as to-dos</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="77"/>
+        <location filename="../pages/HomeCommands.qml" line="89"/>
         <source>Add an item</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="78"/>
+        <location filename="../pages/HomeCommands.qml" line="90"/>
         <source>Ctrl+N</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="81"/>
+        <location filename="../pages/HomeCommands.qml" line="93"/>
         <source>Add several items in a row</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="82"/>
+        <location filename="../pages/HomeCommands.qml" line="94"/>
         <source>Shift+Enter in the add dialog</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="91"/>
+        <location filename="../pages/HomeCommands.qml" line="103"/>
         <source>Add items from the clipboard, one per line</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="92"/>
+        <location filename="../pages/HomeCommands.qml" line="104"/>
         <source>Ctrl+V</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="101"/>
+        <location filename="../pages/HomeCommands.qml" line="113"/>
         <source>Copy an item&apos;s text</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="102"/>
+        <location filename="../pages/HomeCommands.qml" line="114"/>
         <source>Ctrl+C</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="108"/>
+        <location filename="../pages/HomeCommands.qml" line="120"/>
         <source>Edit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="114"/>
+        <location filename="../pages/HomeCommands.qml" line="126"/>
         <source>Edit an item</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="115"/>
+        <location filename="../pages/HomeCommands.qml" line="127"/>
         <source>Enter or F2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="132"/>
+        <location filename="../pages/HomeCommands.qml" line="144"/>
         <source>Mark not done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="132"/>
+        <location filename="../pages/HomeCommands.qml" line="144"/>
         <source>Mark done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="138"/>
+        <location filename="../pages/HomeCommands.qml" line="150"/>
         <source>Check off an item, or undo that</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="139"/>
+        <location filename="../pages/HomeCommands.qml" line="151"/>
         <source>Space</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="142"/>
-        <location filename="../pages/HomeCommands.qml" line="149"/>
-        <location filename="../pages/HomeCommands.qml" line="252"/>
+        <location filename="../pages/HomeCommands.qml" line="154"/>
+        <location filename="../pages/HomeCommands.qml" line="161"/>
+        <location filename="../pages/HomeCommands.qml" line="264"/>
         <source>Delete</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="148"/>
+        <location filename="../pages/HomeCommands.qml" line="160"/>
         <source>Delete an item</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="153"/>
-        <location filename="../pages/HomeCommands.qml" line="262"/>
+        <location filename="../pages/HomeCommands.qml" line="165"/>
+        <location filename="../pages/HomeCommands.qml" line="274"/>
         <source>Move up</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="156"/>
+        <location filename="../pages/HomeCommands.qml" line="168"/>
         <source>Close Find to move items</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="161"/>
+        <location filename="../pages/HomeCommands.qml" line="173"/>
         <source>Move an item</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="162"/>
+        <location filename="../pages/HomeCommands.qml" line="174"/>
         <source>Alt+Up, Alt+Down</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="165"/>
-        <location filename="../pages/HomeCommands.qml" line="272"/>
+        <location filename="../pages/HomeCommands.qml" line="177"/>
+        <location filename="../pages/HomeCommands.qml" line="284"/>
         <source>Move down</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="181"/>
+        <location filename="../pages/HomeCommands.qml" line="193"/>
         <source>Move an item to another queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="182"/>
+        <location filename="../pages/HomeCommands.qml" line="194"/>
         <source>Ctrl+M, then choose the queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="188"/>
+        <location filename="../pages/HomeCommands.qml" line="200"/>
         <source>Find</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="194"/>
+        <location filename="../pages/HomeCommands.qml" line="206"/>
         <source>Find an item, in this queue and the others</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="195"/>
+        <location filename="../pages/HomeCommands.qml" line="207"/>
         <source>Ctrl+F, then type; Enter goes to the found item, Down to the list and the other queues, Escape closes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="198"/>
+        <location filename="../pages/HomeCommands.qml" line="210"/>
         <source>Clear the done items of a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="199"/>
+        <location filename="../pages/HomeCommands.qml" line="211"/>
         <source>F10, then Clear done; in the drawer: the menu key, then Clear done</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="202"/>
+        <location filename="../pages/HomeCommands.qml" line="214"/>
         <source>Go to another item</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="203"/>
+        <location filename="../pages/HomeCommands.qml" line="215"/>
         <source>Up, Down, Home, End, Page Up, Page Down</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="206"/>
+        <location filename="../pages/HomeCommands.qml" line="218"/>
         <source>Open the queues</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="207"/>
+        <location filename="../pages/HomeCommands.qml" line="219"/>
         <source>Tab to the menu button, then Space</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="214"/>
+        <location filename="../pages/HomeCommands.qml" line="226"/>
         <source>Choose a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="215"/>
+        <location filename="../pages/HomeCommands.qml" line="227"/>
         <source>Ctrl+PageUp, Ctrl+PageDown (previous, next); Up, Down and Space or Enter in the drawer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="238"/>
+        <location filename="../pages/HomeCommands.qml" line="250"/>
         <source>Add a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="239"/>
+        <location filename="../pages/HomeCommands.qml" line="251"/>
         <source>Ctrl+Shift+N</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="242"/>
+        <location filename="../pages/HomeCommands.qml" line="254"/>
         <source>Rename</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="248"/>
+        <location filename="../pages/HomeCommands.qml" line="260"/>
         <source>Rename a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="249"/>
+        <location filename="../pages/HomeCommands.qml" line="261"/>
         <source>F2 in the drawer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="258"/>
+        <location filename="../pages/HomeCommands.qml" line="270"/>
         <source>Delete a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="259"/>
+        <location filename="../pages/HomeCommands.qml" line="271"/>
         <source>Delete in the drawer, then confirm</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="268"/>
+        <location filename="../pages/HomeCommands.qml" line="280"/>
         <source>Move a queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="269"/>
+        <location filename="../pages/HomeCommands.qml" line="281"/>
         <source>Alt+Up, Alt+Down in the drawer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="289"/>
+        <location filename="../pages/HomeCommands.qml" line="301"/>
         <source>Undo, redo</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="290"/>
+        <location filename="../pages/HomeCommands.qml" line="302"/>
         <source>Ctrl+Z; Ctrl+Shift+Z (also Ctrl+Y on Windows)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="309"/>
+        <location filename="../pages/HomeCommands.qml" line="321"/>
         <source>Open a row&apos;s menu</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="310"/>
+        <location filename="../pages/HomeCommands.qml" line="322"/>
         <source>the menu key or Shift+F10</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="323"/>
+        <location filename="../pages/HomeCommands.qml" line="335"/>
         <source>Open the menu of more actions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="324"/>
+        <location filename="../pages/HomeCommands.qml" line="336"/>
         <source>F10</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="327"/>
+        <location filename="../pages/HomeCommands.qml" line="339"/>
         <source>Keyboard shortcuts</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="332"/>
+        <location filename="../pages/HomeCommands.qml" line="344"/>
         <source>See the keyboard shortcuts</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="333"/>
+        <location filename="../pages/HomeCommands.qml" line="345"/>
         <source>F1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="336"/>
+        <location filename="../pages/HomeCommands.qml" line="348"/>
         <source>Close the drawer or a dialog</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="337"/>
+        <location filename="../pages/HomeCommands.qml" line="349"/>
         <source>Escape</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="340"/>
+        <location filename="../pages/HomeCommands.qml" line="352"/>
         <source>Save a dialog&apos;s text</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="341"/>
+        <location filename="../pages/HomeCommands.qml" line="353"/>
         <source>Enter</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="349"/>
+        <location filename="../pages/HomeCommands.qml" line="361"/>
         <source>Quit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../pages/HomeCommands.qml" line="350"/>
+        <location filename="../pages/HomeCommands.qml" line="362"/>
         <source>Ctrl+Q</source>
         <translation type="unfinished"></translation>
     </message>

@@ -27,14 +27,26 @@ QtObject {
     // as it opens.
     readonly property ReorderableList _items: pane.list
     readonly property int _item: _items.currentIndex < _items.count ? _items.currentIndex : -1
-    readonly property bool _itemKeys: free && _items.activeFocus && _items.dragFrom < 0
+    readonly property bool _itemKeys: free && _rowKeys(_items, _focused)
     readonly property ReorderableList _queues: drawer.list
     readonly property int _queue: _queues !== null && _queues.currentIndex < _queues.count ? _queues.currentIndex : -1
-    readonly property bool _queueKeys: free && _queues !== null && _queues.activeFocus && _queues.dragFrom < 0
+    readonly property bool _queueKeys: free && _rowKeys(_queues, _focused)
+    readonly property Item _focused: pane.Window.activeFocusItem
     // Whether a text field has the keys: its own copy and paste come first.
-    readonly property bool _typing: {
-        var focused = commands.pane.Window.activeFocusItem
-        return focused !== null && focused.cursorPosition !== undefined
+    readonly property bool _typing: _focused !== null && _focused.cursorPosition !== undefined
+
+    // Whether the keys of `list`'s rows are for it: the list or its current
+    // row has the focus (`focused`), not a control in its footer (such as a
+    // match of Find in another queue, which answers Enter and Space
+    // itself), and no row is being dragged.
+    function _rowKeys(list, focused) {
+        if (list === null || !list.activeFocus || list.dragFrom >= 0)
+            return false
+        for (var item = focused; item !== null && item !== list; item = item.parent) {
+            if (item === list.currentItem)
+                return true
+        }
+        return focused === list
     }
 
     // Moves row `index` of a list one place up (-1) or down (1), as a drop

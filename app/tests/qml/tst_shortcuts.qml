@@ -88,6 +88,36 @@ Item {
             }
         }
 
+        // The keys of a row's commands belong to the list's rows: a match of
+        // Find in another queue, in the list's footer, takes Enter and Space
+        // itself even while the list shows found rows.
+        function test_aMatchInAnotherQueueKeepsItsKeys_data() {
+            return [
+                { tag: "Enter", key: Qt.Key_Return },
+                { tag: "Space", key: Qt.Key_Space },
+            ]
+        }
+
+        function test_aMatchInAnotherQueueKeepsItsKeys(data) {
+            testBox.reset([["Home", [["bread", false], ["cafe au lait", false]]], ["Work", [["Caf\u00e9", false]]]], 0)
+            var page = createTemporaryObject(pageComponent, root)
+            verify(page)
+            waitForRendering(page)
+            var pane = findChild(page, "itemPane")
+            keyClick(Qt.Key_F, Qt.ControlModifier)
+            keyClick("c")
+            keyClick("a")
+            keyClick("f")
+            compare(findChild(page, "itemList").count, 1)
+            compare(findChild(page, "otherMatchRows").count, 1)
+            pane.focusOtherMatch(0)
+            verify(findChild(page, "otherMatchRows").itemAt(0).activeFocus)
+            keyClick(data.key)
+            tryVerify(function() { return testBox.storedCurrent() === 1 }, 3000, "went to the other queue")
+            compare(testBox.storedQueues()[0][1], [["bread", false], ["cafe au lait", false]], "no item changed")
+            compare(page.state.dialog, MyHomePageState.NoDialog)
+        }
+
         // While a popup is open, every command's keys do nothing: not even a
         // row's, whose list is given the keyboard focus behind the popup.
         // Ctrl+Q is the exception: like the window's close button, it
