@@ -40,8 +40,10 @@ namespace todo {
 class MyHomePageState : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(qint64 selectedQueue READ selectedQueue NOTIFY selectedQueueChanged)
-  Q_PROPERTY(qint64 top READ top NOTIFY topChanged)
+  // Positions are rows of the list models, so int, which QML's tools know
+  // as a number (they know no 64-bit integer type).
+  Q_PROPERTY(int selectedQueue READ selectedQueue NOTIFY selectedQueueChanged)
+  Q_PROPERTY(int top READ top NOTIFY topChanged)
   // The field writes through typeInputText: it keeps the text one line.
   Q_PROPERTY(QString inputText READ inputText WRITE typeInputText NOTIFY inputTextChanged)
   Q_PROPERTY(Dialog dialog READ dialog NOTIFY dialogChanged)
@@ -50,9 +52,10 @@ class MyHomePageState : public QObject {
   Q_PROPERTY(QString dialogDetail READ dialogDetail NOTIFY dialogChanged)
   Q_PROPERTY(QAbstractListModel* items READ items CONSTANT)
   Q_PROPERTY(QAbstractListModel* queues READ queues CONSTANT)
-  Q_PROPERTY(ItemFilterModel* foundItems READ foundItems CONSTANT)
+  // The types named in full, as the module's type description names them.
+  Q_PROPERTY(todo::ItemFilterModel* foundItems READ foundItems CONSTANT)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
-  Q_PROPERTY(SaveStatus* saveStatus READ saveStatus CONSTANT)
+  Q_PROPERTY(todo::SaveStatus* saveStatus READ saveStatus CONSTANT)
   Q_PROPERTY(QString undoNotice READ undoNotice NOTIFY undoNoticeChanged)
   Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoStateChanged)
   Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoStateChanged)
@@ -75,8 +78,10 @@ class MyHomePageState : public QObject {
   MyHomePageState(std::shared_ptr<tesk::BoxBase> box, QObject* parent = nullptr);
   ~MyHomePageState() override;
 
-  qint64 selectedQueue() const { return rows_.current(); }
-  qint64 top() const { return rows_.store().top; }
+  // The current queue, a row of queues(), and its next to-do, a row of
+  // items(); -1 when none.
+  int selectedQueue() const { return static_cast<int>(rows_.current()); }
+  int top() const { return static_cast<int>(rows_.store().top); }
   QString inputText() const { return inputText_; }
   void setInputText(const QString& text);
   Dialog dialog() const { return static_cast<Dialog>(dialog_.kind()); }

@@ -6,9 +6,10 @@ import Todo
 
 // Shown instead of the application when it cannot start: what happened, in
 // plain words naming the file, and a button for each thing the user may do
-// (`startup`, a StartupChoices). The first choice has the keyboard focus.
+// (`startup`). The first choice has the keyboard focus.
 Window {
     id: window
+    required property StartupChoices startup
     // Wide enough for every choice side by side; the message wraps.
     width: Math.max(460, choiceRow.implicitWidth + 40)
     height: Math.max(200, layout.implicitHeight + 40)
@@ -28,7 +29,7 @@ Window {
             Layout.fillWidth: true
             Layout.preferredWidth: window.width - 40
             Layout.fillHeight: true
-            text: startup.message
+            text: window.startup.message
             wrapMode: Text.Wrap
             verticalAlignment: Text.AlignVCenter
             font.family: "BookAntiqua"
@@ -42,13 +43,13 @@ Window {
         // far it has got.
         ColumnLayout {
             objectName: "startupBusy"
-            visible: startup.busyText !== ""
+            visible: window.startup.busyText !== ""
             Layout.fillWidth: true
             spacing: 8
 
             Text {
                 Layout.fillWidth: true
-                text: startup.busyText
+                text: window.startup.busyText
                 wrapMode: Text.Wrap
                 font.family: "BookAntiqua"
                 font.pixelSize: 16
@@ -59,8 +60,8 @@ Window {
                 Layout.fillWidth: true
                 from: 0
                 to: 1
-                value: startup.progress
-                Accessible.name: startup.busyText
+                value: window.startup.progress
+                Accessible.name: window.startup.busyText
             }
         }
 
@@ -70,11 +71,15 @@ Window {
             spacing: 12
 
             Repeater {
-                model: startup.choices
+                model: window.startup.choices
 
                 Button {
                     required property var modelData
                     required property int index
+                    // The Repeater makes its buttons in this file's context,
+                    // where the window is in reach; qmllint 6.4 does not
+                    // follow ids into a delegate.
+                    readonly property StartupChoices startup: window.startup // qmllint disable unqualified
                     objectName: "choice" + index
                     text: modelData.text
                     Accessible.name: text

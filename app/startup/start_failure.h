@@ -5,6 +5,7 @@
 // set aside, so that the program starts with what can still be read from it,
 // or with an empty list, while every byte of the damaged file is kept.
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -75,6 +76,8 @@ QString describeRecovery(const Recovery& recovery, const QString& kept);
 // The choices the start-up window offers, and the one the user took.
 class StartupChoices : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Made by the start, handed to the start-up window.")
   Q_PROPERTY(QString message READ message NOTIFY changed)
   Q_PROPERTY(QVariantList choices READ choices NOTIFY changed)
   // While work runs on the user's choice: what it is, and the share done

@@ -27,7 +27,6 @@ StartupFlow::StartupFlow(QQmlApplicationEngine& engine, QUrl shellUrl, QString d
       engine_(engine),
       shellUrl_(std::move(shellUrl)),
       documents_(std::move(documents)) {
-  engine_.rootContext()->setContextProperty(QStringLiteral("startup"), &choices_);
   if (!documents_.isEmpty()) {
     boxFile_ = QDir(documents_).filePath(QString::fromLatin1(kBoxName).toLower() + QStringLiteral(".tesk"));
   }
@@ -189,6 +188,7 @@ void StartupFlow::_failWith(const QString& message) { _fail({StartFailure::Kind:
 
 void StartupFlow::_showStartupWindow() {
   if (startupWindow_ == nullptr) {
+    engine_.setInitialProperties({{QStringLiteral("startup"), QVariant::fromValue(&choices_)}});
     engine_.load(QUrl(QStringLiteral("qrc:/Todo/startup/StartupError.qml")));
     if (!engine_.rootObjects().isEmpty()) {
       startupWindow_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constLast());
