@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Todo
 
 // Closing the window (its close button, Ctrl+Q) waits for writes under
@@ -10,7 +9,7 @@ QtObject {
     required property MyHomePageState home
     // Where the question is made.
     required property Item host
-    readonly property Popup unsavedQuitDialog: _unsavedQuitDialog.popup
+    readonly property UnsavedQuitDialog unsavedQuitDialog: _unsavedQuitDialog.popup as UnsavedQuitDialog
     readonly property bool asking: _unsavedQuitDialog.shown
 
     // The window may close: nothing is unsaved, or the user chose to quit

@@ -24,7 +24,7 @@ Item {
     // field is not empty).
     property bool finding: false
     readonly property bool filtering: finding && home.foundItems.filtering
-    readonly property Item findBar: findBarSpace.item
+    readonly property FindBar findBar: findBarSpace.item as FindBar
     // While Find filters: the to-dos of the other queues that match, as
     // maps of queue, queueName, item, text and done. Read again after each
     // change of the queues (_queuesChanged).
@@ -69,7 +69,7 @@ Item {
     }
     Connections {
         target: findBarSpace.item
-        function onTextChanged() { pane.home.foundItems.query = findBarSpace.item.text }
+        function onTextChanged() { pane.home.foundItems.query = pane.findBar.text }
         function onDismissed() { pane.closeFind(true) }
         function onAccepted() {
             if (itemList.count === 0 && pane.otherMatches.length > 0)
@@ -117,29 +117,33 @@ Item {
 
         delegate: ToDoItem {
             id: itemRow
-            itemText: model.itemText
-            isDone: model.isDone
-            isTop: model.isTop
+            required property int index
+            required itemText
+            required isDone
+            required isTop
+            // The list makes its rows in this file's context, where the pane
+            // is in reach; qmllint 6.4 does not follow ids into a delegate.
+            readonly property ItemListPane itemPane: pane // qmllint disable unqualified
             readonly property int rowIndex: index
             readonly property string rowKey: String(index)
             isCurrentRow: ListView.isCurrentItem
-            listFocused: itemList.activeFocus
+            listFocused: itemRow.itemPane.list.activeFocus
 
             width: ListView.view.width
-            z: itemList.dragFrom === index ? 2 : 1
-            onYChanged: itemList.rowPlaced()
-            transform: Translate { y: itemList.offsetOf(itemRow.rowIndex) }
-            swipeRow.swipe.enabled: itemList.dragFrom < 0
+            z: itemRow.itemPane.list.dragFrom === index ? 2 : 1
+            onYChanged: itemRow.itemPane.list.rowPlaced()
+            transform: Translate { y: itemRow.itemPane.list.offsetOf(itemRow.rowIndex) }
+            swipeRow.swipe.enabled: itemRow.itemPane.list.dragFrom < 0
 
             onCheck: {
-                itemList.makeCurrent(index)
-                pane.home.checkBoxChanged(pane.itemIndex(index))
+                itemPane.list.makeCurrent(index)
+                itemPane.home.checkBoxChanged(itemPane.itemIndex(index))
             }
-            onEdit: pane.editItem(index)
-            onRemove: pane.home.deleteItem(pane.itemIndex(index))
-            onClicked: itemList.makeCurrent(index)
-            onDoubleClicked: pane.editItem(index)
-            dragHandler.list: itemList
+            onEdit: itemPane.editItem(index)
+            onRemove: itemPane.home.deleteItem(itemPane.itemIndex(index))
+            onClicked: itemPane.list.makeCurrent(index)
+            onDoubleClicked: itemPane.editItem(index)
+            dragHandler.list: itemRow.itemPane.list
             dragHandler.row: itemRow
             dragHandler.index: rowIndex
             onPressAndHold: dragHandler.start()
@@ -152,17 +156,20 @@ Item {
         footer: Item {
             id: blankRow
             objectName: "blankRow"
-            readonly property string rowKey: String(itemList.count)
+            // The list makes it in this file's context, where the pane is in
+            // reach; qmllint 6.4 does not follow ids into a component.
+            readonly property ItemListPane itemPane: pane // qmllint disable unqualified
+            readonly property string rowKey: String(blankRow.itemPane.list.count)
             width: ListView.view ? ListView.view.width : 0
             height: otherQueues.height + 70
             z: 0
-            transform: Translate { y: itemList.shiftOf(itemList.count) }
+            transform: Translate { y: blankRow.itemPane.list.shiftOf(blankRow.itemPane.list.count) }
 
             Column {
                 id: otherQueues
                 objectName: "otherQueueMatches"
                 width: parent.width
-                visible: pane.otherMatches.length > 0
+                visible: blankRow.itemPane.otherMatches.length > 0
                 height: visible ? implicitHeight : 0
                 Accessible.role: Accessible.List
                 Accessible.name: otherQueuesTitle.text
@@ -184,18 +191,24 @@ Item {
                 Repeater {
                     id: otherMatchRows
                     objectName: "otherMatchRows"
-                    model: pane.otherMatches
+                    model: blankRow.itemPane.otherMatches
                     delegate: ItemDelegate {
                         id: match
                         required property var modelData
+                        required property int index
+                        // As the blank row above.
+                        readonly property ItemListPane itemPane: pane // qmllint disable unqualified
                         objectName: "otherMatch"
-                        width: otherQueues.width
+                        width: match.itemPane.list.width
                         leftPadding: 16
                         rightPadding: 16
                         text: modelData.text
                         Accessible.role: Accessible.ListItem
                         Accessible.name: qsTr("%1, in %2").arg(modelData.text).arg(modelData.queueName)
-                        contentItem: Row {
+                        // The id makes the content at once instead of at the
+                        // end of the row's creation: no difference here,
+                        // nothing else is made in its place.
+                        contentItem: Row { // qmllint disable deferred-property-id
                             spacing: 12
                             Text {
                                 width: Math.min(implicitWidth, match.availableWidth - queueLabel.width - 12)
@@ -215,19 +228,18 @@ Item {
                             }
                         }
                         FocusFrame { shown: match.visualFocus }
-                        required property int index
-                        onClicked: pane.goToOtherMatch(modelData)
-                        Keys.onReturnPressed: pane.goToOtherMatch(modelData)
-                        Keys.onEnterPressed: pane.goToOtherMatch(modelData)
-                        Keys.onSpacePressed: pane.goToOtherMatch(modelData)
-                        Keys.onDownPressed: pane.focusOtherMatch(index + 1)
+                        onClicked: itemPane.goToOtherMatch(modelData)
+                        Keys.onReturnPressed: itemPane.goToOtherMatch(modelData)
+                        Keys.onEnterPressed: itemPane.goToOtherMatch(modelData)
+                        Keys.onSpacePressed: itemPane.goToOtherMatch(modelData)
+                        Keys.onDownPressed: itemPane.focusOtherMatch(index + 1)
                         Keys.onUpPressed: {
                             if (index > 0)
-                                pane.focusOtherMatch(index - 1)
+                                itemPane.focusOtherMatch(index - 1)
                             else
-                                pane.findBar.start()
+                                itemPane.findBar.start()
                         }
-                        Keys.onEscapePressed: pane.closeFind(true)
+                        Keys.onEscapePressed: itemPane.closeFind(true)
                     }
                 }
             }
@@ -386,10 +398,12 @@ Item {
         // The rows the list shows: the found ones while Find filters.
         target: itemList.model
         function onRowsInserted(parent, first, last) {
-            Qt.callLater(function() { itemList.currentIndex = first })
+            // Qt.callLater is a function; Qt 6.4's lint takes it for a
+            // property.
+            Qt.callLater(function() { itemList.currentIndex = first }) // qmllint disable type
         }
         function onModelReset() {
-            Qt.callLater(function() {
+            Qt.callLater(function() { // qmllint disable type
                 var item = pane._itemAfterReset
                 pane._itemAfterReset = -1
                 if (item < 0 || item >= itemList.count) {

@@ -29,6 +29,10 @@ Rectangle {
         active: unsavedBar.visible
         anchors.fill: parent
         sourceComponent: Item {
+            id: content
+            // The Loader makes it in this file's context, where the bar is
+            // in reach; qmllint 6.4 does not follow ids into a component.
+            readonly property UnsavedBar bar: unsavedBar // qmllint disable unqualified
             implicitHeight: Math.max(unsavedText.implicitHeight, retryButton.implicitHeight)
 
             Text {
@@ -39,7 +43,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.leftMargin: 12
                 anchors.rightMargin: 8
-                text: unsavedBar.message
+                text: content.bar.message
                 color: "white"
                 wrapMode: Text.Wrap
                 font.family: "BookAntiqua"
@@ -75,8 +79,8 @@ Rectangle {
                     FocusFrame { shown: retryButton.activeFocus; markColor: "white" }
                 }
                 onClicked: {
-                    unsavedBar.home.saveStatus.retry()
-                    unsavedBar.retried()
+                    content.bar.home.saveStatus.retry()
+                    content.bar.retried()
                 }
             }
         }

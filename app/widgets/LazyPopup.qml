@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 
 // A popup made the first time it is asked for (get()), so that the first
 // frame waits only for what it shows: from `component`, or else from the
@@ -13,8 +13,8 @@ QtObject {
     property Item host
     property var properties: ({})
     property var handlers: ({})
-    // A Popup or a Menu.
-    property QtObject popup: null
+    // A Popup or a Menu, of whichever style (`popup as Menu`).
+    property T.Popup popup: null
     // Whether it is made and on screen.
     readonly property bool shown: popup !== null && popup.visible
 

@@ -8,14 +8,20 @@ import Todo
 // entry of a command (`action`, a Command) shows the command's keys.
 MenuItem {
     id: menuItem
-    property string shortcut: action && action.keys ? action.keys : ""
+    property string shortcut: _keysOf(action)
+    // Any action may be the entry's; only a Command has keys.
+    function _keysOf(command) {
+        return command && command.keys ? command.keys : ""
+    }
     Accessible.name: menuItem.text
     Accessible.onPressAction: {
         if (menuItem.action)
             menuItem.action.trigger(menuItem)
         menuItem.triggered()
     }
-    contentItem: Item {
+    // The ids make the content at once instead of at the end of the item's
+    // creation: no difference here, nothing else is made in its place.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: label.implicitWidth + (keys.text !== "" ? 24 + keys.implicitWidth + keys.anchors.rightMargin : 0)
         implicitHeight: Math.max(label.implicitHeight, keys.implicitHeight)
         Text {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 
 // The other queues of `queues` (a model with the roles queueName and
 // isCurrent), to move the to-do of list row `row` to: a submenu of the item
@@ -29,15 +28,18 @@ ContextMenu {
         active: false
         model: choiceMenu.queues
         delegate: PressableMenuItem {
+            required property int index
+            required property string queueName
+            required property bool isCurrent
             objectName: "moveTo" + index
-            readonly property bool shown: !model.isCurrent
-            text: model.queueName !== "" ? model.queueName : qsTr("Queue without a name")
-            onTriggered: choiceMenu.chosen(choiceMenu.row, index)
+            text: queueName !== "" ? queueName : qsTr("Queue without a name")
         }
         // The current queue is no choice; the others come in order.
         onObjectAdded: (index, object) => {
-            if (object.shown)
-                choiceMenu.addItem(object)
+            if (object.isCurrent)
+                return
+            object.triggered.connect(() => choiceMenu.chosen(choiceMenu.row, object.index))
+            choiceMenu.addItem(object)
         }
         onObjectRemoved: (index, object) => choiceMenu.removeItem(object)
     }

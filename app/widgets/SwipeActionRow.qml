@@ -34,24 +34,28 @@ SwipeDelegate {
     focusPolicy: Qt.NoFocus
 
     swipe.left: Item {
+        id: editPane
+        // SwipeDelegate makes the pane in this file's context, where the row
+        // is in reach; qmllint 6.4 does not follow ids into a component.
+        readonly property SwipeActionRow control: row // qmllint disable unqualified
         objectName: "editPane"
-        width: row.paneWidth
-        height: row.height
+        width: editPane.control.paneWidth
+        height: editPane.control.height
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Edit")
         Accessible.onPressAction: {
-            row.swipe.close()
-            row.edit()
+            editPane.control.swipe.close()
+            editPane.control.edit()
         }
 
         Rectangle {
             objectName: "editButton"
-            x: row.actionMargin
-            y: row.actionMargin
-            width: Math.max(0, row.paneWidth * Math.max(0, row.swipe.position) - 2 * row.actionMargin)
-            height: parent.height - 2 * row.actionMargin
+            x: editPane.control.actionMargin
+            y: editPane.control.actionMargin
+            width: Math.max(0, editPane.control.paneWidth * Math.max(0, editPane.control.swipe.position) - 2 * editPane.control.actionMargin)
+            height: parent.height - 2 * editPane.control.actionMargin
             radius: 8
-            color: row.editColor
+            color: editPane.control.editColor
             clip: true
 
             ShapeIcon {
@@ -64,31 +68,35 @@ SwipeDelegate {
         }
 
         SwipeDelegate.onClicked: {
-            row.swipe.close()
-            row.edit()
+            editPane.control.swipe.close()
+            editPane.control.edit()
         }
     }
 
     swipe.right: Item {
+        id: deletePane
+        // SwipeDelegate makes the pane in this file's context, where the row
+        // is in reach; qmllint 6.4 does not follow ids into a component.
+        readonly property SwipeActionRow control: row // qmllint disable unqualified
         objectName: "deletePane"
-        x: row.width - width
-        width: row.paneWidth
-        height: row.height
+        x: deletePane.control.width - width
+        width: deletePane.control.paneWidth
+        height: deletePane.control.height
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Delete")
         Accessible.onPressAction: {
-            row.swipe.close()
-            row.remove()
+            deletePane.control.swipe.close()
+            deletePane.control.remove()
         }
 
         Rectangle {
             objectName: "deleteButton"
-            width: Math.max(0, row.paneWidth * Math.max(0, -row.swipe.position) - 2 * row.actionMargin)
-            x: parent.width - width - row.actionMargin
-            y: row.actionMargin
-            height: parent.height - 2 * row.actionMargin
+            width: Math.max(0, deletePane.control.paneWidth * Math.max(0, -deletePane.control.swipe.position) - 2 * deletePane.control.actionMargin)
+            x: parent.width - width - deletePane.control.actionMargin
+            y: deletePane.control.actionMargin
+            height: parent.height - 2 * deletePane.control.actionMargin
             radius: 8
-            color: row.deleteColor
+            color: deletePane.control.deleteColor
             clip: true
 
             ShapeIcon {
@@ -101,8 +109,8 @@ SwipeDelegate {
         }
 
         SwipeDelegate.onClicked: {
-            row.swipe.close()
-            row.remove()
+            deletePane.control.swipe.close()
+            deletePane.control.remove()
         }
     }
 }

@@ -51,7 +51,10 @@ Popup {
         border.color: Colors.border
     }
 
-    contentItem: ColumnLayout {
+    // The ids make the content at once instead of at the end of the
+    // dialog's creation: no difference here, nothing else is made in its
+    // place.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 16
 
         Accessible.role: Accessible.Dialog
