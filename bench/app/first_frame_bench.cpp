@@ -7,7 +7,7 @@
 //
 //   first_frame_bench [--runs R] [--queues Q] [--items I] [--dir PATH]
 //                     [--todo PATH] [--empty PATH] [--material PATH]
-//                     [--json-only]
+//                     [--json-only] [--write-boxes DIR]
 //
 // The application is started with no box yet (a first start, which writes
 // the initial data), over a box of Q queues of I items (default 10 x 200) as
@@ -28,6 +28,10 @@
 // on; its first line is the first frame. The program is then killed, and
 // the processor time it had used (all threads, user and system) is read
 // with it: a figure that a busy machine moves much less than the time.
+//
+// --write-boxes DIR only writes the two box files into DIR/compact and
+// DIR/dead (each a phonebox.tesk for a documents folder) and prints their
+// paths, so that one start over them can be profiled by hand.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -237,13 +241,14 @@ struct Options {
   fs::path empty = EMPTY_WINDOW_PROGRAM;
   fs::path material = MATERIAL_WINDOW_PROGRAM;
   bool jsonOnly = false;
+  fs::path writeBoxes;
 };
 
 [[noreturn]] void usage(const std::string& message) {
   std::fprintf(stderr,
                "%s\nusage: first_frame_bench [--runs R] [--queues Q] [--items I] [--dir PATH]\n"
                "                         [--todo PATH] [--empty PATH] [--material PATH]\n"
-               "                         [--json-only]\n",
+               "                         [--json-only] [--write-boxes DIR]\n",
                message.c_str());
   std::exit(2);
 }
@@ -279,6 +284,8 @@ Options parse(int argc, char** argv) {
       options.material = value();
     } else if (arg == "--json-only") {
       options.jsonOnly = true;
+    } else if (arg == "--write-boxes") {
+      options.writeBoxes = value();
     } else {
       usage("unknown argument " + arg);
     }
@@ -300,6 +307,15 @@ Summary summarize(std::vector<double> values) {
   const std::size_t mid = values.size() / 2;
   const double med = values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
   return {med, values.front(), values.back()};
+}
+
+int writeBoxes(const Options& options) {
+  for (const auto& [name, deadCopies] :
+       {std::pair{"compact", std::size_t{0}}, std::pair{"dead", kMostDeadCopies}}) {
+    const fs::path box = prepareBox(options.writeBoxes / name, options.queues, options.items, deadCopies);
+    std::printf("%s\n", box.string().c_str());
+  }
+  return 0;
 }
 
 int runBench(const Options& options) {
@@ -390,7 +406,9 @@ int runBench(const Options& options) {
 
 int main(int argc, char** argv) {
   try {
-    return todo::bench::runBench(todo::bench::parse(argc, argv));
+    const todo::bench::Options options = todo::bench::parse(argc, argv);
+    if (!options.writeBoxes.empty()) return todo::bench::writeBoxes(options);
+    return todo::bench::runBench(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "first_frame_bench: %s\n", e.what());
     return 1;
