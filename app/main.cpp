@@ -8,7 +8,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -114,11 +113,11 @@ int main(int argc, char* argv[]) {
   // The static module "Todo" lies at qrc:/Todo.
   engine.addImportPath(QStringLiteral("qrc:/"));
   // The screen's QML is compiled on the engine's loader thread from here on,
-  // while this thread sets up the fonts, the icon and the translations and
-  // opens the box; the screen is then made from the compiled types.
+  // while this thread sets up the fonts and the translations and opens the
+  // box; the screen is then made from the compiled types. The windows take
+  // the program's icon once they have shown their first frame (StartupFlow).
   const QUrl shellUrl(QStringLiteral("qrc:/Todo/pages/MyApp.qml"));
   const QQmlComponent compiledShell(&engine, shellUrl, QQmlComponent::Asynchronous);
-  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/lib/images/iconTransparent2ForApp.png")));
   todo::setUpFonts();
   // The texts in the user's language, where a catalogue for it exists.
   QTranslator translator;

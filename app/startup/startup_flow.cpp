@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -21,6 +23,25 @@
 #include "tesk/tesk_impl.h"
 
 namespace todo {
+
+namespace {
+
+// The program's icon comes once `window` has shown its first frame: reading
+// and decoding it, and looking at the image plugins that might read it,
+// would otherwise delay that frame, and the icon is not part of it. Every
+// window of the program takes it then.
+void giveIconAfterFirstFrame(QQuickWindow& window) {
+  QObject::connect(
+      &window, &QQuickWindow::frameSwapped, QCoreApplication::instance(),
+      [] {
+        if (QGuiApplication::windowIcon().isNull()) {
+          QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/lib/images/iconTransparent2ForApp.png")));
+        }
+      },
+      static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+}  // namespace
 
 StartupFlow::StartupFlow(QQmlApplicationEngine& engine, QUrl shellUrl, QString documents, QObject* parent)
     : QObject(parent),
@@ -107,6 +128,7 @@ bool StartupFlow::_buildShell(const QString& notice) {
                      : qobject_cast<QQuickWindow*>(engine_.rootObjects().constLast());
   if (window == nullptr || window == startupWindow_) return false;
   if (startupWindow_ != nullptr) startupWindow_->hide();
+  giveIconAfterFirstFrame(*window);
   // The window comes back where the user left it.
   {
     QSettings settings;
@@ -192,6 +214,7 @@ void StartupFlow::_showStartupWindow() {
     engine_.load(QUrl(QStringLiteral("qrc:/Todo/startup/StartupError.qml")));
     if (!engine_.rootObjects().isEmpty()) {
       startupWindow_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constLast());
+      if (startupWindow_ != nullptr) giveIconAfterFirstFrame(*startupWindow_);
     }
   }
   if (startupWindow_ != nullptr) {
