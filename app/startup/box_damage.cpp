@@ -20,10 +20,19 @@ namespace todo {
 std::optional<BoxDamage> damageToAskAbout(const QString& boxFile) {
   QFile file(boxFile);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  if (bytes.isEmpty()) return std::nullopt;
-  const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                           static_cast<std::size_t>(bytes.size()));
+  const qint64 size = file.size();
+  if (size <= 0) return std::nullopt;
+  // Read in place: a copy of a large file would cost the start a buffer of
+  // its size, and the time to fill it, before the engine reads it again.
+  // Where the file cannot be mapped it is read into memory after all.
+  QByteArray copy;
+  const uchar* data = file.map(0, size);
+  if (data == nullptr) {
+    copy = file.readAll();
+    if (copy.size() != size) return std::nullopt;
+    data = reinterpret_cast<const uchar*>(copy.constData());
+  }
+  const std::span<const std::uint8_t> view(data, static_cast<std::size_t>(size));
   tesk::OpeningForecast forecast;
   try {
     const auto registry = tesk::TypeRegistryImpl::withDefaultAdapters();
@@ -33,7 +42,7 @@ std::optional<BoxDamage> damageToAskAbout(const QString& boxFile) {
     return std::nullopt;
   }
   if (!forecast.losesData) return std::nullopt;
-  return BoxDamage{static_cast<std::int64_t>(bytes.size()), forecast.cutAt};
+  return BoxDamage{static_cast<std::int64_t>(size), forecast.cutAt};
 }
 
 tesk::Future<void> refuseSilentDamage(const QString& boxFile) {
