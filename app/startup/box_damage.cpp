@@ -33,6 +33,9 @@ std::optional<BoxDamage> damageToAskAbout(const QString& boxFile) {
     data = reinterpret_cast<const uchar*>(copy.constData());
   }
   const std::span<const std::uint8_t> view(data, static_cast<std::size_t>(size));
+  // The checksums alone clear a sound file, or one with only a torn last
+  // append, without decoding it a first time before the engine decodes it.
+  if (!tesk::forecastCutByChecksums(view).losesData) return std::nullopt;
   tesk::OpeningForecast forecast;
   try {
     const auto registry = tesk::TypeRegistryImpl::withDefaultAdapters();

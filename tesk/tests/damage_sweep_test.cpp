@@ -148,6 +148,14 @@ class DamageSweepTest : public ::testing::Test {
     return salvaged;
   }
 
+  // The forecast from checksums alone agrees with the one that decodes
+  // every frame, on a file whose good frames all decode.
+  static void expectSameCut(const Bytes& damaged, const OpeningForecast& decoded) {
+    const OpeningForecast checked = forecastCutByChecksums(damaged);
+    EXPECT_EQ(checked.cutAt, decoded.cutAt);
+    EXPECT_EQ(checked.losesData, decoded.losesData);
+  }
+
   // The index of the frame that holds byte `at`.
   static std::size_t frameAt(const RealBox& box, std::size_t at) {
     for (std::size_t i = 0; i < box.frames.size(); ++i) {
@@ -178,6 +186,7 @@ class DamageSweepTest : public ::testing::Test {
       EXPECT_TRUE(salvaged.written == expectedSalvage(box, [&](std::size_t i) { return i != hit; }));
 
       const OpeningForecast forecast = forecastOpening(damaged, registry);
+      expectSameCut(damaged, forecast);
       EXPECT_EQ(forecast.cutAt, frame->offset);
       EXPECT_TRUE(forecast.losesData) << "damage, not a torn tail";
     }
@@ -199,6 +208,7 @@ class DamageSweepTest : public ::testing::Test {
       EXPECT_EQ(salvaged.result.framesRead, whole);
       EXPECT_TRUE(salvaged.written == expectedSalvage(box, [&](std::size_t i) { return i < torn; }));
       const OpeningForecast forecast = forecastOpening(damaged, registry);
+      expectSameCut(damaged, forecast);
       if (atBoundary) {
         EXPECT_TRUE(salvaged.result.skipped.empty());
         EXPECT_EQ(forecast.cutAt, -1);

@@ -14,6 +14,7 @@
 #include "binary/byte_order.h"
 #include "binary/frame.h"
 #include "box/box_base_impl.h"
+#include "crypto/crc32.h"
 #include "platform/fault_injecting_file_system.h"
 #include "temp_dir.h"
 #include "tesk/async/future.h"
@@ -242,6 +243,9 @@ TEST_F(DamagedBoxTest, TheForecastTellsWhatOpeningWillDoWithoutChangingTheFile) 
     const OpeningForecast forecast = forecastOpening(c.bytes, registry);
     EXPECT_EQ(forecast.cutAt, c.cutAt) << c.name;
     EXPECT_EQ(forecast.losesData, c.losesData) << c.name;
+    const OpeningForecast checked = forecastCutByChecksums(c.bytes);
+    EXPECT_EQ(checked.cutAt, c.cutAt) << c.name;
+    EXPECT_EQ(checked.losesData, c.losesData) << c.name;
     EXPECT_EQ(readBytes(boxFile()), c.bytes) << c.name;
 
     // Opening does what was foretold.
@@ -252,6 +256,24 @@ TEST_F(DamagedBoxTest, TheForecastTellsWhatOpeningWillDoWithoutChangingTheFile) 
         << c.name;
     EXPECT_EQ(sideFiles().size(), c.losesData ? 1u : 0u) << c.name;
   }
+}
+
+// The checksums alone take a frame that cannot be decoded for a good one:
+// they see the damage after it, where opening raises that frame's error.
+TEST_F(DamagedBoxTest, TheForecastFromChecksumsPassesOverAFrameThatCannotBeDecoded) {
+  const ThreeFrames three = threeFrames();
+  // A frame of an unknown key kind, with its checksum.
+  Bytes undecodable = {0x0a, 0x00, 0x00, 0x00, 0x02, 0x00};
+  const std::uint32_t crc = Crc32::compute(undecodable.data(), 0, undecodable.size());
+  for (int i = 0; i < 4; ++i) undecodable.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+  Bytes bytes = undecodable;
+  bytes.insert(bytes.end(), three.bytes.begin(), three.bytes.end());
+  bytes[undecodable.size() + three.start[1] + 7] ^= 0x10;
+
+  EXPECT_ANY_THROW(forecastOpening(bytes, registry));
+  const OpeningForecast checked = forecastCutByChecksums(bytes);
+  EXPECT_EQ(checked.cutAt, static_cast<std::int64_t>(undecodable.size() + three.start[1]));
+  EXPECT_TRUE(checked.losesData);
 }
 
 TEST_F(DamagedBoxTest, ADamagedLastFrameIsKeptAndATornOneIsCutWithoutAWord) {

@@ -37,6 +37,15 @@ struct OpeningForecast {
 // holds but whose contents cannot be decoded.
 OpeningForecast forecastOpening(std::span<const std::uint8_t> bytes, const TypeRegistry& registry);
 
+// What opening would cut, judged by the frames' lengths and checksums
+// alone, decoding none of them: a small part of forecastOpening's work, for
+// a check before every opening. A frame whose checksum holds counts as good
+// here. So where this finds no data lost, forecastOpening finds none either
+// (or raises a frame's error); where it finds some, forecastOpening gives
+// the same answer unless a frame before the cut cannot be decoded, and is
+// the one to ask.
+OpeningForecast forecastCutByChecksums(std::span<const std::uint8_t> bytes);
+
 // "<box file>.damaged-YYYYMMDDTHHMMSSZ" for the given moment, in UTC; with
 // `attempt` above 1, "-<attempt>" follows, for a second file in the same
 // second.

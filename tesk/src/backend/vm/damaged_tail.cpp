@@ -60,6 +60,23 @@ OpeningForecast forecastOpening(std::span<const std::uint8_t> bytes, const TypeR
   return forecast;
 }
 
+OpeningForecast forecastCutByChecksums(std::span<const std::uint8_t> bytes) {
+  OpeningForecast forecast;
+  FrameSearch search(bytes);
+  std::size_t at = 0;
+  while (at != bytes.size()) {
+    const std::size_t left = bytes.size() - at;
+    const std::uint32_t length = left < kLengthField ? 0 : byte_order::load32(bytes.data() + at);
+    if (length < kFrameHeaderAndChecksum || length > left || !search.checksumHolds(at, length)) {
+      forecast.cutAt = static_cast<std::int64_t>(at);
+      forecast.losesData = keepsCutBytes(bytes.subspan(at), at);
+      break;
+    }
+    at += length;
+  }
+  return forecast;
+}
+
 std::string damagedSideFilePath(const std::string& boxFile, std::chrono::system_clock::time_point when,
                                 int attempt) {
   using namespace std::chrono;
