@@ -14,13 +14,19 @@ QtObject {
 
     required property MyHomePageState home
     required property ItemListPane pane
-    // The page's dialogs (HomeDialogs) and its close guard (CloseGuard).
-    required property QtObject dialogs
-    required property QtObject closeGuard
+    required property HomeDialogs dialogs
+    required property CloseGuard closeGuard
     required property QueueDrawer drawer
-    // The page's menus (HomeMenus).
-    required property QtObject menus
     property bool free: true
+
+    // The menus these commands open, asked of the page's menus (HomeMenus,
+    // which shows these commands in turn): a context menu of row `index`,
+    // at its row `row`; the menu of queues to move item-list row `index`
+    // to; the top bar's menu.
+    signal itemMenuRequested(int index, Item row)
+    signal queueMenuRequested(int index, Item row)
+    signal moveMenuRequested(int index)
+    signal moreMenuRequested()
 
     // The current row of the item list and of the queue list (-1 for none):
     // what the rows' commands act on. A row's menu makes its row current
@@ -33,7 +39,7 @@ QtObject {
     readonly property bool _queueKeys: free && _rowKeys(_queues, _focused)
     readonly property Item _focused: pane.Window.activeFocusItem
     // Whether a text field has the keys: its own copy and paste come first.
-    readonly property bool _typing: _focused !== null && _focused.cursorPosition !== undefined
+    readonly property bool _typing: _focused instanceof TextInput || _focused instanceof TextEdit
 
     // Whether the keys of `list`'s rows are for it: the list or its current
     // row has the focus (`focused`), not a control in its footer (such as a
@@ -82,7 +88,9 @@ QtObject {
 
     readonly property Command newItem: Command {
         objectName: "newItemShortcut"
-        sequences: [StandardKey.New]
+        // StandardKey comes with QtQuick (here and below); Qt 6.4's lint
+        // does not find it.
+        sequences: [StandardKey.New] // qmllint disable unqualified
         enabled: commands.home.selectedQueue !== -1
         keysActive: commands.free
         onTriggered: commands.home.enqueue()
@@ -96,7 +104,7 @@ QtObject {
     readonly property Command paste: Command {
         text: qsTr("Paste as to-dos")
         keys: "Ctrl+V"
-        sequences: [StandardKey.Paste]
+        sequences: [StandardKey.Paste] // qmllint disable unqualified
         enabled: commands.home.selectedQueue !== -1
         keysActive: commands.free && !commands.drawer.opened && !commands._typing
         onTriggered: commands.home.paste()
@@ -106,7 +114,7 @@ QtObject {
     readonly property Command copy: Command {
         text: qsTr("Copy")
         keys: "Ctrl+C"
-        sequences: [StandardKey.Copy]
+        sequences: [StandardKey.Copy] // qmllint disable unqualified
         enabled: commands._items.count > 0
         keysActive: commands.free && !commands.drawer.opened && !commands._typing
         onTriggered: commands.home.copyItem(commands.pane.itemIndex(Math.max(0, commands._items.currentIndex)))
@@ -140,7 +148,7 @@ QtObject {
         guideWith: commands.editItem
     }
     readonly property Command checkItem: Command {
-        readonly property Item _row: commands._items.currentItem
+        readonly property ToDoItem _row: commands._items.currentItem as ToDoItem
         text: _row !== null && _row.isDone ? qsTr("Mark not done") : qsTr("Mark done")
         keys: "Space"
         sequences: [keys]
@@ -189,7 +197,7 @@ QtObject {
         sequences: [keys]
         enabled: commands._items.count > 0
         keysActive: commands.free && !commands.drawer.opened
-        onTriggered: commands.menus.openMoveMenu(Math.max(0, commands._items.currentIndex))
+        onTriggered: commands.moveMenuRequested(Math.max(0, commands._items.currentIndex))
         guide: qsTr("Move an item to another queue")
         guideKeys: qsTr("Ctrl+M, then choose the queue")
     }
@@ -294,7 +302,7 @@ QtObject {
 
     readonly property Command undo: Command {
         keys: "Ctrl+Z"
-        sequences: [StandardKey.Undo]
+        sequences: [StandardKey.Undo] // qmllint disable unqualified
         enabled: commands.home.canUndo
         keysActive: commands.free
         onTriggered: commands.home.undo()
@@ -306,7 +314,7 @@ QtObject {
         // Windows. A key listed twice would make the shortcut ambiguous,
         // and an ambiguous shortcut does nothing.
         keys: "Ctrl+Shift+Z"
-        sequences: [StandardKey.Redo]
+        sequences: [StandardKey.Redo] // qmllint disable unqualified
         enabled: commands.home.canRedo
         keysActive: commands.free
         onTriggered: commands.home.redo()
@@ -317,7 +325,7 @@ QtObject {
         sequences: ["Menu", "Shift+F10"]
         enabled: commands._item >= 0
         keysActive: commands._itemKeys
-        onTriggered: commands.menus.openItemMenu(commands._item, commands._items.itemAtIndex(commands._item), null)
+        onTriggered: commands.itemMenuRequested(commands._item, commands._items.itemAtIndex(commands._item))
         guide: qsTr("Open a row's menu")
         guideKeys: qsTr("the menu key or Shift+F10")
     }
@@ -325,13 +333,13 @@ QtObject {
         sequences: ["Menu", "Shift+F10"]
         enabled: commands._queue >= 0
         keysActive: commands._queueKeys
-        onTriggered: commands.menus.openQueueMenu(commands._queue, commands._queues.itemAtIndex(commands._queue), null)
+        onTriggered: commands.queueMenuRequested(commands._queue, commands._queues.itemAtIndex(commands._queue))
         guideWith: commands.itemRowMenu
     }
     readonly property Command moreActions: Command {
         sequences: ["F10"]
         keysActive: commands.free
-        onTriggered: commands.menus.openMoreMenu()
+        onTriggered: commands.moreMenuRequested()
         guide: qsTr("Open the menu of more actions")
         guideKeys: qsTr("F10")
     }

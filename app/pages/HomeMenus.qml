@@ -17,10 +17,10 @@ QtObject {
     required property Item moreButton
     required property HomeCommands commands
 
-    readonly property Menu itemMenu: _itemMenu.popup
-    readonly property Menu queueMenu: _queueMenu.popup
-    readonly property Menu moveMenu: _moveMenu.popup
-    readonly property Menu moreMenu: _moreMenu.popup
+    readonly property Menu itemMenu: _itemMenu.popup as Menu
+    readonly property Menu queueMenu: _queueMenu.popup as Menu
+    readonly property Menu moveMenu: _moveMenu.popup as Menu
+    readonly property Menu moreMenu: _moreMenu.popup as Menu
     readonly property bool anyOpen: _itemMenu.shown || _queueMenu.shown || _moveMenu.shown || _moreMenu.shown
 
     // A menu has closed without leading anywhere else: the keys go back to
@@ -67,40 +67,46 @@ QtObject {
     // The context menu of an item row: right click, the context-menu key.
     readonly property LazyPopup _itemMenu: LazyPopup {
         host: menus.host
+        properties: ({ menus: menus })
         component: Component {
             ContextMenu {
                 id: itemMenu
+                required property HomeMenus menus
                 objectName: "itemMenu"
                 name: qsTr("To-do actions")
                 property int row: -1
-                readonly property ReorderableList itemList: menus.pane.list
-                onClosed: menus.closed()
+                readonly property ReorderableList itemList: itemMenu.menus.pane.list
+                onClosed: itemMenu.menus.closed()
 
                 // The entry of the submenu, made by the menu itself.
                 delegate: PressableMenuItem {
+                    // The menu makes it in this file's context, where the
+                    // menu is in reach; qmllint 6.4 does not follow ids
+                    // into a component.
+                    readonly property HomeMenus owner: itemMenu.menus // qmllint disable unqualified
                     objectName: subMenu ? "itemMenuMoveTo" : ""
-                    shortcut: subMenu ? menus.commands.moveTo.keys : ""
+                    shortcut: subMenu ? owner.commands.moveTo.keys : ""
                 }
 
                 PressableMenuItem {
                     objectName: "itemMenuEdit"
-                    action: menus.commands.editItem
+                    action: itemMenu.menus.commands.editItem
                 }
                 PressableMenuItem {
                     objectName: "itemMenuCheck"
-                    action: menus.commands.checkItem
+                    action: itemMenu.menus.commands.checkItem
                 }
                 PressableMenuItem {
                     objectName: "itemMenuCopy"
-                    action: menus.commands.copy
+                    action: itemMenu.menus.commands.copy
                 }
                 PressableMenuItem {
                     objectName: "itemMenuUp"
-                    action: menus.commands.moveItemUp
+                    action: itemMenu.menus.commands.moveItemUp
                 }
                 PressableMenuItem {
                     objectName: "itemMenuDown"
-                    action: menus.commands.moveItemDown
+                    action: itemMenu.menus.commands.moveItemDown
                 }
                 // Why the two above are grey while Find filters: the words
                 // of the keys' notice. Words, not an entry: nothing to press.
@@ -112,7 +118,7 @@ QtObject {
                     rightPadding: 16
                     topPadding: 4
                     bottomPadding: 8
-                    text: menus.commands.moveItemUp.refusal
+                    text: itemMenu.menus.commands.moveItemUp.refusal
                     font.italic: true
                     color: Material.hintTextColor
                     Accessible.role: Accessible.StaticText
@@ -121,12 +127,12 @@ QtObject {
                 QueueChoiceMenu {
                     objectName: "moveToQueueMenu"
                     row: itemMenu.row
-                    queues: menus.home.queues
-                    onChosen: (row, queue) => menus._moveToQueue(row, queue)
+                    queues: itemMenu.menus.home.queues
+                    onChosen: (row, queue) => itemMenu.menus._moveToQueue(row, queue)
                 }
                 PressableMenuItem {
                     objectName: "itemMenuDelete"
-                    action: menus.commands.deleteItem
+                    action: itemMenu.menus.commands.deleteItem
                 }
             }
         }
@@ -135,40 +141,42 @@ QtObject {
     // The context menu of a queue row.
     readonly property LazyPopup _queueMenu: LazyPopup {
         host: menus.host
+        properties: ({ menus: menus })
         component: Component {
             ContextMenu {
                 id: queueMenu
+                required property HomeMenus menus
                 objectName: "queueMenu"
                 name: qsTr("Queue actions")
                 property int row: -1
-                onClosed: menus.closed()
+                onClosed: queueMenu.menus.closed()
 
                 // Whether the row's queue has done to-dos to clear, as it
                 // opens.
                 property bool hasDone: false
-                onAboutToShow: hasDone = menus.home.doneCount(row) > 0
+                onAboutToShow: hasDone = queueMenu.menus.home.doneCount(row) > 0
 
                 PressableMenuItem {
                     objectName: "queueMenuRename"
-                    action: menus.commands.renameQueue
+                    action: queueMenu.menus.commands.renameQueue
                 }
                 PressableMenuItem {
                     objectName: "queueMenuUp"
-                    action: menus.commands.moveQueueUp
+                    action: queueMenu.menus.commands.moveQueueUp
                 }
                 PressableMenuItem {
                     objectName: "queueMenuDown"
-                    action: menus.commands.moveQueueDown
+                    action: queueMenu.menus.commands.moveQueueDown
                 }
                 PressableMenuItem {
                     objectName: "queueMenuClearDone"
                     text: qsTr("Clear done")
                     enabled: queueMenu.hasDone
-                    onTriggered: menus.home.clearDone(queueMenu.row)
+                    onTriggered: queueMenu.menus.home.clearDone(queueMenu.row)
                 }
                 PressableMenuItem {
                     objectName: "queueMenuDelete"
-                    action: menus.commands.deleteQueue
+                    action: queueMenu.menus.commands.deleteQueue
                 }
             }
         }
@@ -177,12 +185,15 @@ QtObject {
     // The list of queues to move the current to-do to.
     readonly property LazyPopup _moveMenu: LazyPopup {
         host: menus.host
+        properties: ({ menus: menus })
         component: Component {
             QueueChoiceMenu {
+                id: moveMenu
+                required property HomeMenus menus
                 objectName: "moveMenu"
-                queues: menus.home.queues
-                onChosen: (row, queue) => menus._moveToQueue(row, queue)
-                onClosed: menus.closed()
+                queues: moveMenu.menus.home.queues
+                onChosen: (row, queue) => moveMenu.menus._moveToQueue(row, queue)
+                onClosed: moveMenu.menus.closed()
             }
         }
     }
@@ -190,9 +201,11 @@ QtObject {
     // The top bar's menu: what acts on the whole current queue, and help.
     readonly property LazyPopup _moreMenu: LazyPopup {
         host: menus.host
+        properties: ({ menus: menus })
         component: Component {
             ContextMenu {
                 id: moreMenu
+                required property HomeMenus menus
                 objectName: "moreMenu"
                 name: qsTr("More actions")
                 property bool hasDone: false
@@ -203,37 +216,37 @@ QtObject {
                 property string undoText: ""
                 property string redoText: ""
                 onAboutToShow: {
-                    hasDone = menus.home.doneCount(menus.home.selectedQueue) > 0
-                    undoText = menus.home.undoText()
-                    redoText = menus.home.redoText()
+                    hasDone = moreMenu.menus.home.doneCount(moreMenu.menus.home.selectedQueue) > 0
+                    undoText = moreMenu.menus.home.undoText()
+                    redoText = moreMenu.menus.home.redoText()
                 }
                 onClosed: {
                     if (toFind)
-                        menus.pane.findBar.start()
+                        moreMenu.menus.pane.findBar.start()
                     else
-                        menus.closed()
+                        moreMenu.menus.closed()
                     toFind = false
                 }
 
                 // The command, named after what it would undo.
                 PressableMenuItem {
                     objectName: "moreMenuUndo"
-                    action: menus.commands.undo
+                    action: moreMenu.menus.commands.undo
                     text: moreMenu.undoText !== "" ? qsTr("Undo %1").arg(moreMenu.undoText) : qsTr("Undo")
                 }
                 PressableMenuItem {
                     objectName: "moreMenuRedo"
-                    action: menus.commands.redo
+                    action: moreMenu.menus.commands.redo
                     text: moreMenu.redoText !== "" ? qsTr("Redo %1").arg(moreMenu.redoText) : qsTr("Redo")
                 }
                 MenuSeparator {}
                 PressableMenuItem {
                     objectName: "moreMenuPaste"
-                    action: menus.commands.paste
+                    action: moreMenu.menus.commands.paste
                 }
                 PressableMenuItem {
                     objectName: "moreMenuFind"
-                    action: menus.commands.find
+                    action: moreMenu.menus.commands.find
                     // Its keys run the command too, with the menu closed.
                     onTriggered: moreMenu.toFind = moreMenu.visible
                 }
@@ -241,11 +254,11 @@ QtObject {
                     objectName: "moreMenuClearDone"
                     text: qsTr("Clear done")
                     enabled: moreMenu.hasDone
-                    onTriggered: menus.home.clearDone(menus.home.selectedQueue)
+                    onTriggered: moreMenu.menus.home.clearDone(moreMenu.menus.home.selectedQueue)
                 }
                 PressableMenuItem {
                     objectName: "moreMenuShortcuts"
-                    action: menus.commands.showShortcuts
+                    action: moreMenu.menus.commands.showShortcuts
                 }
             }
         }

@@ -103,7 +103,10 @@ Page {
         dialogs: homeDialogs
         closeGuard: homeCloseGuard
         drawer: queueDrawer
-        menus: homeMenus
+        onItemMenuRequested: (index, row) => homeMenus.openItemMenu(index, row, null)
+        onQueueMenuRequested: (index, row) => homeMenus.openQueueMenu(index, row, null)
+        onMoveMenuRequested: (index) => homeMenus.openMoveMenu(index)
+        onMoreMenuRequested: homeMenus.openMoreMenu()
         // A popup open over the page takes the keys.
         free: homeState.dialog === MyHomePageState.NoDialog && !homeCloseGuard.asking
               && !homeMenus.anyOpen && !homeDialogs.shortcutsShown

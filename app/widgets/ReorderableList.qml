@@ -76,7 +76,8 @@ ListView {
         if (_orderPending)
             return
         _orderPending = true
-        Qt.callLater(function() {
+        // Qt.callLater is a function; Qt 6.4's lint takes it for a property.
+        Qt.callLater(function() { // qmllint disable type
             list._orderPending = false
             ListAccessibility.sortByPosition(list.contentItem)
         })
@@ -106,13 +107,17 @@ ListView {
     highlightMoveDuration: 0
     highlightFollowsCurrentItem: true
     highlight: Rectangle {
+        id: mark
+        // The list makes it in this file's context, where the list is in
+        // reach; qmllint 6.4 does not follow ids into a component.
+        readonly property ReorderableList owner: list // qmllint disable unqualified
         objectName: "currentRowMark"
         z: 3
-        visible: list.keyboardUsed && list.activeFocus && list.dragFrom < 0
+        visible: mark.owner.keyboardUsed && mark.owner.activeFocus && mark.owner.dragFrom < 0
         color: "transparent"
         radius: 10
         border.width: 2
-        border.color: list.markColor
+        border.color: mark.owner.markColor
     }
 
     property int _cacheBeforeDrag: 0

@@ -36,7 +36,9 @@ SwipeActionRow {
         color: root.bandColor
     }
 
-    contentItem: Item {
+    // The ids make the content at once instead of at the end of the row's
+    // creation: no difference here, nothing else is made in its place.
+    contentItem: Item { // qmllint disable deferred-property-id
         Text {
             objectName: "queueNameText"
             anchors.fill: parent

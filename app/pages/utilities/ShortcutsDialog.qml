@@ -113,12 +113,12 @@ Popup {
                 Accessible.role: Accessible.ListItem
                 Accessible.name: qsTr("%1: %2").arg(modelData.action).arg(modelData.keys)
                 Accessible.focusable: true
-                Accessible.focused: entry.ListView.isCurrentItem && list.activeFocus
+                Accessible.focused: entry.ListView.isCurrentItem && entry.ListView.view.activeFocus
 
                 Rectangle {
                     anchors.fill: parent
                     // The current entry stands out while the keys move it.
-                    color: entry.ListView.isCurrentItem && list.activeFocus ? Colors.selectedEntry
+                    color: entry.ListView.isCurrentItem && entry.ListView.view.activeFocus ? Colors.selectedEntry
                                                                               : (entry.index % 2 === 0 ? Colors.surfaceAlternate : Colors.surface)
                 }
                 Text {
@@ -159,7 +159,7 @@ Popup {
                 id: licencesButton
                 objectName: "licencesButton"
                 readonly property url file: Licences.url()
-                visible: file.toString() !== ""
+                visible: String(file) !== ""
                 flat: true
                 text: qsTr("Licences")
                 Accessible.name: text

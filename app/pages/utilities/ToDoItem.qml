@@ -93,7 +93,9 @@ Column {
         property double lastClick: 0
         onClicked: {
             var now = Date.now()
-            if (now - lastClick <= Qt.styleHints.mouseDoubleClickInterval) {
+            // Qt.styleHints is a QStyleHints, which Qt 6.4's lint does not
+            // know.
+            if (now - lastClick <= Qt.styleHints.mouseDoubleClickInterval) { // qmllint disable type
                 lastClick = 0
                 root.doubleClicked()
             } else {
@@ -120,7 +122,10 @@ Column {
             id: dragHandler
         }
 
-        contentItem: Item {
+        // The ids make the content at once instead of at the end of the
+        // row's creation: no difference here, nothing else is made in its
+        // place.
+        contentItem: Item { // qmllint disable deferred-property-id
             Rectangle {
                 objectName: "itemBox"
                 x: 8
@@ -183,7 +188,7 @@ Column {
                                     width: 18
                                     height: 18
                                     kind: "check"
-                                    color: root.doneColor
+                                    color: Colors.doneRow
                                 }
                             }
                         }
