@@ -230,5 +230,73 @@ TEST_F(BoxFaultTest, AFailedBatchIsUndoneUnderALaterWriteOfTheSameKeys) {
   }
 }
 
+// A read of the key after the one found last is answered from the index
+// node found then, so every change in between must be seen: an overwrite
+// of that key, a new key after it, a write of a new key that is read while
+// in flight and then undone because its append failed (its node goes), an
+// overwrite that is undone, a compaction and a reopening.
+TEST_F(BoxFaultTest, ReadingInKeyOrderSeesEveryChangeInBetween) {
+  auto box = open();
+  constexpr int kKeys = 48;
+  const auto keyOf = [](int i) { return "k" + std::to_string(100 + i); };
+  std::map<std::string, Value> model;
+  Entries entries;
+  for (int i = 0; i < kKeys; i += 2) {
+    model[keyOf(i)] = Value(i);
+    entries.emplace_back(keyOf(i), Value(i));
+  }
+  loop.run(box->putAll(std::move(entries)));
+
+  const auto expectRead = [&](const BoxBaseImpl& from, int i) {
+    const auto expected = model.find(keyOf(i));
+    EXPECT_EQ(from.get(keyOf(i)), expected == model.end() ? Value() : expected->second) << keyOf(i);
+  };
+  const auto expectAllInOrder = [&](const BoxBaseImpl& from) {
+    for (int i = 0; i < kKeys + 2; ++i) expectRead(from, i);
+  };
+
+  for (int i = 0; i < kKeys; ++i) {
+    expectRead(*box, i);
+    if (i % 2 != 0) continue;
+    switch (i % 10) {
+      case 0:
+        loop.run(box->put(keyOf(i), Value(1000 + i)));
+        model[keyOf(i)] = Value(1000 + i);
+        break;
+      case 2:
+        loop.run(box->put(keyOf(i + 1), Value(1000 + i)));
+        model[keyOf(i + 1)] = Value(1000 + i);
+        break;
+      case 4: {
+        faults->failWrite(1, ".tesk");
+        auto failed = box->put(keyOf(i + 1), Value(-1));
+        EXPECT_EQ(box->get(keyOf(i + 1)), Value(-1));
+        EXPECT_THROW(loop.run(failed), std::system_error);
+        loop.runUntilIdle();
+        break;
+      }
+      case 6: {
+        faults->failWrite(1, ".tesk");
+        auto failed = box->put(keyOf(i), Value(-1));
+        EXPECT_EQ(box->get(keyOf(i)), Value(-1));
+        EXPECT_THROW(loop.run(failed), std::system_error);
+        loop.runUntilIdle();
+        expectRead(*box, i);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  expectAllInOrder(*box);
+
+  loop.run(box->compact());
+  expectAllInOrder(*box);
+  loop.run(box->close());
+  box = open();
+  expectAllInOrder(*box);
+  expectAllInOrder(*box);
+}
+
 }  // namespace
 }  // namespace tesk

@@ -257,5 +257,149 @@ TEST(IndexableSkipList, ValuesAreReadWhenWalkedNotWhenTaken) {
   EXPECT_EQ(walked, (std::vector<int>{1, 3}));
 }
 
+// The list as the key store has it, with the comparator's body in view.
+using StoreList = IndexableSkipList<Key, int, DefaultKeyOrder>;
+
+// Every key from `low` to `high` in ascending order, present or not,
+// against the model: what a reader of the whole list in key order asks.
+void expectAscendingReadsMatch(const StoreList& list, const Model& model, int low, int high) {
+  for (int k = low; k <= high; ++k) {
+    const int* got = list.get(Key(k));
+    const auto expected = model.find(Key(k));
+    ASSERT_EQ(got != nullptr, expected != model.end()) << "key " << k;
+    if (got != nullptr) { ASSERT_EQ(*got, expected->second) << "key " << k; }
+    ASSERT_EQ(list.TEST_checkInvariants(), "") << "after reading key " << k;
+  }
+}
+
+// A lookup of the key after the last one found is answered from that
+// node. Each change here comes right after a read of key 6 (of the even
+// keys 0 to 18), so the node remembered is 6's, and the reads after the
+// change must see the change, never a node that it removed.
+TEST(IndexableSkipList, AscendingReadsStayRightAfterEveryKindOfChange) {
+  struct Change {
+    const char* name;
+    void (*apply)(StoreList& list, Model& model);
+  };
+  const Change changes[] = {
+      {"remove the key read last",
+       [](StoreList& list, Model& model) {
+         list.remove(Key(6));
+         model.erase(Key(6));
+       }},
+      {"remove the key after it",
+       [](StoreList& list, Model& model) {
+         list.remove(Key(8));
+         model.erase(Key(8));
+       }},
+      {"replace the value of the key read last",
+       [](StoreList& list, Model& model) {
+         list.insert(Key(6), 600);
+         model[Key(6)] = 600;
+       }},
+      {"replace the value of the key after it",
+       [](StoreList& list, Model& model) {
+         list.insert(Key(8), 800);
+         model[Key(8)] = 800;
+       }},
+      {"insert between it and the next",
+       [](StoreList& list, Model& model) {
+         list.insert(Key(7), 700);
+         model[Key(7)] = 700;
+       }},
+      {"insert before it",
+       [](StoreList& list, Model& model) {
+         list.insert(Key(5), 500);
+         model[Key(5)] = 500;
+       }},
+      {"clear",
+       [](StoreList& list, Model& model) {
+         list.clear();
+         model.clear();
+       }},
+      {"clear and load other keys",
+       [](StoreList& list, Model& model) {
+         list.clear();
+         model.clear();
+         list.appendSorted(
+             5, [](std::size_t i) { return Key(static_cast<int>(3 * i + 1)); },
+             [](std::size_t i, int& value) { value = static_cast<int>(1000 + i); });
+         for (int i = 0; i < 5; ++i) model[Key(3 * i + 1)] = 1000 + i;
+       }},
+      {"append behind the last key",
+       [](StoreList& list, Model& model) {
+         list.appendAscending(2, [](std::size_t i) {
+           return std::pair{Key(static_cast<int>(19 + i)), 1900};
+         });
+         model[Key(19)] = 1900;
+         model[Key(20)] = 1900;
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    StoreList list(defaultKeyComparator, 7);
+    Model model;
+    for (int k = 0; k <= 18; k += 2) {
+      list.insert(Key(k), k);
+      model[Key(k)] = k;
+    }
+    expectAscendingReadsMatch(list, model, 0, 6);
+    change.apply(list, model);
+    expectAscendingReadsMatch(list, model, 6, 22);
+    expectAscendingReadsMatch(list, model, -1, 22);
+  }
+}
+
+// Reads mostly in ascending order, some of absent keys and some repeated,
+// with every kind of change in between, the node read last often among
+// those removed.
+TEST(IndexableSkipList, InterleavedReadsAndChangesMatchAnOrderedMap) {
+  for (std::uint64_t seed : {11u, 12u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(static_cast<unsigned>(seed));
+    StoreList list(defaultKeyComparator, seed);
+    Model model;
+    constexpr int kPool = 80;
+    int cursor = 0;
+    int lastRead = -1;
+    for (int step = 0; step < 20000; ++step) {
+      const unsigned roll = random() % 100;
+      if (roll < 60) {
+        // The next key, present or not; now and then the same one again.
+        if (random() % 8 != 0) cursor = (cursor + 1) % kPool;
+        const Key key(cursor);
+        const int* got = list.get(key);
+        const auto expected = model.find(key);
+        ASSERT_EQ(got != nullptr, expected != model.end()) << "step " << step;
+        if (got != nullptr) {
+          ASSERT_EQ(*got, expected->second) << "step " << step;
+          lastRead = cursor;
+        }
+      } else if (roll < 70) {
+        const Key key(static_cast<int>(random() % kPool));
+        const int* got = list.get(key);
+        ASSERT_EQ(got != nullptr, model.contains(key)) << "step " << step;
+      } else if (roll < 85) {
+        const Key key(static_cast<int>(random() % kPool));
+        list.insert(key, step);
+        model[key] = step;
+      } else if (roll < 98) {
+        const Key key(random() % 2 == 0 && lastRead >= 0 ? lastRead : static_cast<int>(random() % kPool));
+        ASSERT_EQ(list.remove(key).has_value(), model.erase(key) == 1);
+      } else if (roll < 99) {
+        list.clear();
+        model.clear();
+      } else {
+        const int from = model.empty() ? 0 : model.rbegin()->first.asInt() + 1;
+        if (from < kPool) {
+          list.appendAscending(1, [&](std::size_t) { return std::pair{Key(from), step}; });
+          model[Key(from)] = step;
+        }
+      }
+      ASSERT_EQ(list.TEST_checkInvariants(), "") << "after step " << step;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tesk

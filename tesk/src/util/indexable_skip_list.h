@@ -197,8 +197,13 @@ class IndexableSkipList {
 
   // The value stored under a key that compares equal, or null. The pointer
   // is valid until the entry is removed.
+  //
+  // A lookup of the key found last, or of the key right after it, is
+  // answered from that node without a search: reading keys in ascending
+  // order, the common way to read a whole box, then costs a comparison or
+  // two per key instead of a descent through every level.
   const V* get(const K& key) const {
-    const Node* node = _withComparison([&](auto compare) { return _getNode(key, compare); });
+    const Node* node = _withComparison([&](auto compare) { return _find(key, compare); });
     return node != nullptr ? &node->value_ : nullptr;
   }
 
@@ -243,9 +248,9 @@ class IndexableSkipList {
   Comparator comparator() const noexcept { return comparator_; }
 
   // For the tests: checks every structural invariant: order on each level,
-  // which nodes each level links, widths, height, length and the top-level
-  // index. Returns a description of the first violation, or an empty
-  // string. Walks the whole list.
+  // which nodes each level links, widths, height, length, the top-level
+  // index and that the finger is one of the list's nodes. Returns a description of the first violation, or an
+  // empty string. Walks the whole list.
   std::string TEST_checkInvariants() const;
 
  private:
@@ -268,6 +273,14 @@ class IndexableSkipList {
   std::optional<V> _insert(KeyArg&& key, V value, Compare compare);
   template <typename Compare>
   const Node* _getNode(const K& key, Compare compare) const;
+  // _getNode, starting from the finger where the key is at or right after
+  // it, and moving the finger to what it found.
+  template <typename Compare>
+  const Node* _find(const K& key, Compare compare) const;
+  // Every change to the list calls this before it changes anything, so the
+  // finger never points to a node that was removed or to a list that was
+  // rebuilt.
+  void _forgetFinger() const noexcept { finger_ = nullptr; }
   // Fills `update` with the last node before `key` on every level in use
   // and returns the node after it on level 0 (not less than `key`), or
   // null.
@@ -374,6 +387,10 @@ class IndexableSkipList {
   // The nodes that reach the top level, in key order.
   std::vector<TopEntry> top_;
   detail::NodePool pool_;
+  // The node the last successful lookup found, or null. A lookup changes no
+  // entry, so it stays const and moves this; the list, like the engine, is
+  // used from one thread.
+  mutable const Node* finger_ = nullptr;
 };
 
 template <typename K, typename V, typename Known>
@@ -464,8 +481,35 @@ auto IndexableSkipList<K, V, Known>::_getNode(const K& key, Compare compare) con
 }
 
 template <typename K, typename V, typename Known>
+template <typename Compare>
+auto IndexableSkipList<K, V, Known>::_find(const K& key, Compare compare) const -> const Node* {
+  if (const Node* finger = finger_) {
+    const int order = compare(key, finger->key_);
+    if (order == 0) return finger;
+    if (order > 0) {
+      const Node* next = finger->next0_;
+      // After the last entry.
+      if (next == nullptr) return nullptr;
+      const int nextOrder = compare(key, next->key_);
+      if (nextOrder == 0) {
+        // The node after it is likely asked for next.
+        _prefetchNode(next->next0_);
+        finger_ = next;
+        return next;
+      }
+      // Between two neighbours.
+      if (nextOrder < 0) return nullptr;
+    }
+  }
+  const Node* node = _getNode(key, compare);
+  if (node != nullptr) finger_ = node;
+  return node;
+}
+
+template <typename K, typename V, typename Known>
 template <typename KeyArg, typename Compare>
 std::optional<V> IndexableSkipList<K, V, Known>::_insert(KeyArg&& key, V value, Compare compare) {
+  _forgetFinger();
   // One descent records, on every level, the last node before the key
   // (`update`) and how many entries the walk on that level stepped over
   // (`skipped`); the widths of the new node follow from the latter.
@@ -585,6 +629,7 @@ int IndexableSkipList<K, V, Known>::TEST_levelsOf(const K& key) const {
 
 template <typename K, typename V, typename Known>
 std::optional<V> IndexableSkipList<K, V, Known>::remove(const K& key) {
+  _forgetFinger();
   Node* update[maxHeight];
   Node* node = _predecessors(key, update);
   if (node == nullptr || _compare(key, node->key_) != 0) return std::nullopt;
@@ -653,6 +698,7 @@ void IndexableSkipList<K, V, Known>::_linkLast(Node* node, int top, Node** last,
 template <typename K, typename V, typename Known>
 template <typename EntryAt>
 void IndexableSkipList<K, V, Known>::appendAscending(std::size_t count, EntryAt&& entry) {
+  _forgetFinger();
   Node* last[maxHeight];
   std::int64_t lastPosition[maxHeight];
   _lasts(last, lastPosition);
@@ -680,6 +726,7 @@ void IndexableSkipList<K, V, Known>::appendAscending(std::size_t count, EntryAt&
 template <typename K, typename V, typename Known>
 template <typename KeyAt, typename Placed>
 void IndexableSkipList<K, V, Known>::appendSorted(std::size_t count, KeyAt&& keyAt, Placed&& placed) {
+  _forgetFinger();
   Node* last[maxHeight];
   std::int64_t lastPosition[maxHeight];
   _lasts(last, lastPosition);
@@ -703,6 +750,7 @@ void IndexableSkipList<K, V, Known>::appendSorted(std::size_t count, KeyAt&& key
 
 template <typename K, typename V, typename Known>
 void IndexableSkipList<K, V, Known>::clear() noexcept {
+  _forgetFinger();
   Node* node = head_->next0_;
   while (node != nullptr) {
     Node* next = node->next0_;
@@ -736,6 +784,9 @@ std::string IndexableSkipList<K, V, Known>::TEST_checkInvariants() const {
   }
   if (static_cast<std::int64_t>(nodes.size()) != length_) {
     return "length " + std::to_string(length_) + " but " + std::to_string(nodes.size()) + " nodes";
+  }
+  if (finger_ != nullptr && std::find(nodes.begin(), nodes.end(), finger_) == nodes.end()) {
+    return "the finger points outside the list";
   }
   // Each level above links, in order, a subset of the nodes of the level
   // below: levels[i] counts the levels node i is linked on.
