@@ -70,6 +70,13 @@ class FramePtr {
   Frame* operator->() const noexcept { return frame_; }
   explicit operator bool() const noexcept { return frame_ != nullptr; }
   void reset() noexcept { FramePtr().swap(*this); }
+  // Asks for the frame's first cache line ahead of its use. A null pointer
+  // is allowed.
+  void prefetch() const noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(frame_);
+#endif
+  }
   void swap(FramePtr& other) noexcept { std::swap(frame_, other.frame_); }
 
   friend bool operator==(const FramePtr& a, const FramePtr& b) noexcept { return a.frame_ == b.frame_; }

@@ -492,8 +492,12 @@ auto IndexableSkipList<K, V, Known>::_find(const K& key, Compare compare) const 
       if (next == nullptr) return nullptr;
       const int nextOrder = compare(key, next->key_);
       if (nextOrder == 0) {
-        // The node after it is likely asked for next.
-        _prefetchNode(next->next0_);
+        // The entry after it is likely asked for next: its node, and what
+        // its value points to, are fetched while the caller reads this one.
+        if (const Node* after = next->next0_) {
+          _prefetchNode(after->next0_);
+          if constexpr (requires(const V& value) { value.prefetch(); }) after->value_.prefetch();
+        }
         finger_ = next;
         return next;
       }
