@@ -147,6 +147,19 @@ class FrameKeys {
   std::span<const std::uint8_t> bytes() const noexcept { return {bytes_.data(), bytes_.size()}; }
   std::span<const std::uint64_t> offsets() const noexcept { return {offsets_.data(), offsets_.size()}; }
 
+  // Asks for the place of frame i's key, and for the key itself, ahead of
+  // their use; the plan's key order visits them out of file order.
+  void prefetchPlace([[maybe_unused]] std::size_t i) const noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(offsets_.data() + i);
+#endif
+  }
+  void prefetchKey([[maybe_unused]] std::size_t i) const noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(bytes_.data() + offsets_[i]);
+#endif
+  }
+
   // The key of frame i.
   Key key(std::size_t i) const {
     const std::uint8_t* at = bytes_.data() + offsets_[i] + 4;

@@ -97,6 +97,10 @@ class FramePlaces {
 // the second pass, each decoded into its entry or dropped.
 class FrameLoad {
  public:
+  // How many entries ahead of the one being made or filled its memory is
+  // fetched.
+  static constexpr std::size_t kAhead = 8;
+
   explicit FrameLoad(Keystore& keystore) : keystore_(keystore) {}
   FrameLoad(const FrameLoad&) = delete;
   FrameLoad& operator=(const FrameLoad&) = delete;
@@ -118,7 +122,14 @@ class FrameLoad {
     begun_ = true;
     const PageVector<std::size_t>& live = plan.live;
     keystore_.beginLoad(
-        live.size(), [&](std::size_t k) { return keys_.key(live[k]); },
+        live.size(),
+        [&](std::size_t k) {
+          // Keys lie in file order and are taken in key order: their places
+          // are fetched further ahead than the keys, which need them.
+          if (k + 2 * kAhead < live.size()) keys_.prefetchPlace(live[k + 2 * kAhead]);
+          if (k + kAhead < live.size()) keys_.prefetchKey(live[k + kAhead]);
+          return keys_.key(live[k]);
+        },
         [&](std::size_t k, FramePtr& frame) { places_->set(live[k], &frame); });
     keys_ = FrameKeys();
   }
@@ -129,6 +140,11 @@ class FrameLoad {
   // its entry, or drops it when it holds none.
   void decode(std::size_t index, std::span<const std::uint8_t> frame, std::int64_t offset,
               const TypeRegistry& registry) {
+#if defined(__GNUC__)
+    // Entries lie in key order and are filled in file order: the entry a
+    // few frames ahead is fetched for the write.
+    if (index + kAhead < frameCount_) __builtin_prefetch(places_->at(index + kAhead), 1);
+#endif
     FramePtr decoded = BinaryReaderImpl::decodeCheckedFrame(frame, offset, registry);
     if (FramePtr* place = places_->at(index)) *place = std::move(decoded);
     places_->passed(index);

@@ -492,11 +492,14 @@ auto IndexableSkipList<K, V, Known>::_find(const K& key, Compare compare) const 
       if (next == nullptr) return nullptr;
       const int nextOrder = compare(key, next->key_);
       if (nextOrder == 0) {
-        // The entry after it is likely asked for next: its node, and what
-        // its value points to, are fetched while the caller reads this one.
+        // The entries after it are likely asked for next. What the value
+        // of the one two ahead points to is fetched while the caller reads
+        // this one (one ahead leaves too little time to hide the miss).
         if (const Node* after = next->next0_) {
-          _prefetchNode(after->next0_);
-          if constexpr (requires(const V& value) { value.prefetch(); }) after->value_.prefetch();
+          if (const Node* further = after->next0_) {
+            _prefetchNode(further->next0_);
+            if constexpr (requires(const V& value) { value.prefetch(); }) further->value_.prefetch();
+          }
         }
         finger_ = next;
         return next;
