@@ -99,7 +99,8 @@ class TeskEngine : public Engine {
     return true;
   }
 
-  // A box is read key by key; its interface has no iteration.
+  // A box is read key by key; its interface has no iteration. In key order,
+  // each get after the first is answered without a search of the index.
   void scan(std::span<const std::string> keys, const Visitor& visit) override {
     std::string value;
     for (const std::string& key : keys) {
