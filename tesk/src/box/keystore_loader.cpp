@@ -168,17 +168,6 @@ class FileKeys {
     const std::size_t keyBytes = at[0] == 0 ? 5 : 2 + std::size_t{at[1]};
     return byte_order::load32(bytes_ + offsets_[i]) == 4 + keyBytes + 4;
   }
-  // Brings the place of frame i, and then its key, towards the cache.
-  void prefetchPlace([[maybe_unused]] std::size_t i) const noexcept {
-#if defined(__GNUC__)
-    __builtin_prefetch(&offsets_[i]);
-#endif
-  }
-  void prefetchKey([[maybe_unused]] std::size_t i) const noexcept {
-#if defined(__GNUC__)
-    __builtin_prefetch(key(i));
-#endif
-  }
   void prefix(std::size_t i, std::size_t from, std::uint64_t& high, std::uint64_t& low) const noexcept {
     const std::string_view text = this->text(i);
     if constexpr (std::endian::native != std::endian::little) {
