@@ -13,10 +13,10 @@ QtObject {
     // Where the dialogs are made.
     required property Item host
 
-    readonly property Popup dialogBox: _dialogBox.popup
-    readonly property Popup editBox: _editBox.popup
-    readonly property Popup confirmationBox: _confirmationBox.popup
-    readonly property Popup shortcutsDialog: _shortcutsDialog.popup
+    readonly property DialogBox dialogBox: _dialogBox.popup as DialogBox
+    readonly property EditBox editBox: _editBox.popup as EditBox
+    readonly property ConfirmationBox confirmationBox: _confirmationBox.popup as ConfirmationBox
+    readonly property ShortcutsDialog shortcutsDialog: _shortcutsDialog.popup as ShortcutsDialog
     // Whether the list of keyboard shortcuts is on screen; the state's
     // `dialog` says whether one of the others is.
     readonly property bool shortcutsShown: _shortcutsDialog.shown

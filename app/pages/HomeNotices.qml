@@ -28,6 +28,10 @@ Item {
         anchors.bottomMargin: notices.undoBar && notices.undoBar.visible ? 88 + notices.undoBar.height : 80
 
         sourceComponent: Rectangle {
+            id: noticeBox
+            // The Loader makes it in this file's context, where the notices
+            // are in reach; qmllint 6.4 does not follow ids into a component.
+            readonly property HomeNotices owner: notices // qmllint disable unqualified
             objectName: "notice"
             implicitHeight: noticeText.implicitHeight + 24
             radius: 6
@@ -40,7 +44,7 @@ Item {
                 id: noticeText
                 anchors.fill: parent
                 anchors.margins: 12
-                text: notices.home.notice
+                text: noticeBox.owner.home.notice
                 color: "white"
                 wrapMode: Text.Wrap
                 font.family: "BookAntiqua"
@@ -49,13 +53,13 @@ Item {
 
             MouseArea {
                 anchors.fill: parent
-                onClicked: notices.home.clearNotice()
+                onClicked: noticeBox.owner.home.clearNotice()
             }
 
             Timer {
                 running: true
                 interval: 8000
-                onTriggered: notices.home.clearNotice()
+                onTriggered: noticeBox.owner.home.clearNotice()
             }
         }
     }
@@ -67,34 +71,39 @@ Item {
     // time there is something to take back.
     readonly property LazyPopup _undoPopup: LazyPopup {
         host: notices.host
+        properties: ({ notices: notices })
         component: Component {
             Popup {
                 id: undoPopup
+                required property HomeNotices notices
                 objectName: "undoPopup"
-                visible: notices.home.undoNotice !== ""
+                visible: undoPopup.notices.home.undoNotice !== ""
                 modal: false
                 focus: false
                 closePolicy: Popup.NoAutoClose
                 z: 50
                 x: 12
-                y: notices.host.height - height - 80
-                width: notices.host.width - 24
+                y: undoPopup.notices.host.height - height - 80
+                width: undoPopup.notices.host.width - 24
                 padding: 0
                 enter: Transition {}
                 exit: Transition {}
                 background: null
-                Component.onCompleted: contentItem.parent.title = Qt.binding(function() { return notices.home.undoNotice })
+                Component.onCompleted: contentItem.parent.title = Qt.binding(function() { return undoPopup.notices.home.undoNotice })
 
-                contentItem: Rectangle {
+                // The ids make the content at once instead of at the end of
+                // the popup's creation: no difference here, nothing else is
+                // made in its place.
+                contentItem: Rectangle { // qmllint disable deferred-property-id
                     id: bar
                     objectName: "undoBar"
-                    visible: notices.home.undoNotice !== ""
+                    visible: undoPopup.notices.home.undoNotice !== ""
                     implicitHeight: Math.max(undoText.implicitHeight, undoButton.implicitHeight) + 16
                     radius: 6
                     color: "#323232"
 
                     Accessible.role: Accessible.AlertMessage
-                    Accessible.name: notices.home.undoNotice
+                    Accessible.name: undoPopup.notices.home.undoNotice
 
                     Text {
                         id: undoText
@@ -104,7 +113,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         anchors.leftMargin: 12
                         anchors.rightMargin: 8
-                        text: notices.home.undoNotice
+                        text: undoPopup.notices.home.undoNotice
                         color: "white"
                         elide: Text.ElideRight
                         font.family: "BookAntiqua"
@@ -140,15 +149,15 @@ Item {
                             FocusFrame { shown: undoButton.activeFocus; markColor: "#FFD54F" }
                         }
                         onClicked: {
-                            notices.home.undo()
-                            notices.undone()
+                            undoPopup.notices.home.undo()
+                            undoPopup.notices.undone()
                         }
                     }
 
                     Timer {
                         running: bar.visible
                         interval: 6000
-                        onTriggered: notices.home.clearUndoNotice()
+                        onTriggered: undoPopup.notices.home.clearUndoNotice()
                     }
                 }
             }

@@ -13,8 +13,9 @@ Drawer {
 
     required property MyHomePageState home
     // The drawer's content is made when the drawer first opens (null until
-    // then).
-    readonly property ReorderableList list: drawerContent.item ? drawerContent.item.list : null
+    // then); the content sets them as it is made.
+    property ReorderableList list: null
+    property Button _addButton: null
 
     // A row's context menu is asked for by a click at `position` in `row`
     // (its key is a command, HomeCommands.queueRowMenu).
@@ -42,9 +43,15 @@ Drawer {
         active: false
         anchors.fill: parent
         sourceComponent: ColumnLayout {
-            readonly property alias list: queueList
-            readonly property alias addButton: addQueueButton
+            id: content
+            // The Loader makes it in this file's context, where the drawer
+            // is in reach; qmllint 6.4 does not follow ids into a component.
+            readonly property QueueDrawer owner: drawer // qmllint disable unqualified
             spacing: 0
+            Component.onCompleted: {
+                content.owner.list = queueList
+                content.owner._addButton = addQueueButton
+            }
 
             Text {
                 objectName: "queuesHeading"
@@ -71,7 +78,7 @@ Drawer {
 
                 Text {
                     objectName: "noQueueDrawerText"
-                    visible: drawer.home.selectedQueue === -1
+                    visible: content.owner.home.selectedQueue === -1
                     anchors.centerIn: parent
                     text: qsTr("Add a new queue")
                     color: "white"
@@ -82,42 +89,46 @@ Drawer {
                 ReorderableList {
                     id: queueList
                     objectName: "queueList"
-                    visible: drawer.home.selectedQueue !== -1
+                    visible: content.owner.home.selectedQueue !== -1
                     anchors.fill: parent
                     clip: true
-                    model: drawer.home.queues
+                    model: content.owner.home.queues
                     markColor: "white"
                     listName: qsTr("Queues")
-                    onMoved: (from, to) => drawer.home.updateQueueOrder(from, to)
-                    onContextClicked: (i, row, position) => drawer.menuRequested(i, row, position)
+                    onMoved: (from, to) => content.owner.home.updateQueueOrder(from, to)
+                    onContextClicked: (i, row, position) => content.owner.menuRequested(i, row, position)
 
                     delegate: Queue {
                         id: queueRow
-                        queueName: model.queueName
-                        isCurrent: model.isCurrent
-                        toDoCount: model.toDoCount
+                        required property int index
+                        required queueName
+                        required isCurrent
+                        required toDoCount
+                        // As the content above, for the list's rows.
+                        readonly property QueueDrawer owner: drawer // qmllint disable unqualified
+                        readonly property ReorderableList queues: owner.list
                         readonly property int rowIndex: index
                         readonly property string rowKey: String(index)
                         isCurrentRow: ListView.isCurrentItem
-                        listFocused: queueList.activeFocus
+                        listFocused: queueRow.queues.activeFocus
 
                         width: ListView.view.width
-                        z: queueList.dragFrom === index ? 2 : 1
-                        onYChanged: queueList.rowPlaced()
-                        transform: Translate { y: queueList.offsetOf(queueRow.rowIndex) }
-                        swipe.enabled: queueList.dragFrom < 0
+                        z: queueRow.queues.dragFrom === index ? 2 : 1
+                        onYChanged: queueRow.queues.rowPlaced()
+                        transform: Translate { y: queueRow.queues.offsetOf(queueRow.rowIndex) }
+                        swipe.enabled: queueRow.queues.dragFrom < 0
 
                         onClicked: {
-                            queueList.makeCurrent(index)
-                            drawer.home.changeQueue(index)
+                            queues.makeCurrent(index)
+                            owner.home.changeQueue(index)
                         }
-                        onEdit: drawer.home.editQueue(index, drawer.home.queueName(index))
-                        onRemove: drawer.home.deleteQueueConfirm(index)
+                        onEdit: owner.home.editQueue(index, owner.home.queueName(index))
+                        onRemove: owner.home.deleteQueueConfirm(index)
                         onPressAndHold: queueDrag.start()
 
                         RowDragHandler {
                             id: queueDrag
-                            list: queueList
+                            list: queueRow.queues
                             row: queueRow
                             index: queueRow.rowIndex
                         }
@@ -150,7 +161,7 @@ Drawer {
                     color: addQueueButton.down ? Qt.darker(addQueueButton.Material.accentColor, 1.2) : addQueueButton.Material.accentColor
                     FocusFrame { shown: addQueueButton.activeFocus; markColor: "white" }
                 }
-                onClicked: drawer.home.newQueue()
+                onClicked: content.owner.home.newQueue()
             }
         }
     }
@@ -158,6 +169,9 @@ Drawer {
     // The keys go to the queue list, or to the "Add" button when there is
     // no queue.
     function takeFocus() {
-        (list.visible ? list : drawerContent.item.addButton).forceActiveFocus()
+        if (list.visible)
+            list.forceActiveFocus()
+        else
+            _addButton.forceActiveFocus()
     }
 }
