@@ -22,6 +22,11 @@ echo "== style: C++ formatting =="
 echo "== release build and tests =="
 cmake --preset release
 cmake --build --preset release -j "$jobs"
+
+echo "== style: QML lint =="
+./scripts/check-qml.sh build/release
+
+echo "== release tests =="
 ctest --preset release -j "$jobs"
 
 echo "== engine installed as a package, an example program built against it =="
