@@ -65,6 +65,9 @@ Item {
         anchors.top: parent.top
         anchors.topMargin: pane.topInset
         height: visible ? implicitHeight : 0
+        // Above the list: a list does not clip its rows, and those scrolled
+        // past its top would be drawn over the bar.
+        z: 1
         onLoaded: item.objectName = "findBar"
     }
     Connections {
