@@ -249,8 +249,9 @@ class IndexableSkipList {
 
   // For the tests: checks every structural invariant: order on each level,
   // which nodes each level links, widths, height, length, the top-level
-  // index and that the finger is one of the list's nodes. Returns a description of the first violation, or an
-  // empty string. Walks the whole list.
+  // index, and that the finger is one of the list's nodes. Returns a
+  // description of the first violation, or an empty string. Walks the
+  // whole list.
   std::string TEST_checkInvariants() const;
 
  private:
